@@ -1,0 +1,29 @@
+// Reads SAMI subtitle files: classes from the <STYLE> block and timed, styled cues from <SYNC> elements.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "subtitle/SamiDocument.h"
+
+namespace zp::subtitle {
+
+class CSamiParser {
+public:
+    // Files larger than this are refused rather than read into memory.
+    static constexpr size_t kMaxFileBytes = 32u * 1024u * 1024u;
+
+    // Parses the raw bytes of a file (any encoding SAMI files use). Malformed input yields the cues
+    // that could be read; parsing always ends and never fails.
+    static CSamiDocument Parse(std::span<const uint8_t> bytes);
+
+    // Parses text already decoded to UTF-16.
+    static CSamiDocument ParseText(std::u16string_view text);
+
+    // Reads and parses a file; nullopt when it cannot be read or is larger than kMaxFileBytes.
+    static std::optional<CSamiDocument> LoadFile(const std::string& utf8Path);
+};
+
+}  // namespace zp::subtitle

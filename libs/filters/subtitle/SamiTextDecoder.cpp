@@ -1,0 +1,195 @@
+#include "subtitle/SamiTextDecoder.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace zp::subtitle {
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+void AppendCodePoint(std::u16string& out, char32_t cp) {
+    if (cp < 0x10000) {
+        out.push_back(static_cast<char16_t>(cp));
+    } else {
+        cp -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    }
+}
+
+// Decodes one UTF-8 sequence at bytes[i]; returns its length, or 0 when it is malformed.
+size_t DecodeUtf8Sequence(std::span<const uint8_t> bytes, size_t i, char32_t& cp) {
+    const uint8_t b0 = bytes[i];
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    }
+    size_t len;
+    char32_t min;
+    if ((b0 & 0xE0) == 0xC0) {
+        len = 2; cp = b0 & 0x1F; min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3; cp = b0 & 0x0F; min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4; cp = b0 & 0x07; min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + len > bytes.size()) return 0;
+    for (size_t k = 1; k < len; ++k) {
+        const uint8_t b = bytes[i + k];
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return len;
+}
+
+std::u16string DecodeUtf8(std::span<const uint8_t> bytes) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    size_t i = 0;
+    while (i < bytes.size()) {
+        char32_t cp = 0;
+        const size_t len = DecodeUtf8Sequence(bytes, i, cp);
+        if (len == 0) {
+            out.push_back(kReplacement);
+            ++i;
+        } else {
+            AppendCodePoint(out, cp);
+            i += len;
+        }
+    }
+    return out;
+}
+
+std::u16string DecodeUtf16(std::span<const uint8_t> bytes, bool bigEndian) {
+    std::u16string out;
+    out.reserve(bytes.size() / 2);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const char16_t unit = bigEndian ? static_cast<char16_t>((bytes[i] << 8) | bytes[i + 1])
+                                        : static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+        out.push_back(unit);
+    }
+    if (bytes.size() % 2 != 0) out.push_back(kReplacement);
+    // Lone surrogates are replaced so the text is well-formed for the renderer.
+    for (size_t i = 0; i < out.size(); ++i) {
+        const char16_t u = out[i];
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (i + 1 < out.size() && out[i + 1] >= 0xDC00 && out[i + 1] <= 0xDFFF) {
+                ++i;
+            } else {
+                out[i] = kReplacement;
+            }
+        } else if (u >= 0xDC00 && u <= 0xDFFF) {
+            out[i] = kReplacement;
+        }
+    }
+    return out;
+}
+
+// CP949 (the Korean superset of EUC-KR) through iconv, to UTF-16LE; a byte iconv rejects becomes U+FFFD.
+std::u16string DecodeCp949(std::span<const uint8_t> bytes) {
+    iconv_t cd = iconv_open("UTF-16LE", "CP949");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        // Without the converter, keep ASCII and mark the rest as undecodable.
+        std::u16string out;
+        for (uint8_t b : bytes) out.push_back(b < 0x80 ? char16_t(b) : kReplacement);
+        return out;
+    }
+    std::u16string out;
+    out.reserve(bytes.size());
+    std::vector<char> buffer(4096);
+    char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));
+    size_t inLeft = bytes.size();
+    while (inLeft > 0) {
+        char* outPtr = buffer.data();
+        size_t outLeft = buffer.size();
+        const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        const size_t produced = buffer.size() - outLeft;
+        for (size_t k = 0; k + 1 < produced; k += 2) {
+            out.push_back(static_cast<char16_t>(static_cast<uint8_t>(buffer[k]) |
+                                                (static_cast<uint8_t>(buffer[k + 1]) << 8)));
+        }
+        if (rc == static_cast<size_t>(-1)) {
+            if (errno == E2BIG) continue;
+            // EILSEQ or EINVAL (truncated sequence): skip one byte and go on.
+            out.push_back(kReplacement);
+            ++in;
+            --inLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::span<const uint8_t> bytes) {
+    size_t i = 0;
+    while (i < bytes.size()) {
+        char32_t cp = 0;
+        const size_t len = DecodeUtf8Sequence(bytes, i, cp);
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
+}
+
+SamiDecodedText DecodeSamiText(std::span<const uint8_t> bytes) {
+    SamiDecodedText result;
+    if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+        result.m_encoding = SamiEncoding::Utf8Bom;
+        result.m_strText = DecodeUtf8(bytes.subspan(3));
+    } else if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+        result.m_encoding = SamiEncoding::Utf16LE;
+        result.m_strText = DecodeUtf16(bytes.subspan(2), false);
+    } else if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
+        result.m_encoding = SamiEncoding::Utf16BE;
+        result.m_strText = DecodeUtf16(bytes.subspan(2), true);
+    } else if (IsValidUtf8(bytes)) {
+        result.m_encoding = SamiEncoding::Utf8;
+        result.m_strText = DecodeUtf8(bytes);
+    } else {
+        result.m_encoding = SamiEncoding::Cp949;
+        result.m_strText = DecodeCp949(bytes);
+    }
+    return result;
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t cp = text[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = kReplacement;
+        }
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+}  // namespace zp::subtitle

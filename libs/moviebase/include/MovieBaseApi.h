@@ -1,0 +1,6 @@
+// Export marker of the player base library.
+#pragma once
+
+#include <windef.h>
+
+#define MOVIEBASE_API ZP_EXPORT

@@ -1,0 +1,79 @@
+// extImage: one still picture in memory, loaded from a JPEG, PNG, BMP or GIF file, rotated or
+// flipped in place and drawn (any part of it, scaled) into a device context.
+//
+// Pixels are stored as 32-bit BGRA, rows top to bottom, alpha always 255: a PNG's transparency is
+// composed over black when it is loaded. The format is recognised from the file's first bytes.
+#pragma once
+
+#include <memory>
+
+#include "windef.h"
+
+class ZP_EXPORT extImage {
+public:
+    // What GetImageInfo returns: the kind of file the picture came from.
+    enum ImageKind {
+        KIND_NONE = 0,  // no picture
+        KIND_JPEG = 1,
+        KIND_GIF = 2,   // may be animated: ask IsAnimate
+        KIND_PNG = 3,
+        KIND_BMP = 4,
+    };
+
+    // Limits: a picture wider or taller than this, or larger in area, is refused before its
+    // pixels are allocated.
+    static constexpr int MAX_SIDE = 16384;
+    static constexpr long long MAX_PIXELS = 100LL * 1000 * 1000;
+
+    extImage();
+    ~extImage();
+    extImage(const extImage&) = delete;
+    extImage& operator=(const extImage&) = delete;
+    extImage(extImage&&) noexcept;
+    extImage& operator=(extImage&&) noexcept;
+
+    // Forgets the picture and everything cached for drawing it.
+    void Delete();
+    // Resets the loader's settings to their defaults (no reduced decoding).
+    void InitDataGroup();
+
+    // Loads the whole picture from a file. nFlags must be 0. Returns 1 on success; on failure (a
+    // missing, truncated, corrupt, unknown or oversized file) returns 0 and the picture is empty.
+    int loadFile(LPCWSTR pszPath, int nFlags);
+    // Loads a JPEG at a reduced size when that is cheaper: the picture is decoded at the smallest
+    // scale 1/1, 1/2, 1/4 or 1/8 that still covers nMinWidth x nMinHeight; other formats load whole.
+    int loadFileReduced(LPCWSTR pszPath, int nMinWidth, int nMinHeight);
+
+    // Writes the picture's size (either pointer may be null) and returns its ImageKind.
+    int GetImageInfo(int* pnWidth, int* pnHeight) const;
+    // TRUE when the picture came from a GIF file holding more than one frame.
+    BOOL IsAnimate() const;
+    // Number of frames of the file (1 for every still format, 0 when empty).
+    int GetFrameCount() const;
+
+    // Draws rcSrc (picture pixels; clipped to the picture) stretched into rcDst (device pixels)
+    // of hdc. nFlag 1 scales smoothly (area averaging / bilinear), 0 quickly (nearest pixel).
+    // The scaled pixels are kept, so painting the same view again is a single copy.
+    // Returns FALSE when there is nothing to draw or an argument is bad.
+    BOOL DrawPart(HDC hdc, const RECT& rcSrc, const RECT& rcDst, int nFlag);
+
+    // Rotates by a multiple of 90 degrees, clockwise for positive angles (counter-clockwise when
+    // bCounterClockwise is TRUE). Returns 1 when the angle was a multiple of 90 (0 and 360 too),
+    // 0 for any other angle or an empty picture, which leave the picture unchanged.
+    int Rotate(int nDegrees, BOOL bCounterClockwise);
+    // Mirrors the picture top to bottom / left to right. FALSE when the picture is empty.
+    BOOL FlipVert();
+    BOOL FlipHorz();
+
+    BOOL IsEmpty() const;
+    int GetWidth() const;
+    int GetHeight() const;
+    // The colour at a pixel, CLR_INVALID (0xFFFFFFFF) outside the picture.
+    COLORREF GetPixelColor(int x, int y) const;
+    // The BGRA rows (stride = width * 4) or null when empty; valid until the picture changes.
+    const BYTE* GetBits() const;
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> m_pImpl;
+};

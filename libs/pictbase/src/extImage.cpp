@@ -1,0 +1,220 @@
+// The picture class: loading through the format decoders, quarter-turn rotation and mirroring in
+// place, and drawing through a cache of scaled views.
+#include "extImage.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Decoders.h"
+#include "ScaledViewCache.h"
+#include "wingdi.h"
+#include "zp/FileBytes.h"
+#include "zp/PixelScaler.h"
+
+using namespace zp::pict;
+
+namespace {
+
+// Files beyond this size are not read at all.
+constexpr std::size_t kMaxFileBytes = std::size_t(512) << 20;
+
+}  // namespace
+
+class extImage::Impl {
+public:
+    Picture picture;
+    int kind = KIND_NONE;
+    int frameCount = 0;
+    ScaledViewCache cache;
+
+    void Reset() {
+        picture.Clear();
+        kind = KIND_NONE;
+        frameCount = 0;
+        cache.Clear();
+    }
+
+    int Load(LPCWSTR path, int jpegScaleMinWidth, int jpegScaleMinHeight);
+};
+
+int extImage::Impl::Load(LPCWSTR path, int minWidth, int minHeight) {
+    Reset();
+    std::vector<std::uint8_t> bytes;
+    if (!ReadFileBytes(path, bytes, kMaxFileBytes)) return 0;
+    Picture decoded;
+    int frames = 1;
+    int newKind = KIND_NONE;
+    bool ok = false;
+    switch (SniffFormat(bytes.data(), bytes.size())) {
+    case FileFormat::Jpeg: {
+        int denom = (minWidth > 0 || minHeight > 0) ? JpegScaleFor(bytes.data(), bytes.size(), minWidth, minHeight) : 1;
+        ok = DecodeJpeg(bytes.data(), bytes.size(), denom, decoded);
+        newKind = KIND_JPEG;
+        break;
+    }
+    case FileFormat::Png:
+        ok = DecodePng(bytes.data(), bytes.size(), decoded);
+        newKind = KIND_PNG;
+        break;
+    case FileFormat::Bmp:
+        ok = DecodeBmp(bytes.data(), bytes.size(), decoded);
+        newKind = KIND_BMP;
+        break;
+    case FileFormat::Gif:
+        ok = DecodeGif(bytes.data(), bytes.size(), decoded, frames);
+        newKind = KIND_GIF;
+        break;
+    case FileFormat::Unknown:
+        break;
+    }
+    if (!ok || decoded.Empty()) return 0;
+    picture = std::move(decoded);
+    kind = newKind;
+    frameCount = frames;
+    return 1;
+}
+
+extImage::extImage() : m_pImpl(std::make_unique<Impl>()) {}
+extImage::~extImage() = default;
+extImage::extImage(extImage&&) noexcept = default;
+extImage& extImage::operator=(extImage&&) noexcept = default;
+
+void extImage::Delete() {
+    if (m_pImpl) m_pImpl->Reset();
+}
+
+void extImage::InitDataGroup() {
+    if (!m_pImpl) m_pImpl = std::make_unique<Impl>();
+}
+
+int extImage::loadFile(LPCWSTR pszPath, int nFlags) {
+    InitDataGroup();
+    if (nFlags != 0) {
+        m_pImpl->Reset();
+        return 0;
+    }
+    return m_pImpl->Load(pszPath, 0, 0);
+}
+
+int extImage::loadFileReduced(LPCWSTR pszPath, int nMinWidth, int nMinHeight) {
+    InitDataGroup();
+    return m_pImpl->Load(pszPath, std::max(nMinWidth, 1), std::max(nMinHeight, 1));
+}
+
+int extImage::GetImageInfo(int* pnWidth, int* pnHeight) const {
+    const bool has = m_pImpl && !m_pImpl->picture.Empty();
+    if (pnWidth) *pnWidth = has ? m_pImpl->picture.width : 0;
+    if (pnHeight) *pnHeight = has ? m_pImpl->picture.height : 0;
+    return has ? m_pImpl->kind : KIND_NONE;
+}
+
+BOOL extImage::IsAnimate() const {
+    return m_pImpl && m_pImpl->kind == KIND_GIF && m_pImpl->frameCount > 1 ? TRUE : FALSE;
+}
+
+int extImage::GetFrameCount() const { return m_pImpl && !m_pImpl->picture.Empty() ? m_pImpl->frameCount : 0; }
+
+BOOL extImage::IsEmpty() const { return !m_pImpl || m_pImpl->picture.Empty(); }
+int extImage::GetWidth() const { return IsEmpty() ? 0 : m_pImpl->picture.width; }
+int extImage::GetHeight() const { return IsEmpty() ? 0 : m_pImpl->picture.height; }
+
+COLORREF extImage::GetPixelColor(int x, int y) const {
+    if (IsEmpty() || x < 0 || y < 0 || x >= m_pImpl->picture.width || y >= m_pImpl->picture.height)
+        return 0xFFFFFFFF;
+    const std::uint32_t p = m_pImpl->picture.pixels[static_cast<std::size_t>(y) * m_pImpl->picture.width + x];
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
+const BYTE* extImage::GetBits() const {
+    return IsEmpty() ? nullptr : reinterpret_cast<const BYTE*>(m_pImpl->picture.pixels.data());
+}
+
+int extImage::Rotate(int nDegrees, BOOL bCounterClockwise) {
+    if (IsEmpty() || nDegrees % 90 != 0) return 0;
+    int quarters = ((nDegrees / 90) % 4 + 4) % 4;  // clockwise quarter turns
+    if (bCounterClockwise) quarters = (4 - quarters) % 4;
+    if (quarters == 0) return 1;
+    Picture& pic = m_pImpl->picture;
+    const int w = pic.width, h = pic.height;
+    std::vector<std::uint32_t> out(pic.pixels.size());
+    const std::uint32_t* src = pic.pixels.data();
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            std::size_t to = 0;
+            switch (quarters) {
+            case 1: to = static_cast<std::size_t>(x) * h + (h - 1 - y); break;              // clockwise
+            case 2: to = static_cast<std::size_t>(h - 1 - y) * w + (w - 1 - x); break;      // half turn
+            case 3: to = static_cast<std::size_t>(w - 1 - x) * h + y; break;                // counter-clockwise
+            }
+            out[to] = src[static_cast<std::size_t>(y) * w + x];
+        }
+    }
+    pic.pixels = std::move(out);
+    if (quarters != 2) std::swap(pic.width, pic.height);
+    m_pImpl->cache.Clear();
+    return 1;
+}
+
+BOOL extImage::FlipVert() {
+    if (IsEmpty()) return FALSE;
+    Picture& pic = m_pImpl->picture;
+    for (int top = 0, bottom = pic.height - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(pic.pixels.begin() + static_cast<std::ptrdiff_t>(top) * pic.width,
+                         pic.pixels.begin() + static_cast<std::ptrdiff_t>(top + 1) * pic.width,
+                         pic.pixels.begin() + static_cast<std::ptrdiff_t>(bottom) * pic.width);
+    m_pImpl->cache.Clear();
+    return TRUE;
+}
+
+BOOL extImage::FlipHorz() {
+    if (IsEmpty()) return FALSE;
+    Picture& pic = m_pImpl->picture;
+    for (int y = 0; y < pic.height; ++y) {
+        auto row = pic.pixels.begin() + static_cast<std::ptrdiff_t>(y) * pic.width;
+        std::reverse(row, row + pic.width);
+    }
+    m_pImpl->cache.Clear();
+    return TRUE;
+}
+
+BOOL extImage::DrawPart(HDC hdc, const RECT& rcSrc, const RECT& rcDst, int nFlag) {
+    if (IsEmpty() || !hdc) return FALSE;
+    const Picture& pic = m_pImpl->picture;
+    const long long sw = static_cast<long long>(rcSrc.right) - rcSrc.left;
+    const long long sh = static_cast<long long>(rcSrc.bottom) - rcSrc.top;
+    const long long dw = static_cast<long long>(rcDst.right) - rcDst.left;
+    const long long dh = static_cast<long long>(rcDst.bottom) - rcDst.top;
+    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return FALSE;
+
+    // The part of the source inside the picture, and the matching part of the destination.
+    RECT src{std::max<LONG>(rcSrc.left, 0), std::max<LONG>(rcSrc.top, 0), std::min<LONG>(rcSrc.right, pic.width),
+             std::min<LONG>(rcSrc.bottom, pic.height)};
+    if (src.right <= src.left || src.bottom <= src.top) return FALSE;
+    const double fx = static_cast<double>(dw) / sw, fy = static_cast<double>(dh) / sh;
+    const long long x0 = rcDst.left + std::llround((src.left - rcSrc.left) * fx);
+    const long long x1 = rcDst.left + std::llround((src.right - rcSrc.left) * fx);
+    const long long y0 = rcDst.top + std::llround((src.top - rcSrc.top) * fy);
+    const long long y1 = rcDst.top + std::llround((src.bottom - rcSrc.top) * fy);
+    const long long w = x1 - x0, h = y1 - y0;
+    if (w <= 0 || h <= 0 || !SizeAllowed(w, h)) return FALSE;
+
+    const ScaledViewCache::Key key{src, static_cast<int>(w), static_cast<int>(h), nFlag ? 1 : 0};
+    HBITMAP view = m_pImpl->cache.Find(key);
+    if (!view) {
+        void* bits = nullptr;
+        view = m_pImpl->cache.Create(key, &bits);
+        if (!view) return FALSE;
+        PixelBlock from{reinterpret_cast<std::uint8_t*>(const_cast<std::uint32_t*>(pic.pixels.data())), pic.width,
+                        pic.height, static_cast<std::ptrdiff_t>(pic.width) * 4, 4};
+        PixelBlock to{static_cast<std::uint8_t*>(bits), key.width, key.height, static_cast<std::ptrdiff_t>(key.width) * 4, 4};
+        ScalePixels(from, src, to, nFlag ? ScaleFilter::Smooth : ScaleFilter::Nearest);
+    }
+    HDC memDC = CreateCompatibleDC(hdc);
+    if (!memDC) return FALSE;
+    HGDIOBJ old = SelectObject(memDC, view);
+    const BOOL ok = old ? BitBlt(hdc, static_cast<int>(x0), static_cast<int>(y0), key.width, key.height, memDC, 0, 0, SRCCOPY)
+                        : FALSE;
+    if (old) SelectObject(memDC, old);
+    DeleteDC(memDC);
+    return ok;
+}

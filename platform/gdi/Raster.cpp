@@ -1,0 +1,233 @@
+#include "Raster.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <unordered_map>
+#include <vector>
+
+namespace zp::gdi {
+
+std::uint32_t ApplyRop(std::uint8_t rop, std::uint32_t d, std::uint32_t s, std::uint32_t p) {
+    switch (rop) {
+    case 0xCC: return s;
+    case 0xF0: return p;
+    case 0x00: return 0xFF000000u;
+    case 0xFF: return 0xFFFFFFFFu;
+    case 0xAA: return d;
+    default: break;
+    }
+    // Each set bit i of the truth table contributes the minterm of (P, S, D) = bits (2, 1, 0) of i.
+    std::uint32_t r = 0;
+    for (int i = 0; i < 8; ++i) {
+        if (!(rop & (1 << i))) continue;
+        std::uint32_t term = ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+        r |= term;
+    }
+    return (r & 0x00FFFFFFu) | 0xFF000000u;
+}
+
+void FillDevice(Canvas& canvas, const RECT& rc, std::uint32_t colour, std::uint8_t rop) {
+    if (!canvas.HasPixels()) return;
+    std::vector<std::uint32_t> row;
+    for (const RECT& c : canvas.Clip().Rects()) {
+        RECT r{std::max(c.left, rc.left), std::max(c.top, rc.top), std::min(c.right, rc.right),
+               std::min(c.bottom, rc.bottom)};
+        if (r.right <= r.left || r.bottom <= r.top) continue;
+        int n = r.right - r.left;
+        row.resize(std::size_t(n));
+        for (int y = r.top; y < r.bottom; ++y) {
+            if (rop == 0xF0) {
+                std::fill(row.begin(), row.end(), colour);
+            } else {
+                canvas.Read(y, r.left, n, row.data());
+                for (auto& px : row) px = ApplyRop(rop, px, 0, colour);
+            }
+            canvas.Write(y, r.left, n, row.data());
+        }
+        canvas.Touch(r);
+    }
+}
+
+namespace {
+
+struct Span {
+    int start;  // first device coordinate covered
+    int size;   // positive
+    bool neg;   // the caller gave a negative size
+};
+
+// A negative size covers the pixels ending at the given coordinate, as in the system's mirroring.
+Span Normalise(int pos, int size) {
+    if (size < 0) return Span{pos + size + 1, -size, true};
+    return Span{pos, size, false};
+}
+
+struct Tap {
+    int index;
+    float weight;
+};
+
+// Source taps for each destination index: area coverage when shrinking, bilinear when enlarging.
+std::vector<std::vector<Tap>> SmoothTaps(int dstSize, int srcSize, bool mirror, int srcStart, int lo, int hi) {
+    std::vector<std::vector<Tap>> taps(std::size_t(dstSize));
+    double scale = double(srcSize) / double(dstSize);
+    for (int i = 0; i < dstSize; ++i) {
+        int k = mirror ? dstSize - 1 - i : i;
+        auto& t = taps[std::size_t(i)];
+        if (scale >= 1.0) {
+            double a = k * scale, b = (k + 1) * scale;
+            for (int s = int(std::floor(a)); s < int(std::ceil(b)); ++s) {
+                double w = std::min(b, double(s + 1)) - std::max(a, double(s));
+                if (w <= 0) continue;
+                int idx = std::clamp(srcStart + s, lo, hi - 1);
+                t.push_back(Tap{idx, float(w / scale)});
+            }
+        } else {
+            double c = (k + 0.5) * scale - 0.5;
+            int s0 = int(std::floor(c));
+            double f = c - s0;
+            int i0 = std::clamp(srcStart + std::clamp(s0, 0, srcSize - 1), lo, hi - 1);
+            int i1 = std::clamp(srcStart + std::clamp(s0 + 1, 0, srcSize - 1), lo, hi - 1);
+            t.push_back(Tap{i0, float(1.0 - f)});
+            if (f > 0) t.push_back(Tap{i1, float(f)});
+        }
+    }
+    return taps;
+}
+
+inline int NearestIndex(int i, int dstSize, int srcSize, bool mirror) {
+    int k = mirror ? dstSize - 1 - i : i;
+    return int((std::int64_t(2 * k + 1) * srcSize) / (std::int64_t(2) * dstSize));
+}
+
+std::uint32_t MonoToColour(std::uint32_t px, const BlitParams& p) {
+    return (px & 0x00FFFFFFu) ? ArgbFromColorref(p.dstBk) : ArgbFromColorref(p.dstText);
+}
+
+std::uint32_t ColourToMono(std::uint32_t px, const BlitParams& p) {
+    return ColorrefFromArgb(px) == (p.srcBk & 0xFFFFFF) ? 0xFFFFFFFFu : 0xFF000000u;
+}
+
+std::uint32_t BlendPixel(std::uint32_t d, std::uint32_t s, const BLENDFUNCTION& bf) {
+    unsigned sca = bf.SourceConstantAlpha;
+    unsigned sa = (bf.AlphaFormat & AC_SRC_ALPHA) ? ((s >> 24) * sca + 127) / 255 : sca;
+    std::uint32_t out = 0;
+    for (int sh = 0; sh < 32; sh += 8) {
+        unsigned sc = (s >> sh) & 0xFF, dc = (d >> sh) & 0xFF;
+        unsigned v = (bf.AlphaFormat & AC_SRC_ALPHA) ? (sc * sca + 127) / 255 + (dc * (255 - sa) + 127) / 255
+                                                     : (sc * sca + dc * (255 - sca) + 127) / 255;
+        out |= std::min(v, 255u) << sh;
+    }
+    return out;
+}
+
+}  // namespace
+
+void Blit(Canvas& dst, const Canvas* src, const BlitParams& p) {
+    if (!dst.HasPixels() || p.dw == 0 || p.dh == 0) return;
+    bool needSource = p.keyed || p.blend || RopUsesSource(p.rop);
+    if (needSource && (!src || !src->HasPixels() || p.sw == 0 || p.sh == 0)) return;
+    if (RopUsesPattern(p.rop) && !p.hasPattern && !p.keyed && !p.blend) return;
+
+    Span dx = Normalise(p.dx, p.dw), dy = Normalise(p.dy, p.dh);
+    Span sx = needSource ? Normalise(p.sx, p.sw) : Span{0, 1, false};
+    Span sy = needSource ? Normalise(p.sy, p.sh) : Span{0, 1, false};
+    bool mirrorX = needSource && dx.neg != sx.neg;
+    bool mirrorY = needSource && dy.neg != sy.neg;
+    RECT dstRect{dx.start, dy.start, dx.start + dx.size, dy.start + dy.size};
+    RECT srcBounds = needSource ? src->Bounds() : RECT{0, 0, 1, 1};
+    bool srcMono = needSource && src->IsMonoDdb();
+    bool dstMono = dst.IsMonoDdb();
+    bool stretched = needSource && (sx.size != dx.size || sy.size != dy.size);
+    bool smooth = p.smooth && stretched && !p.keyed && !srcMono && !dstMono;
+
+    std::vector<std::uint32_t> drow, srow, line;
+    std::vector<std::vector<Tap>> colTaps, rowTaps;
+    if (smooth) {
+        colTaps = SmoothTaps(dx.size, sx.size, mirrorX, sx.start, srcBounds.left, srcBounds.right);
+        rowTaps = SmoothTaps(dy.size, sy.size, mirrorY, sy.start, srcBounds.top, srcBounds.bottom);
+    }
+    std::unordered_map<int, std::vector<std::uint32_t>> rowCache;
+
+    for (const RECT& c : dst.Clip().Rects()) {
+        RECT r{std::max(c.left, dstRect.left), std::max(c.top, dstRect.top), std::min(c.right, dstRect.right),
+               std::min(c.bottom, dstRect.bottom)};
+        if (r.right <= r.left || r.bottom <= r.top) continue;
+        int n = r.right - r.left;
+        drow.resize(std::size_t(n));
+        line.resize(std::size_t(n));
+        std::vector<char> skip(std::size_t(n));
+        int srcW = srcBounds.right - srcBounds.left;
+        if (needSource) srow.resize(std::size_t(srcW));
+        rowCache.clear();
+        for (int y = r.top; y < r.bottom; ++y) {
+            dst.Read(y, r.left, n, drow.data());
+            std::fill(skip.begin(), skip.end(), 0);
+            if (needSource && smooth) {
+                const auto& rt = rowTaps[std::size_t(y - dstRect.top)];
+                std::vector<std::array<float, 4>> acc(std::size_t(n), {0, 0, 0, 0});
+                for (const Tap& ry : rt) {
+                    auto it = rowCache.find(ry.index);
+                    if (it == rowCache.end()) {
+                        std::vector<std::uint32_t> data(std::size_t(srcW));
+                        src->Read(ry.index, srcBounds.left, srcW, data.data());
+                        it = rowCache.emplace(ry.index, std::move(data)).first;
+                    }
+                    const auto& sr = it->second;
+                    for (int i = 0; i < n; ++i) {
+                        const auto& ct = colTaps[std::size_t(r.left + i - dstRect.left)];
+                        auto& a = acc[std::size_t(i)];
+                        for (const Tap& cx : ct) {
+                            std::uint32_t px = sr[std::size_t(cx.index - srcBounds.left)];
+                            float w = cx.weight * ry.weight;
+                            a[0] += w * float(px & 0xFF);
+                            a[1] += w * float((px >> 8) & 0xFF);
+                            a[2] += w * float((px >> 16) & 0xFF);
+                            a[3] += w * float(px >> 24);
+                        }
+                    }
+                }
+                if (rowCache.size() > 64) rowCache.clear();
+                for (int i = 0; i < n; ++i) {
+                    const auto& a = acc[std::size_t(i)];
+                    auto ch = [](float v) { return std::uint32_t(std::clamp(int(v + 0.5f), 0, 255)); };
+                    line[std::size_t(i)] = ch(a[0]) | (ch(a[1]) << 8) | (ch(a[2]) << 16) | (ch(a[3]) << 24);
+                }
+            } else if (needSource) {
+                int syi = sy.start + (stretched ? NearestIndex(y - dstRect.top, dy.size, sy.size, mirrorY)
+                                                : (mirrorY ? dy.size - 1 - (y - dstRect.top) : y - dstRect.top));
+                if (syi < srcBounds.top || syi >= srcBounds.bottom) continue;  // outside the source: unchanged
+                src->Read(syi, srcBounds.left, srcW, srow.data());
+                for (int i = 0; i < n; ++i) {
+                    int k = r.left + i - dstRect.left;
+                    int sxi = sx.start + (stretched ? NearestIndex(k, dx.size, sx.size, mirrorX)
+                                                    : (mirrorX ? dx.size - 1 - k : k));
+                    if (sxi < srcBounds.left || sxi >= srcBounds.right) {
+                        skip[std::size_t(i)] = 1;
+                        continue;
+                    }
+                    line[std::size_t(i)] = srow[std::size_t(sxi - srcBounds.left)];
+                }
+            }
+            for (int i = 0; i < n; ++i) {
+                if (skip[std::size_t(i)]) continue;
+                std::uint32_t s = line[std::size_t(i)];
+                if (needSource && p.keyed) {
+                    if ((ColorrefFromArgb(s) & 0xFFFFFF) == (p.key & 0xFFFFFF)) continue;
+                }
+                if (srcMono && !dstMono) s = MonoToColour(s, p);
+                else if (dstMono && !srcMono && needSource) s = ColourToMono(s, p);
+                std::uint32_t& d = drow[std::size_t(i)];
+                if (p.blend) d = BlendPixel(d, s, p.blendFn);
+                else if (p.keyed) d = s;
+                else d = ApplyRop(p.rop, d, s, p.pattern);
+            }
+            dst.Write(y, r.left, n, drow.data());
+        }
+        dst.Touch(r);
+    }
+}
+
+}  // namespace zp::gdi

@@ -1,0 +1,5 @@
+// COM base services; see combaseapi.h.
+#pragma once
+
+#include "combaseapi.h"
+#include "objidl.h"

@@ -1,0 +1,182 @@
+// Process-wide window manager state, thread queues and the small helpers every part shares.
+#include "UserState.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "zp/GdiHooks.h"
+
+// The kernel part of this library provides the last-error slot; bind weakly so the window manager
+// also works in a build where it is absent.
+extern "C" void SetLastError(DWORD dwErrCode);
+#pragma weak SetLastError
+
+namespace zp::win {
+
+State& S() {
+    // Never destroyed: windows and queues may still be touched by threads during process exit.
+    static State* state = [] {
+        auto* s = new State();
+        s->desktop = std::make_shared<Window>();
+        s->desktop->handle = reinterpret_cast<HWND>(std::uintptr_t{0x10010});
+        s->desktop->isDesktop = true;
+        s->desktop->style = WS_VISIBLE | WS_POPUP | WS_CLIPCHILDREN;
+        s->desktop->created = true;
+        s->desktop->rect = {0, 0, 1920, 1080};
+        s->windows[reinterpret_cast<std::uintptr_t>(s->desktop->handle)] = s->desktop;
+        return s;
+    }();
+    return *state;
+}
+
+std::uint64_t NowMs() {
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+DWORD CurrentThreadId() {
+    static thread_local DWORD id = static_cast<DWORD>(::syscall(SYS_gettid));
+    return id;
+}
+
+void SetError(DWORD code) {
+    if (&SetLastError != nullptr) SetLastError(code);
+}
+
+Window* FindWindowLocked(HWND hwnd) {
+    if (!hwnd) return nullptr;
+    auto& s = S();
+    auto it = s.windows.find(reinterpret_cast<std::uintptr_t>(hwnd));
+    if (it == s.windows.end() || it->second->dead) return nullptr;
+    return it->second.get();
+}
+
+std::shared_ptr<Window> FindWindowShared(HWND hwnd) {
+    if (!hwnd) return nullptr;
+    auto& s = S();
+    auto it = s.windows.find(reinterpret_cast<std::uintptr_t>(hwnd));
+    if (it == s.windows.end() || it->second->dead) return nullptr;
+    return it->second;
+}
+
+namespace {
+
+// Ends the thread's queue when the thread exits: waiting senders are released with a result of 0.
+struct QueueHolder {
+    std::shared_ptr<ThreadQueue> queue;
+    ~QueueHolder() {
+        if (!queue) return;
+        auto& s = S();
+        std::lock_guard lock(s.mutex);
+        queue->alive = false;
+        for (auto& m : queue->sent) {
+            m->done = true;
+            if (m->sender) m->sender->cv.notify_all();
+        }
+        queue->sent.clear();
+        queue->posted.clear();
+        queue->input.clear();
+        queue->timers.clear();
+        s.queues.erase(queue->threadId);
+    }
+};
+
+thread_local QueueHolder t_holder;
+
+}  // namespace
+
+std::shared_ptr<ThreadQueue> CurrentQueueLocked() {
+    if (!t_holder.queue) {
+        auto q = std::make_shared<ThreadQueue>();
+        q->threadId = CurrentThreadId();
+        S().queues[q->threadId] = q;
+        t_holder.queue = q;
+    }
+    return t_holder.queue;
+}
+
+std::shared_ptr<ThreadQueue> CurrentQueue() {
+    if (t_holder.queue) return t_holder.queue;
+    std::lock_guard lock(S().mutex);
+    return CurrentQueueLocked();
+}
+
+void WakeQueueLocked(ThreadQueue& q) {
+    ++q.wakeups;
+    q.cv.notify_all();
+    if (S().backend) S().backend->Wake();
+}
+
+Window* RootLocked(Window* w) {
+    while (w && w->parent) w = w->parent;
+    return w;
+}
+
+POINT ScreenOriginLocked(const Window* w) {
+    POINT p{0, 0};
+    for (; w && !w->isDesktop; w = w->parent) {
+        p.x += w->rect.left;
+        p.y += w->rect.top;
+    }
+    return p;
+}
+
+POINT SurfaceOriginLocked(const Window* w) {
+    POINT p{0, 0};
+    for (; w && w->parent; w = w->parent) {
+        p.x += w->rect.left;
+        p.y += w->rect.top;
+    }
+    return p;
+}
+
+bool IsVisibleLocked(const Window* w) {
+    for (; w; w = w->parent)
+        if (!(w->style & WS_VISIBLE)) return false;
+    return true;
+}
+
+bool IsDescendantLocked(const Window* ancestor, const Window* w) {
+    for (; w; w = w->parent)
+        if (w == ancestor) return true;
+    return false;
+}
+
+LRESULT CallProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (!proc) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    return proc(hwnd, msg, wParam, lParam);
+}
+
+void SetDisplayBackend(DisplayBackend* backend) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    s.backend = backend;
+    if (backend) {
+        SIZE sz = backend->ScreenSize();
+        s.desktop->rect = {0, 0, sz.cx, sz.cy};
+    }
+}
+
+DisplayBackend* GetDisplayBackend() {
+    std::lock_guard lock(S().mutex);
+    return S().backend;
+}
+
+namespace {
+GdiHooks& HooksSlot() {
+    static GdiHooks hooks;
+    return hooks;
+}
+}  // namespace
+
+void SetGdiHooks(const GdiHooks& hooks) { HooksSlot() = hooks; }
+const GdiHooks& GetGdiHooks() { return HooksSlot(); }
+
+POINT PointerPosition() {
+    std::lock_guard lock(S().mutex);
+    return S().pointer;
+}
+
+}  // namespace zp::win

@@ -1,0 +1,122 @@
+// The exported host window: one child window in which a single media file is shown or played.
+#pragma once
+
+#include <afxwin.h>
+
+#include "ZorbelTypes.h"
+
+class CMPPlayWnd;
+class CPhotoPlayWnd;
+class CVsualizationWnd;
+
+#ifndef ZORBEL_API
+#define ZORBEL_API AFX_EXT_CLASS
+#endif
+
+class ZORBEL_API CZorbelPlayWnd : public CWnd {
+    DECLARE_DYNAMIC(CZorbelPlayWnd)
+
+public:
+    CZorbelPlayWnd();
+    virtual ~CZorbelPlayWnd();
+
+    // Media selection, play and stop.
+    int SetMediaFile(CString strPath, int nMediaType);
+    void SetDefaultType(int nMediaType);
+    void SetAudioViewType(int nType);
+    void SetAudioViewFile(CString strPath);
+    void SetVisualImages(HBITMAP hBack, HBITMAP hBar);
+    void SetVisualImages(UINT nBackID, UINT nBarID);
+    void SetVisualGridIndex(int nIndex);
+    void SetVisualSampleIndex(int nIndex);
+    int MediaPlay();
+    int MediaStop();
+    int CleanMedia();
+    int IsPlaying();
+    unsigned long GetErrorCode();
+    LONGLONG GetDuration();
+    int SetCurrentPos(LONGLONG llPos);
+    CString GetMediaFilePath();
+    int IsMmfFormat();
+
+    // Layout, zoom and full screen.
+    void RecalcLayout();
+    int FitWindow(bool bFit);
+    CSize SetZoomScale(double dScale);
+    double GetZoomScale();
+    void FullScreenView(int nFullScreen);
+
+    // Input and notification settings.
+    int SetESCKeyMSGID(UINT nID);
+    void SetMouseEventRect(CRect rc);
+    void SetControlWnd(CWnd* pWnd);
+
+    // Control operations.
+    int SetVolumn(long lVolume);
+    long GetVolumn();
+    int SetMute(bool bMute);
+    void SetSoundBalance(long lBalance);
+    int SetSpeed(float fSpeed);
+    int CanSpeedUp();
+    int SetEQParam(float* pfFreq, float* pfGain, int nCount);
+    int SetEnableSubtitle(bool bShow);
+    int SetSubtitleFont(zorbel_subtitle_style* pStyle);
+    int SetMusicCaption(bool bShow);
+    int SetVideoEffect(int* pnValues, int nCount);
+    int RotateView(int nDegree);
+    int FlipVert();
+    int FlipHorz();
+    int GetPhotoInfo(void* pInfo);
+    int IsAnimate();
+    void SetRedraw(bool bRedraw);
+
+    // Length of a ringtone file in milliseconds; needs no window.
+    static long GetMmfDuration(CString strPath);
+
+    virtual BOOL PreTranslateMessage(MSG* pMsg);
+
+    // Message handlers.
+    int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    void OnSize(UINT nType, int cx, int cy);
+    void OnPaint();
+    BOOL OnEraseBkgnd(CDC* pDC);
+    void OnMove(int x, int y);
+    void OnRButtonDown(UINT nFlags, CPoint point);
+    void OnMouseMove(UINT nFlags, CPoint point);
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    LRESULT OnGraphNotify(WPARAM wParam, LPARAM lParam);
+    void OnLButtonDown(UINT nFlags, CPoint point);
+    void OnLButtonUp(UINT nFlags, CPoint point);
+
+    DECLARE_MESSAGE_MAP()
+
+public:
+    CPhotoPlayWnd* m_pPhotoWnd;
+    CMPPlayWnd* m_pVideoWnd;
+    CMPPlayWnd* m_pAudioWnd;
+    CVsualizationWnd* m_pVisualWnd;
+    BOOL m_bUseVMR9;
+    int m_nAudioViewType;
+    int m_nMediaType;
+    BOOL m_bMmfFormat;
+    CString m_strMediaFile;
+    CRect m_rcMouseEvent;
+    BOOL m_bMouseInRect;
+    BOOL m_bFullScreen;
+    double m_dSavedZoom;
+    double m_dZoomScale;
+    UINT m_nESCKeyMSGID;
+    CString m_strAudioViewFile;
+    UINT m_nVisualBackID;
+    UINT m_nVisualBarID;
+    HBITMAP m_hVisualBack;
+    HBITMAP m_hVisualBar;
+    int m_nVisualGridIndex;
+    int m_nVisualSampleIndex;
+
+private:
+    void CreateVisualWnd(bool bFromCreate);
+};
+
+// Shows the text of a DirectShow error in a message box (nothing for hr >= 0).
+ZORBEL_API void ShowError(long hr);

@@ -1,0 +1,47 @@
+// Messages and records that the library and its host application exchange.
+#pragma once
+
+#include <afxwin.h>
+
+// Messages to the application's windows.
+#define UM_RBUTTON_NOTIFY (WM_USER + 601)   // 1625: right button pressed on the media
+#define UM_GRAPH_NOTIFY (WM_USER + 2002)    // 3026: a player reports (wParam 1 position, 2 opened)
+#define UM_MOUSE_RECT (WM_USER + 3011)      // 4035: full screen, pointer entered (1) or left (0) the mouse rectangle
+
+// Internal to the media player: events of the ringtone engine.
+#define WM_MMF_EVENT (WM_USER + 1)          // 1025
+
+// Media type codes of SetMediaFile and SetDefaultType.
+enum {
+    ZORBEL_MEDIA_PHOTO = 2,
+    ZORBEL_MEDIA_VIDEO = 3,
+    ZORBEL_MEDIA_AUDIO = 4,
+    ZORBEL_MEDIA_VIDEO_PLAYER = 5,
+};
+
+// Sent with UM_GRAPH_NOTIFY wParam 2; valid only while the message is handled.
+struct zorbel_open_info {
+    CString text;
+    int value;
+};
+
+// Subtitle source and text style handed to SetSubtitleFont.
+struct zorbel_subtitle_style {
+    CString strSource;   // subtitle file; when set, switches the subtitle chain on
+    CString strFace;     // font face
+    int nParam1;         // font height in pixels
+    int nParam2;         // font weight (400 normal, 700 bold)
+    BYTE abyParam[3];    // text colour: red, green, blue
+    int nParam3;         // outline width in pixels
+    int nParam4;         // bottom margin in pixels
+};
+
+// Photo information filled by GetPhotoInfo: six strings.
+struct zorbel_photo_info {
+    CString strPath;         // path of the shown picture
+    CString strReserved;     // not written
+    CString strPixelSize;    // "1600 x 1200"
+    CString strFileSize;     // "1,234 KB"
+    CString strCreated;      // "Apr. 7. 2008 08:09"
+    CString strModified;     // same format
+};

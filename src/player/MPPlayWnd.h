@@ -1,0 +1,90 @@
+// The media player window: plays one medium at a time, through a filter graph (video and audio
+// files) or through the ringtone engine (ringtone files), and reports its position.
+#pragma once
+
+#include <afxwin.h>
+#include <atlbase.h>
+#include <dshow.h>
+#include <dsound.h>
+#include <mpconfig.h>
+#include <vmr9.h>
+
+#include "MmfPlayer.h"
+#include "PlayWnd.h"
+#include "ZorbelFilters.h"
+#include "ZorbelTypes.h"
+
+class AFX_EXT_CLASS CMPPlayWnd : public CPlayWnd {
+    DECLARE_DYNAMIC(CMPPlayWnd)
+
+public:
+    CMPPlayWnd();
+    virtual ~CMPPlayWnd();
+
+    int Open(CString strPath, int nOpenKind);
+    HRESULT LoadGraph(LPCWSTR pszPath);
+    virtual int BuildRenderChain();
+    HRESULT Play();
+    HRESULT Stop();
+    int PlayPause();
+    HRESULT SetVolumn(long lVolume);
+    HRESULT SetMute(BOOL bMute);
+    HRESULT SetCurrentPos(LONGLONG llPos);
+    int SetSpeed(float fSpeed);
+    void SetControlWnd(CWnd* pWnd);
+    HRESULT SetSampleCallback(SampleCallback pfnCallback, void* pContext);
+    HRESULT OnTimerTick();
+    static void CALLBACK TimerProc(UINT uID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw1, DWORD_PTR dw2);
+
+    // Video graph assembly.
+    HRESULT BuildVideoChain(int bInitial);
+    HRESULT BuildVideoChainVMR9(int bInitial);
+
+    // Audio equaliser chain.
+    int FindParamEqDMO();
+    HRESULT BuildEQChain();
+    HRESULT InsertEQFilter();
+    int SetEQParam(float* pfFreq, float* pfGain, int nCount);
+
+    // Subtitles and video effects.
+    int SetVideoEffect(int nBrightness, int nContrast, int nSaturation);
+    int SetEnableSubtitle(BOOL bShow);
+    int SetSubtitleFont(zorbel_subtitle_style* pStyle);
+
+    // Ringtones.
+    int OpenRingtone(CString strPath);
+    LRESULT OnMmfEvent(WPARAM wParam, LPARAM lParam);
+
+    virtual BOOL PreTranslateMessage(MSG* pMsg);
+    void OnPaint();
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void StartTickTimer();
+    void EndTickTimer();
+
+public:
+    CString m_strFile;
+    BOOL m_bEmuLoaded;
+    BOOL m_bUseVMR9;
+    CComPtr<IVMRMixerControl9> m_pVMRMixerControl;
+    CComPtr<IBaseFilter> m_pOverlayMixFilter;
+    CComPtr<IMixerPinConfig2> m_pMixerPinConfig;
+    CComPtr<IBaseFilter> m_pSubTitleFilter;
+    CLSID m_clsidParamEq;
+    CComPtr<IDirectSoundFXParamEq> m_pParamEq[10];
+    CComPtr<ISampleTap> m_pSampleTap;
+    CMmfPlayer m_mmfPlayer;
+    CWnd* m_pControlWnd;
+    BOOL m_bVideo;
+    BOOL m_bShowSubtitle;
+    BOOL m_bMusicCaption;
+    BOOL m_bCanSpeedUp;
+    LONGLONG m_llLastPos;
+    DWORD m_dwErrorCode;
+    BOOL m_bRingtone;
+};
+
+// 1 while a position tick of any player runs.
+extern int g_bInTimerTick;

@@ -1,0 +1,345 @@
+// The SAMI reader against hand-written files: encodings, ordering, entities, classes, styling and
+// broken markup; cue times are also checked against FFmpeg's own SAMI demuxer.
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "subtitle/SamiParser.h"
+#include "subtitle/SamiTextDecoder.h"
+
+using namespace zp::subtitle;
+
+namespace {
+
+std::u16string U16(const std::string& utf8) {
+    iconv_t cd = iconv_open("UTF-16LE", "UTF-8");
+    std::vector<char> out(utf8.size() * 4 + 4);
+    char* in = const_cast<char*>(utf8.data());
+    size_t inLeft = utf8.size(), outLeft = out.size();
+    char* o = out.data();
+    iconv(cd, &in, &inLeft, &o, &outLeft);
+    iconv_close(cd);
+    std::u16string result;
+    for (size_t i = 0; i + 1 < out.size() - outLeft; i += 2) {
+        result.push_back(static_cast<char16_t>(static_cast<uint8_t>(out[i]) | (static_cast<uint8_t>(out[i + 1]) << 8)));
+    }
+    return result;
+}
+
+std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+std::vector<uint8_t> Utf16Bytes(const std::string& utf8, bool bigEndian) {
+    std::vector<uint8_t> out = bigEndian ? std::vector<uint8_t>{0xFE, 0xFF} : std::vector<uint8_t>{0xFF, 0xFE};
+    for (char16_t c : U16(utf8)) {
+        if (bigEndian) {
+            out.push_back(static_cast<uint8_t>(c >> 8));
+            out.push_back(static_cast<uint8_t>(c & 0xFF));
+        } else {
+            out.push_back(static_cast<uint8_t>(c & 0xFF));
+            out.push_back(static_cast<uint8_t>(c >> 8));
+        }
+    }
+    return out;
+}
+
+std::vector<uint8_t> Cp949Bytes(const std::string& utf8) {
+    iconv_t cd = iconv_open("CP949", "UTF-8");
+    std::vector<char> out(utf8.size() * 2 + 4);
+    char* in = const_cast<char*>(utf8.data());
+    size_t inLeft = utf8.size(), outLeft = out.size();
+    char* o = out.data();
+    const size_t rc = iconv(cd, &in, &inLeft, &o, &outLeft);
+    iconv_close(cd);
+    EXPECT_NE(rc, static_cast<size_t>(-1));
+    return std::vector<uint8_t>(out.begin(), out.begin() + static_cast<ptrdiff_t>(out.size() - outLeft));
+}
+
+const char* kKoreanFile =
+    "<SAMI>\n<HEAD>\n<TITLE>t</TITLE>\n<STYLE TYPE=\"text/css\">\n<!--\nP { margin-left: 8pt; }\n"
+    ".KRCC { Name: Korean; lang: ko-KR; SAMIType: CC; }\n-->\n</STYLE>\n</HEAD>\n<BODY>\n"
+    "<SYNC Start=1000><P Class=KRCC>안녕하세요\n"
+    "<SYNC Start=2500><P Class=KRCC>&nbsp;\n"
+    "<SYNC Start=3000><P Class=KRCC>둘째 줄<br>셋째\n"
+    "</BODY>\n</SAMI>\n";
+
+struct ExpectedCue {
+    int64_t start;
+    int64_t end;
+    std::string cls;
+    std::string text;
+};
+
+struct SamiCase {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::vector<SamiClass> classes;
+    std::vector<ExpectedCue> cues;
+    bool ffmpegComparable;
+};
+
+std::vector<ExpectedCue> KoreanCues() {
+    return {{1000, 2500, "KRCC", "안녕하세요"}, {3000, kSamiOpenEnd, "KRCC", "둘째 줄\n셋째"}};
+}
+
+std::vector<SamiClass> KoreanClasses() { return {{u"KRCC", u"Korean", u"ko-KR"}}; }
+
+std::vector<SamiCase> Cases() {
+    std::vector<SamiCase> cases;
+    cases.push_back({"utf8_plain", Bytes(kKoreanFile), KoreanClasses(), KoreanCues(), true});
+    cases.push_back({"utf8_bom", Bytes(std::string("\xEF\xBB\xBF") + kKoreanFile), KoreanClasses(), KoreanCues(), true});
+    cases.push_back({"utf16le_bom", Utf16Bytes(kKoreanFile, false), KoreanClasses(), KoreanCues(), true});
+    cases.push_back({"utf16be_bom", Utf16Bytes(kKoreanFile, true), KoreanClasses(), KoreanCues(), true});
+    cases.push_back({"cp949", Cp949Bytes(kKoreanFile), KoreanClasses(), KoreanCues(), true});
+
+    cases.push_back({"out_of_order",
+                     Bytes("<SAMI><BODY>"
+                           "<SYNC Start=5000><P>third"
+                           "<SYNC Start=1000><P>first"
+                           "<SYNC Start=3000><P>second"
+                           "<SYNC Start=6000><P>&nbsp;"
+                           "</BODY></SAMI>"),
+                     {},
+                     {{1000, 3000, "", "first"}, {3000, 5000, "", "second"}, {5000, 6000, "", "third"}},
+                     true});
+
+    cases.push_back({"entities",
+                     Bytes("<SAMI><BODY><SYNC Start=10><P>a &amp; b &lt;c&gt; &quot;d&quot; &#65;&#x42;&#xAC00;"
+                           " &bogus; x & y&nbsp;z</BODY></SAMI>"),
+                     {},
+                     {{10, kSamiOpenEnd, "", "a & b <c> \"d\" AB가 &bogus; x & y\xC2\xA0z"}},
+                     true});
+
+    cases.push_back({"two_classes",
+                     Bytes("<SAMI><HEAD><STYLE><!--\n.KRCC {Name:Korean; lang:ko-KR;}\n"
+                           ".ENCC {Name:\"English\"; lang:en-US;}\n--></STYLE></HEAD><BODY>"
+                           "<SYNC Start=100><P Class=KRCC>하나<P Class=ENCC>one"
+                           "<SYNC Start=200><P Class=ENCC>two"
+                           "<SYNC Start=300><P Class=KRCC>&nbsp;<P Class=ENCC>&nbsp;"
+                           "</BODY></SAMI>"),
+                     {{u"KRCC", u"Korean", u"ko-KR"}, {u"ENCC", u"English", u"en-US"}},
+                     {{100, 300, "KRCC", "하나"}, {100, 200, "ENCC", "one"}, {200, 300, "ENCC", "two"}},
+                     true});
+
+    cases.push_back({"markup_and_whitespace",
+                     Bytes("<sami><body>\n<sync start=\"40\">\n  <p class=\"krcc\">  Hello\n   <ruby>big</ruby>"
+                           "  world <br>  <span style=x>next</span> line  \n"
+                           "<sync START=\"90\"></sync></body></sami>"),
+                     {{u"krcc", u"krcc", u""}},
+                     {{40, 90, "krcc", "Hello big world\nnext line"}},
+                     true});
+
+    cases.push_back({"broken_markup",
+                     Bytes("<SAMI><BODY>"
+                           "<SYNC Start=abc><P>no time"
+                           "<SYNC>no start attribute"
+                           "<SYNC Start=700><P>kept <b>bold"
+                           "<SYNC Start=\"800><P>unclosed quote"
+                           "<SYNC Start=900><P>1 < 2 <!-- hidden --> shown"
+                           "<SYNC Start=950><P>cut <font color=\"red"),
+                     {},
+                     {{700, 800, "", "kept bold"}, {800, 900, "", "unclosed quote"}, {900, 950, "", "1 < 2 shown"}, {950, kSamiOpenEnd, "", "cut"}},
+                     false});
+
+    cases.push_back({"single_quoted_and_spaced_attributes",
+                     Bytes("<SAMI><BODY><SYNC Start = '70'><P CLASS = 'X'>q</SAMI>"),
+                     {{u"X", u"X", u""}},
+                     {{70, kSamiOpenEnd, "X", "q"}},
+                     false});
+
+    cases.push_back({"empty_sync_ends_every_class",
+                     Bytes("<SAMI><BODY><SYNC Start=0><P Class=A>a<P Class=B>b<SYNC Start=50></SAMI>"),
+                     {{u"A", u"A", u""}, {u"B", u"B", u""}},
+                     {{0, 50, "A", "a"}, {0, 50, "B", "b"}},
+                     true});
+    return cases;
+}
+
+void PrintTo(const SamiCase& c, std::ostream* os) { *os << c.name; }
+
+class SamiCaseTest : public ::testing::TestWithParam<SamiCase> {};
+
+TEST_P(SamiCaseTest, GivesTheExpectedClassesAndCues) {
+    const SamiCase& c = GetParam();
+    const CSamiDocument doc = CSamiParser::Parse(c.bytes);
+    EXPECT_EQ(doc.m_classes, c.classes);
+    ASSERT_EQ(doc.m_cues.size(), c.cues.size());
+    for (size_t i = 0; i < c.cues.size(); ++i) {
+        SCOPED_TRACE("cue " + std::to_string(i));
+        EXPECT_EQ(doc.m_cues[i].m_llStartMs, c.cues[i].start);
+        EXPECT_EQ(doc.m_cues[i].m_llEndMs, c.cues[i].end);
+        EXPECT_EQ(doc.m_cues[i].m_strClass, U16(c.cues[i].cls));
+        EXPECT_EQ(Utf16ToUtf8(doc.m_cues[i].PlainText()), c.cues[i].text);
+    }
+}
+
+// FFmpeg's demuxer gives one packet per SYNC; its times must be exactly the SYNC times we read.
+class SamiFfmpegTest : public ::testing::TestWithParam<SamiCase> {};
+
+TEST_P(SamiFfmpegTest, SyncTimesMatchFfmpeg) {
+    const SamiCase& c = GetParam();
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("zp_sami_" + std::to_string(::getpid()) + "_" + c.name + ".smi");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+    }
+    AVFormatContext* ctx = nullptr;
+    const AVInputFormat* sami = av_find_input_format("sami");
+    ASSERT_NE(sami, nullptr);
+    ASSERT_EQ(avformat_open_input(&ctx, path.c_str(), sami, nullptr), 0);
+    std::set<int64_t> ffmpegTimes;
+    AVPacket* pkt = av_packet_alloc();
+    while (av_read_frame(ctx, pkt) >= 0) {
+        const AVRational tb = ctx->streams[pkt->stream_index]->time_base;
+        ffmpegTimes.insert(av_rescale_q(pkt->pts, tb, AVRational{1, 1000}));
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    avformat_close_input(&ctx);
+    std::filesystem::remove(path);
+
+    const CSamiDocument doc = CSamiParser::Parse(c.bytes);
+    const std::set<int64_t> ours(doc.m_syncTimes.begin(), doc.m_syncTimes.end());
+    EXPECT_EQ(ours, ffmpegTimes);
+    for (const SamiCue& cue : doc.m_cues) EXPECT_TRUE(ffmpegTimes.count(cue.m_llStartMs)) << cue.m_llStartMs;
+}
+
+// FFmpeg reads invalid or single-quoted Start values as 0, so only the other files compare.
+std::vector<SamiCase> FfmpegComparableCases() {
+    std::vector<SamiCase> cases = Cases();
+    std::erase_if(cases, [](const SamiCase& c) { return !c.ffmpegComparable; });
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SamiCaseTest, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, SamiFfmpegTest, ::testing::ValuesIn(FfmpegComparableCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SamiParserTest, DetectsTheEncoding) {
+    const std::string korean = "<SAMI>한국어</SAMI>";
+    struct Row {
+        std::vector<uint8_t> bytes;
+        SamiEncoding encoding;
+    } rows[] = {
+        {Bytes("\xEF\xBB\xBF" + korean), SamiEncoding::Utf8Bom},
+        {Utf16Bytes(korean, false), SamiEncoding::Utf16LE},
+        {Utf16Bytes(korean, true), SamiEncoding::Utf16BE},
+        {Bytes(korean), SamiEncoding::Utf8},
+        {Cp949Bytes(korean), SamiEncoding::Cp949},
+    };
+    for (const Row& row : rows) {
+        const SamiDecodedText decoded = DecodeSamiText(row.bytes);
+        EXPECT_EQ(decoded.m_encoding, row.encoding);
+        EXPECT_EQ(decoded.m_strText, U16(korean));
+    }
+}
+
+TEST(SamiParserTest, StyledSpansCarryFontBoldItalicUnderline) {
+    const CSamiDocument doc = CSamiParser::Parse(Bytes(
+        "<SAMI><BODY><SYNC Start=0><P>plain <font color=\"#00FF00\" face='Nanum Myeongjo' size=5>green "
+        "<b>bold <i>both</i></b></font> <u>under</u> <font color=yellow size=+2>y</font></SAMI>"));
+    ASSERT_EQ(doc.m_cues.size(), 1u);
+    const std::vector<SamiSpan>& spans = doc.m_cues[0].m_spans;
+    ASSERT_EQ(spans.size(), 8u);
+    EXPECT_EQ(spans[0].m_strText, u"plain ");
+    EXPECT_EQ(spans[0].m_style, SamiTextStyle{});
+    EXPECT_EQ(spans[1].m_strText, u"green ");
+    EXPECT_EQ(spans[1].m_style.m_rgbColor, 0x00FF00u);
+    EXPECT_EQ(spans[1].m_style.m_strFace, u"Nanum Myeongjo");
+    EXPECT_EQ(spans[1].m_style.m_nSize, 5);
+    EXPECT_EQ(spans[2].m_strText, u"bold ");
+    EXPECT_TRUE(spans[2].m_style.m_bBold);
+    EXPECT_FALSE(spans[2].m_style.m_bItalic);
+    EXPECT_EQ(spans[3].m_strText, u"both");
+    EXPECT_TRUE(spans[3].m_style.m_bBold && spans[3].m_style.m_bItalic);
+    EXPECT_EQ(spans[3].m_style.m_rgbColor, 0x00FF00u);
+    EXPECT_EQ(spans[4].m_strText, u" ");
+    EXPECT_FALSE(spans[4].m_style.m_rgbColor.has_value());
+    EXPECT_EQ(spans[5].m_strText, u"under");
+    EXPECT_TRUE(spans[5].m_style.m_bUnderline);
+    EXPECT_EQ(spans[6].m_strText, u" ");
+    EXPECT_EQ(spans[7].m_strText, u"y");
+    EXPECT_EQ(spans[7].m_style.m_rgbColor, 0xFFFF00u);
+    EXPECT_EQ(spans[7].m_style.m_nSize, 5);
+}
+
+TEST(SamiParserTest, ActiveCuesFollowTheSelectedClass) {
+    const CSamiDocument doc = CSamiParser::Parse(Bytes(
+        "<SAMI><HEAD><STYLE>.KRCC{Name:Korean;lang:ko-KR}.ENCC{Name:English;lang:en-US}</STYLE></HEAD><BODY>"
+        "<SYNC Start=100><P Class=KRCC>kr1<P Class=ENCC>en1"
+        "<SYNC Start=200><P Class=ENCC>en2"
+        "<SYNC Start=400><P Class=KRCC>&nbsp;<P Class=ENCC>&nbsp;</SAMI>"));
+    ASSERT_EQ(doc.m_classes.size(), 2u);
+    EXPECT_EQ(doc.FindClass(u"encc"), 1);
+    EXPECT_EQ(doc.FindClass(u"JPCC"), -1);
+    auto text = [&](int cls, int64_t t) {
+        std::string all;
+        for (size_t i : doc.ActiveCues(cls, t)) all += Utf16ToUtf8(doc.m_cues[i].PlainText()) + ";";
+        return all;
+    };
+    EXPECT_EQ(text(0, 99), "");
+    EXPECT_EQ(text(0, 100), "kr1;");
+    EXPECT_EQ(text(0, 399), "kr1;");
+    EXPECT_EQ(text(0, 400), "");
+    EXPECT_EQ(text(1, 150), "en1;");
+    EXPECT_EQ(text(1, 200), "en2;");
+    EXPECT_EQ(text(-1, 150), "");
+    EXPECT_EQ(text(7, 150), "");
+}
+
+TEST(SamiParserTest, MissingFileAndEmptyInput) {
+    EXPECT_FALSE(CSamiParser::LoadFile("/nonexistent/dir/file.smi").has_value());
+    const CSamiDocument empty = CSamiParser::Parse({});
+    EXPECT_TRUE(empty.m_cues.empty());
+    EXPECT_TRUE(empty.ActiveCues(0, 0).empty());
+}
+
+TEST(SamiParserTest, LoadsAFileFromDisk) {
+    const auto path = std::filesystem::temp_directory_path() / ("zp_sami_load_" + std::to_string(::getpid()) + ".smi");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << kKoreanFile;
+    }
+    const std::optional<CSamiDocument> doc = CSamiParser::LoadFile(path.string());
+    std::filesystem::remove(path);
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_EQ(doc->m_cues.size(), 2u);
+}
+
+// Random mutations of a valid file must parse without crashing and give cues in order.
+TEST(SamiParserTest, SurvivesMutatedInput) {
+    const std::string base = kKoreanFile;
+    std::mt19937 rng(1234);
+    for (int round = 0; round < 400; ++round) {
+        std::vector<uint8_t> bytes(base.begin(), base.end());
+        const int edits = 1 + static_cast<int>(rng() % 12);
+        for (int e = 0; e < edits && !bytes.empty(); ++e) {
+            const size_t at = rng() % bytes.size();
+            switch (rng() % 3) {
+            case 0: bytes[at] = static_cast<uint8_t>(rng()); break;
+            case 1: bytes.erase(bytes.begin() + static_cast<ptrdiff_t>(at)); break;
+            default: bytes.insert(bytes.begin() + static_cast<ptrdiff_t>(at), "<>&;\"'="[rng() % 7]); break;
+            }
+        }
+        if (round % 50 == 0) bytes.resize(bytes.size() / 2);
+        const CSamiDocument doc = CSamiParser::Parse(bytes);
+        for (size_t i = 1; i < doc.m_cues.size(); ++i) {
+            ASSERT_LE(doc.m_cues[i - 1].m_llStartMs, doc.m_cues[i].m_llStartMs);
+        }
+        for (const SamiCue& cue : doc.m_cues) ASSERT_LT(cue.m_llStartMs, cue.m_llEndMs);
+    }
+}
+
+}  // namespace

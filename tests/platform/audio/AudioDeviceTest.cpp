@@ -1,0 +1,135 @@
+#include "zp/AudioDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+using namespace zp::audio;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Frequency of the strongest bin of a plain DFT over 1 Hz steps between lo and hi.
+double DominantFrequency(const std::vector<double>& x, int rate, double lo, double hi) {
+    double best = 0, bestF = 0;
+    for (double f = lo; f <= hi; f += 5) {
+        double re = 0, im = 0;
+        for (std::size_t n = 0; n < x.size(); ++n) {
+            double a = 2 * std::numbers::pi * f * n / rate;
+            re += x[n] * std::cos(a);
+            im += x[n] * std::sin(a);
+        }
+        double p = re * re + im * im;
+        if (p > best) { best = p; bestF = f; }
+    }
+    return bestF;
+}
+
+class NullDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetDeviceKind("null"); }
+    void TearDown() override { SetDeviceKind("auto"); }
+};
+
+}  // namespace
+
+TEST_F(NullDeviceTest, PullsFramesInRealTime) {
+    std::atomic<long> frames{0};
+    auto stream = OpenStream(Format{48000, 2}, [&](std::int16_t*, int n) { frames += n; });
+    ASSERT_TRUE(stream->IsNull());
+    auto t0 = std::chrono::steady_clock::now();
+    stream->Start();
+    std::this_thread::sleep_for(1s);
+    stream->Stop();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    double pulledSeconds = frames.load() / 48000.0;
+    EXPECT_GT(pulledSeconds, 0.75 * seconds) << "pulled " << frames.load() << " frames in " << seconds << " s";
+    EXPECT_LT(pulledSeconds, 1.1 * seconds + 0.02);
+}
+
+TEST_F(NullDeviceTest, StopReturnsWhenNoCallbackRuns) {
+    std::atomic<int> inside{0};
+    std::atomic<long> calls{0};
+    auto stream = OpenStream(Format{8000, 1}, [&](std::int16_t*, int) {
+        ++inside;
+        std::this_thread::sleep_for(2ms);
+        ++calls;
+        --inside;
+    });
+    stream->Start();
+    std::this_thread::sleep_for(50ms);
+    stream->Stop();
+    EXPECT_EQ(inside.load(), 0);
+    long after = calls.load();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(calls.load(), after);
+    EXPECT_GT(after, 0);
+    // A stopped stream starts again.
+    stream->Start();
+    std::this_thread::sleep_for(50ms);
+    stream->Stop();
+    EXPECT_GT(calls.load(), after);
+}
+
+TEST_F(NullDeviceTest, CaptureHoldsWhatAStreamPlayedAtTheCaptureFormat) {
+    const double freq = 1000.0;
+    long n = 0;
+    auto stream = OpenStream(Format{44100, 1}, [&](std::int16_t* out, int frames) {
+        for (int i = 0; i < frames; ++i, ++n)
+            out[i] = static_cast<std::int16_t>(10000 * std::sin(2 * std::numbers::pi * freq * n / 44100.0));
+    });
+    StartCapture(Format{48000, 2});
+    stream->Start();
+    std::this_thread::sleep_for(300ms);
+    stream->Stop();
+    auto samples = StopCapture();
+    ASSERT_GT(samples.size(), 2u * 48000 / 10);
+    // Stereo from mono: both channels carry the same signal.
+    std::vector<double> left;
+    double energy = 0;
+    for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {
+        EXPECT_EQ(samples[i], samples[i + 1]);
+        left.push_back(samples[i]);
+        energy += double(samples[i]) * samples[i];
+    }
+    // Skip the silence before the stream joined the capture.
+    std::vector<double> tail(left.end() - 4800, left.end());
+    double rms = std::sqrt(energy / left.size());
+    EXPECT_GT(rms, 2000.0);
+    EXPECT_NEAR(DominantFrequency(tail, 48000, 500, 2000), freq, 10.0);
+}
+
+TEST(WavWriterTest, WritesAReadablePcmFile) {
+    std::string path = ::testing::TempDir() + "zp_audio_test.wav";
+    std::vector<std::int16_t> samples = {0, 1, -1, 32767, -32768, 1234};
+    ASSERT_TRUE(WriteWav(path, Format{22050, 2}, samples));
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ(bytes.size(), 44u + samples.size() * 2);
+    auto u32 = [&](int o) { return bytes[o] | bytes[o + 1] << 8 | bytes[o + 2] << 16 | unsigned(bytes[o + 3]) << 24; };
+    auto u16 = [&](int o) { return bytes[o] | bytes[o + 1] << 8; };
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+    EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(u32(4), 36u + samples.size() * 2);
+    EXPECT_EQ(u16(20), 1);      // PCM
+    EXPECT_EQ(u16(22), 2);      // channels
+    EXPECT_EQ(u32(24), 22050u); // rate
+    EXPECT_EQ(u16(34), 16);     // bits
+    EXPECT_EQ(u32(40), samples.size() * 2);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        EXPECT_EQ(static_cast<std::int16_t>(u16(44 + 2 * i)), samples[i]) << "sample " << i;
+    std::remove(path.c_str());
+}
+
+TEST(WavWriterTest, RefusesBadArguments) {
+    EXPECT_FALSE(WriteWav("", Format{48000, 2}, {}));
+    EXPECT_FALSE(WriteWav(::testing::TempDir() + "x.wav", Format{0, 2}, {}));
+    EXPECT_FALSE(WriteWav("/nonexistent-dir/zp.wav", Format{48000, 2}, {1, 2}));
+}
