@@ -15,6 +15,8 @@ struct ThreadState {
 
     CWinThread* pThread = nullptr;
     CWnd* pWndInit = nullptr;       // the CWnd whose window CreateEx is creating now
+    CWnd* pWndCreating = nullptr;   // the CWnd inside CreateEx, until it returns
+    bool bCreateDestroyed = false;  // that object's window ended (and the object may be gone)
     MSG lastSentMsg{};              // the message WindowProc is handling now
     TempMap<HWND, CWnd> tempWnds;
     TempMap<HDC, CDC> tempDCs;

@@ -5,6 +5,7 @@
 
 #include "GdiState.h"
 #include "Raster.h"
+#include "zp/PrinterDC.h"
 
 using namespace zp::gdi;
 
@@ -548,3 +549,11 @@ BOOL WINAPI DPtoLP(HDC hdc, LPPOINT lppt, int c) {
 }
 
 }  // extern "C"
+
+namespace zp {
+
+HDC CreatePrinterDC(LPCWSTR name) {
+    return CreateDCW(u"WINSPOOL", name, nullptr, nullptr);
+}
+
+}  // namespace zp

@@ -78,6 +78,8 @@ bool SameSurface(const DeviceContext& a, const DeviceContext& b) {
 // Runs a blit between two DCs in logical coordinates.
 BOOL DoBlit(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs, int ys, int ws, int hs, DWORD rop,
             bool keyed, UINT key, const BLENDFUNCTION* blend) {
+    RefreshWindowDC(hdcDest);
+    if (hdcSrc && hdcSrc != hdcDest) RefreshWindowDC(hdcSrc);
     GdiLock lock(GdiMutex());
     auto dst = FindDC(hdcDest);
     if (!dst) return FALSE;
@@ -169,6 +171,7 @@ BOOL WINAPI GetCurrentPositionEx(HDC hdc, LPPOINT lppt) {
 }
 
 BOOL WINAPI LineTo(HDC hdc, int x, int y) {
+    RefreshWindowDC(hdc);
     GdiLock lock(GdiMutex());
     auto dc = FindDC(hdc);
     if (!dc) return FALSE;
@@ -184,6 +187,7 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) {
 
 BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {
     if (!apt || cpt < 2) return FALSE;
+    RefreshWindowDC(hdc);
     GdiLock lock(GdiMutex());
     auto dc = FindDC(hdc);
     if (!dc) return FALSE;
@@ -197,6 +201,7 @@ BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {
 }
 
 BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+    RefreshWindowDC(hdc);
     GdiLock lock(GdiMutex());
     auto dc = FindDC(hdc);
     if (!dc) return FALSE;
@@ -223,6 +228,7 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 }
 
 COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
+    RefreshWindowDC(hdc);
     GdiLock lock(GdiMutex());
     auto dc = FindDC(hdc);
     if (!dc) return CLR_INVALID;
@@ -241,6 +247,7 @@ BOOL WINAPI SetPixelV(HDC hdc, int x, int y, COLORREF color) {
 }
 
 COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
+    RefreshWindowDC(hdc);
     GdiLock lock(GdiMutex());
     auto dc = FindDC(hdc);
     if (!dc) return CLR_INVALID;
@@ -284,6 +291,7 @@ BOOL WINAPI AlphaBlend(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest,
 }
 
 BOOL WINAPI FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr) {
+    RefreshWindowDC(hdc);
     GdiLock lock(GdiMutex());
     auto dc = FindDC(hdc);
     auto rgn = FindObject<RegionObject>(hrgn, OBJ_REGION);

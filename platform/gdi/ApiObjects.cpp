@@ -443,6 +443,7 @@ int WINAPI OffsetClipRgn(HDC hdc, int x, int y) {
 }
 
 int WINAPI GetClipBox(HDC hdc, LPRECT lprect) {
+    RefreshWindowDC(hdc);
     GdiLock lock(GdiMutex());
     auto dc = FindDC(hdc);
     if (!dc || !lprect) return ERROR;
@@ -466,6 +467,7 @@ int WINAPI GetClipRgn(HDC hdc, HRGN hrgn) {
 }
 
 BOOL WINAPI PtVisible(HDC hdc, int x, int y) {
+    RefreshWindowDC(hdc);
     GdiLock lock(GdiMutex());
     auto dc = FindDC(hdc);
     if (!dc) return -1;
@@ -474,6 +476,7 @@ BOOL WINAPI PtVisible(HDC hdc, int x, int y) {
 }
 
 BOOL WINAPI RectVisible(HDC hdc, const RECT* lprect) {
+    RefreshWindowDC(hdc);
     GdiLock lock(GdiMutex());
     auto dc = FindDC(hdc);
     if (!dc || !lprect) return FALSE;

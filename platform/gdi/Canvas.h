@@ -23,6 +23,7 @@ public:
     bool HasPixels() const { return m_bitmap || m_surface; }
     const RECT& Bounds() const { return m_bounds; }  // pixel area, device coordinates
     const Region& Clip() const { return m_clip; }    // where writes may land
+    void RestrictClip(const RECT& rc) { m_clip.Intersect(rc); }  // for this call only (ETO_CLIPPED)
     Surface* SurfaceOf() const { return m_surface; }
     bool IsMonoDdb() const { return m_bitmap && !m_bitmap->IsDibSection() && m_bitmap->Format().BitsPerPixel() == 1; }
 

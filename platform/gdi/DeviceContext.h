@@ -51,7 +51,9 @@ public:
     DcKind kind;
     DcKind device = DcKind::Screen;  // what the DC's capabilities describe (Printer or Screen)
     HWND hwnd = nullptr;
-    DrawTarget target;       // window and paint DCs: the surface as GetDC found it
+    bool clientArea = true;  // GetDC and BeginPaint: the client area; GetWindowDC: the whole window
+    bool released = false;   // came from GetDC/GetWindowDC and ends with ReleaseDC
+    DrawTarget target;       // window and paint DCs: the surface and visible area, refreshed per call
     bool hasSysClip = false; // paint DCs: the update region
     Region sysClip;          // device coordinates
     std::shared_ptr<Bitmap> page;  // printer DCs

@@ -141,6 +141,25 @@ bool PenColour(const DeviceContext& dc, std::uint32_t& argb, int& width) {
     return true;
 }
 
+void RefreshWindowDC(HDC hdc) {
+    HWND hwnd = nullptr;
+    bool client = true;
+    {
+        GdiLock lock(GdiMutex());
+        auto dc = FindDC(hdc);
+        if (!dc || (dc->kind != DcKind::Window && dc->kind != DcKind::Paint)) return;
+        hwnd = dc->hwnd;
+        client = dc->clientArea;
+    }
+    DrawTarget fresh;
+    bool alive = zp::win::GetDrawTarget(hwnd, client, fresh);
+    GdiLock lock(GdiMutex());
+    auto dc = FindDC(hdc);
+    if (!dc || dc->hwnd != hwnd) return;
+    // A destroyed window keeps its DC handle valid until released, but it draws nowhere.
+    dc->target = alive ? std::move(fresh) : DrawTarget();
+}
+
 std::shared_ptr<BrushObject> ResolveBrush(HBRUSH hbr) {
     auto value = reinterpret_cast<std::uintptr_t>(hbr);
     if (value >= 1 && value <= 31) {

@@ -41,6 +41,11 @@ bool BrushColour(const DeviceContext& dc, const BrushObject* brush, std::uint32_
 // The pen colour and width in device pixels; false for the null pen.
 bool PenColour(const DeviceContext& dc, std::uint32_t& argb, int& width);
 
+// Window and paint DCs: takes the window's current surface and visible area, so a DC kept across
+// moves, resizes and hiding draws where the window is now. Call it before taking the GDI lock: it
+// asks the window manager, which must never wait for GDI while GDI waits for it.
+void RefreshWindowDC(HDC hdc);
+
 // A brush handle, or a system colour index + 1 as class backgrounds use.
 std::shared_ptr<BrushObject> ResolveBrush(HBRUSH hbr);
 

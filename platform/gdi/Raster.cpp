@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <optional>
 #include <cmath>
 #include <cstdlib>
 #include <unordered_map>
@@ -71,7 +73,7 @@ struct Tap {
 
 // Source taps for each destination index: area coverage when shrinking, bilinear when enlarging.
 std::vector<std::vector<Tap>> SmoothTaps(int dstSize, int srcSize, bool mirror, int srcStart, int lo, int hi) {
-    std::vector<std::vector<Tap>> taps(std::size_t(dstSize));
+    std::vector<std::vector<Tap>> taps(static_cast<std::size_t>(dstSize));
     double scale = double(srcSize) / double(dstSize);
     for (int i = 0; i < dstSize; ++i) {
         int k = mirror ? dstSize - 1 - i : i;
@@ -123,6 +125,43 @@ std::uint32_t BlendPixel(std::uint32_t d, std::uint32_t s, const BLENDFUNCTION& 
     return out;
 }
 
+
+// The final combination of one destination row with its source row (or the pattern alone).
+void CombineRow(std::uint32_t* drow, const std::uint32_t* line, const char* skip, int n, bool needSource,
+                bool srcMono, bool dstMono, const BlitParams& p) {
+    for (int i = 0; i < n; ++i) {
+        if (skip && skip[i]) continue;
+        std::uint32_t s = needSource ? line[i] : 0;
+        if (needSource && p.keyed && (ColorrefFromArgb(s) & 0xFFFFFF) == (p.key & 0xFFFFFF)) continue;
+        if (srcMono && !dstMono) s = MonoToColour(s, p);
+        else if (dstMono && !srcMono && needSource) s = ColourToMono(s, p);
+        std::uint32_t& d = drow[i];
+        if (p.blend) d = BlendPixel(d, s, p.blendFn);
+        else if (p.keyed) d = s;
+        else d = ApplyRop(p.rop, d, s, p.pattern);
+    }
+}
+
+// Source rows of a smooth blit, kept while successive destination rows still need them.
+class RowCache {
+public:
+    RowCache(const Canvas& src, int left, int width) : m_src(src), m_left(left), m_width(width) {}
+    const std::uint32_t* Get(int y) {
+        auto it = m_rows.find(y);
+        if (it != m_rows.end()) return it->second.data();
+        if (m_rows.size() > 64) m_rows.clear();
+        std::vector<std::uint32_t> data(static_cast<std::size_t>(m_width));
+        m_src.Read(y, m_left, m_width, data.data());
+        return m_rows.emplace(y, std::move(data)).first->second.data();
+    }
+
+private:
+    const Canvas& m_src;
+    int m_left;
+    int m_width;
+    std::unordered_map<int, std::vector<std::uint32_t>> m_rows;
+};
+
 }  // namespace
 
 void Blit(Canvas& dst, const Canvas* src, const BlitParams& p) {
@@ -142,88 +181,124 @@ void Blit(Canvas& dst, const Canvas* src, const BlitParams& p) {
     bool dstMono = dst.IsMonoDdb();
     bool stretched = needSource && (sx.size != dx.size || sy.size != dy.size);
     bool smooth = p.smooth && stretched && !p.keyed && !srcMono && !dstMono;
+    // A plain copy moves whole rows: the path video frames and off-screen buffers take.
+    bool plainCopy = needSource && !stretched && !mirrorX && !mirrorY && p.rop == 0xCC && !p.keyed && !p.blend &&
+                     !srcMono && !dstMono;
 
-    std::vector<std::uint32_t> drow, srow, line;
     std::vector<std::vector<Tap>> colTaps, rowTaps;
     if (smooth) {
         colTaps = SmoothTaps(dx.size, sx.size, mirrorX, sx.start, srcBounds.left, srcBounds.right);
         rowTaps = SmoothTaps(dy.size, sy.size, mirrorY, sy.start, srcBounds.top, srcBounds.bottom);
     }
-    std::unordered_map<int, std::vector<std::uint32_t>> rowCache;
+    std::vector<std::uint32_t> drow, line;
+    std::vector<int> colIndex;
+    std::vector<char> skip;
+    std::vector<float> acc;
 
     for (const RECT& c : dst.Clip().Rects()) {
         RECT r{std::max(c.left, dstRect.left), std::max(c.top, dstRect.top), std::min(c.right, dstRect.right),
                std::min(c.bottom, dstRect.bottom)};
         if (r.right <= r.left || r.bottom <= r.top) continue;
+
+        if (plainCopy) {
+            // Only the part that the source covers is copied; the rest keeps its pixels.
+            int ox = sx.start - dstRect.left, oy = sy.start - dstRect.top;
+            RECT q{std::max(r.left, srcBounds.left - ox), std::max(r.top, srcBounds.top - oy),
+                   std::min(r.right, srcBounds.right - ox), std::min(r.bottom, srcBounds.bottom - oy)};
+            if (q.right <= q.left || q.bottom <= q.top) continue;
+            int n = q.right - q.left;
+            line.resize(static_cast<std::size_t>(n));
+            for (int y = q.top; y < q.bottom; ++y) {
+                src->Read(y + oy, q.left + ox, n, line.data());
+                dst.Write(y, q.left, n, line.data());
+            }
+            dst.Touch(q);
+            continue;
+        }
+
         int n = r.right - r.left;
-        drow.resize(std::size_t(n));
-        line.resize(std::size_t(n));
-        std::vector<char> skip(std::size_t(n));
-        int srcW = srcBounds.right - srcBounds.left;
-        if (needSource) srow.resize(std::size_t(srcW));
-        rowCache.clear();
-        for (int y = r.top; y < r.bottom; ++y) {
-            dst.Read(y, r.left, n, drow.data());
-            std::fill(skip.begin(), skip.end(), 0);
-            if (needSource && smooth) {
-                const auto& rt = rowTaps[std::size_t(y - dstRect.top)];
-                std::vector<std::array<float, 4>> acc(std::size_t(n), {0, 0, 0, 0});
-                for (const Tap& ry : rt) {
-                    auto it = rowCache.find(ry.index);
-                    if (it == rowCache.end()) {
-                        std::vector<std::uint32_t> data(std::size_t(srcW));
-                        src->Read(ry.index, srcBounds.left, srcW, data.data());
-                        it = rowCache.emplace(ry.index, std::move(data)).first;
+        drow.resize(static_cast<std::size_t>(n));
+        line.resize(static_cast<std::size_t>(n));
+        skip.assign(static_cast<std::size_t>(n), 0);
+
+        // Source columns for this strip, and the span of source pixels they read.
+        int srcLeft = 0, srcRight = 0;
+        if (needSource) {
+            srcLeft = INT_MAX;
+            srcRight = INT_MIN;
+            if (smooth) {
+                for (int i = 0; i < n; ++i)
+                    for (const Tap& t : colTaps[static_cast<std::size_t>(r.left + i - dstRect.left)]) {
+                        srcLeft = std::min(srcLeft, t.index);
+                        srcRight = std::max(srcRight, t.index + 1);
                     }
-                    const auto& sr = it->second;
-                    for (int i = 0; i < n; ++i) {
-                        const auto& ct = colTaps[std::size_t(r.left + i - dstRect.left)];
-                        auto& a = acc[std::size_t(i)];
-                        for (const Tap& cx : ct) {
-                            std::uint32_t px = sr[std::size_t(cx.index - srcBounds.left)];
-                            float w = cx.weight * ry.weight;
-                            a[0] += w * float(px & 0xFF);
-                            a[1] += w * float((px >> 8) & 0xFF);
-                            a[2] += w * float((px >> 16) & 0xFF);
-                            a[3] += w * float(px >> 24);
-                        }
-                    }
-                }
-                if (rowCache.size() > 64) rowCache.clear();
-                for (int i = 0; i < n; ++i) {
-                    const auto& a = acc[std::size_t(i)];
-                    auto ch = [](float v) { return std::uint32_t(std::clamp(int(v + 0.5f), 0, 255)); };
-                    line[std::size_t(i)] = ch(a[0]) | (ch(a[1]) << 8) | (ch(a[2]) << 16) | (ch(a[3]) << 24);
-                }
-            } else if (needSource) {
-                int syi = sy.start + (stretched ? NearestIndex(y - dstRect.top, dy.size, sy.size, mirrorY)
-                                                : (mirrorY ? dy.size - 1 - (y - dstRect.top) : y - dstRect.top));
-                if (syi < srcBounds.top || syi >= srcBounds.bottom) continue;  // outside the source: unchanged
-                src->Read(syi, srcBounds.left, srcW, srow.data());
+            } else {
+                colIndex.assign(static_cast<std::size_t>(n), -1);
                 for (int i = 0; i < n; ++i) {
                     int k = r.left + i - dstRect.left;
                     int sxi = sx.start + (stretched ? NearestIndex(k, dx.size, sx.size, mirrorX)
                                                     : (mirrorX ? dx.size - 1 - k : k));
                     if (sxi < srcBounds.left || sxi >= srcBounds.right) {
-                        skip[std::size_t(i)] = 1;
+                        skip[static_cast<std::size_t>(i)] = 1;  // outside the source: unchanged
                         continue;
                     }
-                    line[std::size_t(i)] = srow[std::size_t(sxi - srcBounds.left)];
+                    colIndex[static_cast<std::size_t>(i)] = sxi;
+                    srcLeft = std::min(srcLeft, sxi);
+                    srcRight = std::max(srcRight, sxi + 1);
                 }
             }
-            for (int i = 0; i < n; ++i) {
-                if (skip[std::size_t(i)]) continue;
-                std::uint32_t s = line[std::size_t(i)];
-                if (needSource && p.keyed) {
-                    if ((ColorrefFromArgb(s) & 0xFFFFFF) == (p.key & 0xFFFFFF)) continue;
+            if (srcRight <= srcLeft) continue;
+        }
+        int srcW = srcRight - srcLeft;
+        std::vector<std::uint32_t> srow(needSource && !smooth ? static_cast<std::size_t>(srcW) : 0);
+        std::optional<RowCache> cache;
+        if (smooth) {
+            cache.emplace(*src, srcLeft, srcW);
+            acc.resize(static_cast<std::size_t>(srcW) * 4);
+        }
+
+        for (int y = r.top; y < r.bottom; ++y) {
+            if (needSource && smooth) {
+                // Vertical pass over the needed columns, then the horizontal taps of each pixel.
+                std::fill(acc.begin(), acc.end(), 0.0f);
+                for (const Tap& ry : rowTaps[static_cast<std::size_t>(y - dstRect.top)]) {
+                    const std::uint32_t* sr = cache->Get(ry.index);
+                    float w = ry.weight;
+                    for (int x = 0; x < srcW; ++x) {
+                        std::uint32_t px = sr[x];
+                        float* a = &acc[static_cast<std::size_t>(x) * 4];
+                        a[0] += w * float(px & 0xFF);
+                        a[1] += w * float((px >> 8) & 0xFF);
+                        a[2] += w * float((px >> 16) & 0xFF);
+                        a[3] += w * float(px >> 24);
+                    }
                 }
-                if (srcMono && !dstMono) s = MonoToColour(s, p);
-                else if (dstMono && !srcMono && needSource) s = ColourToMono(s, p);
-                std::uint32_t& d = drow[std::size_t(i)];
-                if (p.blend) d = BlendPixel(d, s, p.blendFn);
-                else if (p.keyed) d = s;
-                else d = ApplyRop(p.rop, d, s, p.pattern);
+                auto ch = [](float v) { return std::uint32_t(std::clamp(int(v + 0.5f), 0, 255)); };
+                for (int i = 0; i < n; ++i) {
+                    float b = 0, g = 0, rr = 0, al = 0;
+                    for (const Tap& cx : colTaps[static_cast<std::size_t>(r.left + i - dstRect.left)]) {
+                        const float* a = &acc[static_cast<std::size_t>(cx.index - srcLeft) * 4];
+                        b += cx.weight * a[0];
+                        g += cx.weight * a[1];
+                        rr += cx.weight * a[2];
+                        al += cx.weight * a[3];
+                    }
+                    line[static_cast<std::size_t>(i)] = ch(b) | (ch(g) << 8) | (ch(rr) << 16) | (ch(al) << 24);
+                }
+            } else if (needSource) {
+                int k = y - dstRect.top;
+                int syi = sy.start + (stretched ? NearestIndex(k, dy.size, sy.size, mirrorY)
+                                                : (mirrorY ? dy.size - 1 - k : k));
+                if (syi < srcBounds.top || syi >= srcBounds.bottom) continue;  // outside the source: unchanged
+                src->Read(syi, srcLeft, srcW, srow.data());
+                for (int i = 0; i < n; ++i) {
+                    int sxi = colIndex[static_cast<std::size_t>(i)];
+                    if (sxi >= 0) line[static_cast<std::size_t>(i)] = srow[static_cast<std::size_t>(sxi - srcLeft)];
+                }
             }
+            dst.Read(y, r.left, n, drow.data());
+            CombineRow(drow.data(), line.data(), needSource ? skip.data() : nullptr, n, needSource, srcMono, dstMono,
+                       p);
             dst.Write(y, r.left, n, drow.data());
         }
         dst.Touch(r);

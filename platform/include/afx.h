@@ -205,8 +205,9 @@ public:
         : m_cause(cause), m_lOsError(lOsError), m_strFileName(lpszArchiveName)
     {
     }
-    // The cause for an errno value of the operating system.
+    // The cause for an errno value of the C library, and for a system error code (GetLastError).
     static int PASCAL ErrnoToException(int nErrno);
+    static int PASCAL OsErrorToException(LONG lOsError);
     BOOL GetErrorMessage(LPWSTR lpszError, UINT nMaxError, PUINT pnHelpContext = nullptr) const override;
 
     int m_cause;
@@ -308,8 +309,8 @@ struct CFileStatus {
     WCHAR m_szFullName[_MAX_PATH];  // absolute path, cut to fit
 };
 
-// A file opened through the operating system; m_hFile holds its descriptor (hFileNull when closed).
-// Sharing modes are accepted for compatibility; Linux does not enforce them.
+// A file opened through the system's file functions; m_hFile holds its handle (hFileNull when
+// closed). Sharing modes are accepted for compatibility; Linux does not enforce them.
 class ZP_EXPORT CFile : public CObject {
     DECLARE_DYNAMIC(CFile)
 public:
@@ -373,7 +374,6 @@ public:
     HANDLE m_hFile;
 
 protected:
-    int Descriptor() const;
     BOOL m_bCloseOnDelete;
     CString m_strFileName;
 };

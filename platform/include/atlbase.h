@@ -2,6 +2,7 @@
 // cleared or destroyed; CComQIPtr acquires its interface by QueryInterface.
 #pragma once
 
+#include <memory>
 #include <utility>
 
 #include "objbase.h"
@@ -28,7 +29,7 @@ public:
     }
     CComPtr& operator=(const CComPtr& other) noexcept { return *this = other.p; }
     CComPtr& operator=(CComPtr&& other) noexcept {
-        if (this != &other) {
+        if (this != std::addressof(other)) {  // operator& is the out-parameter form here
             T* old = std::exchange(p, std::exchange(other.p, nullptr));
             if (old) old->Release();
         }

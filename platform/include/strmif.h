@@ -370,3 +370,14 @@ void WINAPI FreeMediaType(AM_MEDIA_TYPE& mt);
 void WINAPI DeleteMediaType(AM_MEDIA_TYPE* pmt);
 HRESULT WINAPI CopyMediaType(AM_MEDIA_TYPE* pmtTarget, const AM_MEDIA_TYPE* pmtSource);
 AM_MEDIA_TYPE* WINAPI CreateMediaType(const AM_MEDIA_TYPE* pSrc);
+
+// Merit of a filter class: intelligent connection tries higher merit first and never uses
+// classes at or below MERIT_DO_NOT_USE.
+enum {
+    MERIT_PREFERRED = 0x800000,
+    MERIT_NORMAL = 0x600000,
+    MERIT_UNLIKELY = 0x400000,
+    MERIT_DO_NOT_USE = 0x200000,
+    MERIT_SW_COMPRESSOR = 0x100000,
+    MERIT_HW_COMPRESSOR = 0x100050,
+};

@@ -63,6 +63,7 @@ public:
 private:
     void StartTickTimer();
     void EndTickTimer();
+    HRESULT AttachVideoWindow();
 
 public:
     CString m_strFile;

@@ -53,9 +53,7 @@ public:
 protected:
     HRESULT Pause();
 
-    int OnCreate(LPCREATESTRUCT lpCreateStruct);
     void OnSize(UINT nType, int cx, int cy);
-    BOOL OnEraseBkgnd(CDC* pDC);
     LRESULT OnGraphEvent(WPARAM wParam, LPARAM lParam);
 
     DECLARE_MESSAGE_MAP()

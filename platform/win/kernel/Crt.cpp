@@ -2,6 +2,7 @@
 // _localtime64, _gmtime64, _mktime64, _wfopen.
 #include <errno.h>
 #include <time.h>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include "winbase.h"
@@ -42,10 +43,12 @@ PathParts Split(const WCHAR* path) {
     return parts;
 }
 
-// Writes the component, cut to the buffer's size including the terminator.
+// Writes the component, cut to the buffer's size including the terminator. A cut never keeps the
+// first half of a surrogate pair alone.
 void Put(WCHAR* buffer, size_t size, std::u16string_view text) {
     if (!buffer || size == 0) return;
     size_t n = std::min(text.size(), size - 1);
+    if (n < text.size() && n > 0 && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
     text.copy(buffer, n);
     buffer[n] = 0;
 }

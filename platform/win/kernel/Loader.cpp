@@ -1,6 +1,21 @@
-// LoadLibraryW and friends over the dynamic loader. A bare name is searched in: the folder of the
-// module that calls, the program's folder, the configured folders, the installed library folder;
-// never the current directory. "name.dll" also matches "libname.so" and "name.so" there.
+// LoadLibraryW and friends over the dynamic loader.
+//
+// The search rule:
+// 1. A full path (one that starts with '/' once every '\\' is turned into '/') is tried only in its
+//    own folder, with the name forms of step 3.
+// 2. Any other name, also one with a relative folder part ("plugins\\x.dll"), is looked up in these
+//    folders in turn, the first hit wins: the folder of the module whose code calls LoadLibraryW;
+//    the program's folder; the folders added with zp::settings::AddLibraryDirectory, in the order
+//    added; the absolute folders of ZP_LIBRARY_PATH; the installed library folder. The current
+//    directory is never searched and relative folders are never accepted as search folders, so a
+//    library planted in the working folder cannot be loaded by a bare name (the system would look
+//    there; this is the safe form of that search).
+// 3. In each folder the name forms are tried in this order: the name as given; for a name ending in
+//    ".dll" (any case) "lib<base>.so" and then "<base>.so"; for a name without any dot, "<name>.dll",
+//    "lib<name>.so", "<name>.so". So "M5_EmuMapi30.dll" finds "M5_EmuMapi30.dll",
+//    "libM5_EmuMapi30.so" or "M5_EmuMapi30.so". An exact spelling wins over one that differs only in
+//    case, as names are not case-sensitive on the system.
+// Trailing dots and spaces are dropped first ("x." means no extension), as the system does.
 #include <dlfcn.h>
 #include <link.h>
 #include <sys/stat.h>
@@ -178,6 +193,10 @@ HMODULE Load(LPCWSTR name, const void* caller) {
     }
     std::string native = zp::NativePath(name);
     while (!native.empty() && (native.back() == ' ' || native.back() == '.')) native.pop_back();  // "x." means no extension
+    if (native.empty() || native.back() == '/') {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
     std::string found;
     if (native[0] == '/') {
         found = FindInDirectory(Directory(native), FileForms(native.substr(native.rfind('/') + 1)));

@@ -38,10 +38,12 @@ public:
 
     UINT Add(UINT delay, UINT flags, LPTIMECALLBACK proc, DWORD_PTR user) {
         std::lock_guard guard(m_lock);
-        if (!m_thread.joinable()) {
-            m_thread = std::thread([this] { Run(); });
-            m_threadId = m_thread.get_id();
-            m_thread.detach();
+        if (!m_started) {
+            // One thread serves every timer for the rest of the process.
+            std::thread thread([this] { Run(); });
+            m_threadId = thread.get_id();
+            thread.detach();
+            m_started = true;
         }
         auto timer = std::make_shared<Timer>();
         do {
@@ -128,7 +130,7 @@ private:
     std::map<UINT, std::shared_ptr<Timer>> m_timers;
     UINT m_nextId = 1;
     UINT m_running = 0;
-    std::thread m_thread;
+    bool m_started = false;
     std::thread::id m_threadId;
 };
 

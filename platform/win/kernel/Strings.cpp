@@ -107,13 +107,17 @@ DWORD WINAPI CharUpperBuffW(LPWSTR lpsz, DWORD cchLength) {
 }
 
 int WINAPI MulDiv(int nNumber, int nNumerator, int nDenominator) {
+    // (a * b) / c with a 64-bit product, rounded half away from zero; -1 on overflow or c == 0.
     if (nDenominator == 0) return -1;
     long long product = static_cast<long long>(nNumber) * nNumerator;
-    long long half = (nDenominator > 0 ? nDenominator : -static_cast<long long>(nDenominator)) / 2;
-    long long result = ((product >= 0) == (nDenominator > 0)) ? (product + (product >= 0 ? half : -half)) / nDenominator
-                                                             : (product - (product >= 0 ? half : -half)) / nDenominator;
-    if (result > 0x7FFFFFFF || result < -0x7FFFFFFFLL - 1) return -1;
-    return static_cast<int>(result);
+    long long divisor = nDenominator;
+    bool negative = (product < 0) != (divisor < 0);
+    unsigned long long magnitude = product < 0 ? 0ULL - static_cast<unsigned long long>(product)
+                                               : static_cast<unsigned long long>(product);
+    unsigned long long d = divisor < 0 ? static_cast<unsigned long long>(-divisor) : static_cast<unsigned long long>(divisor);
+    unsigned long long q = (magnitude + d / 2) / d;
+    if (q > (negative ? 0x80000000ULL : 0x7FFFFFFFULL)) return -1;
+    return negative ? static_cast<int>(0LL - static_cast<long long>(q)) : static_cast<int>(q);
 }
 
 int _wcsicmp(const WCHAR* a, const WCHAR* b) {

@@ -1,17 +1,11 @@
 // Process-wide window manager state, thread queues and the small helpers every part shares.
 #include "UserState.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <chrono>
 
 #include "zp/GdiHooks.h"
 
-// The kernel part of this library provides the last-error slot; bind weakly so the window manager
-// also works in a build where it is absent.
-extern "C" void SetLastError(DWORD dwErrCode);
-#pragma weak SetLastError
+#include "winbase.h"
 
 namespace zp::win {
 
@@ -36,14 +30,10 @@ std::uint64_t NowMs() {
     return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-DWORD CurrentThreadId() {
-    static thread_local DWORD id = static_cast<DWORD>(::syscall(SYS_gettid));
-    return id;
-}
+// The kernel's thread ids, so PostThreadMessageW takes what GetCurrentThreadId returns.
+DWORD CurrentThreadId() { return GetCurrentThreadId(); }
 
-void SetError(DWORD code) {
-    if (&SetLastError != nullptr) SetLastError(code);
-}
+void SetError(DWORD code) { SetLastError(code); }
 
 Window* FindWindowLocked(HWND hwnd) {
     if (!hwnd) return nullptr;
@@ -106,7 +96,7 @@ std::shared_ptr<ThreadQueue> CurrentQueue() {
 void WakeQueueLocked(ThreadQueue& q) {
     ++q.wakeups;
     q.cv.notify_all();
-    if (S().backend) S().backend->Wake();
+    if (DisplayBackend* b = S().backend) b->Wake();
 }
 
 Window* RootLocked(Window* w) {

@@ -21,6 +21,9 @@
 
 namespace zp::win {
 
+using zp::Region;
+using zp::Surface;
+
 struct WndClass {
     std::u16string name;  // as registered
     ATOM atom = 0;
@@ -124,9 +127,10 @@ struct ThreadQueue {
     POINT lastPos{};
     BYTE keyState[256]{};  // GetKeyState: as of the last input message taken
     std::vector<std::pair<HHOOK, HOOKPROC>> cbtHooks;  // newest first
+    HWND trackLeave = nullptr;  // TrackMouseEvent(TME_LEAVE) window waiting for WM_MOUSELEAVE
+    bool inMoveLoop = false;    // a caption drag runs on this thread
 };
 
-struct CursorObject;
 
 struct State {
     std::mutex mutex;
@@ -150,8 +154,16 @@ struct State {
     DWORD lastClickTime = 0;
     POINT lastClickPos{};
 
+    bool buttons[3]{};  // left, right, middle as the display last reported them
+
     std::atomic<DisplayBackend*> backend{nullptr};
     MessageBoxRecord lastBox;
+
+    HCURSOR cursor = nullptr;  // SetCursor
+    int cursorShow = 0;        // ShowCursor counter (>= 0: shown)
+    std::unordered_map<std::u16string, UINT> windowMessages;  // RegisterWindowMessageW
+    UINT nextWindowMessage = 0xC000;
+    UINT_PTR nextTimerId = 0x7FFF0000;  // ids for timers without a window
 };
 
 State& S();
@@ -191,6 +203,13 @@ void UnregisterSurface(const Surface* surface);
 Window* FindPaintWindowLocked(DWORD threadId, HWND filter);
 // A window's procedure call with the mutex released.
 LRESULT CallProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Finds the window under a screen point: the deepest visible, enabled window (null: none).
+Window* WindowFromPointLocked(POINT screen);
+// Queues a raw input event on the thread of its window.
+void QueueInputLocked(InputEvent ev);
+// The status bits (QS_*) of a queue (mutex held).
+UINT QueueStatusLocked(const ThreadQueue& q);
 
 // Finds the next message for the calling thread; used by GetMessage, PeekMessage and modal loops.
 bool FetchMessage(MSG& out, HWND hwnd, UINT minMsg, UINT maxMsg, UINT flags, bool wait);

@@ -3,11 +3,13 @@
 // real input back through the Inject* calls below, which take the same path as any input.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "windef.h"
+#include "winuser.h"  // its UNICODE name macros (MessageBox) apply to the members below too
 #include "zp/WindowSurface.h"
 
 namespace zp::win {
@@ -77,5 +79,22 @@ ZP_EXPORT MessageBoxRecord LastMessageBox();
 
 // The pointer position the window manager last saw (screen coordinates).
 ZP_EXPORT POINT PointerPosition();
+
+// The picture of a cursor handle, for a display that shows real pointers. systemId is the IDC_*
+// number of a system cursor (its pixels are empty); otherwise pixels are width * height 0xAARRGGBB
+// values, rows top to bottom, with the hot spot at (hotX, hotY).
+struct CursorImage {
+    int systemId = 0;
+    int width = 0;
+    int height = 0;
+    int hotX = 0;
+    int hotY = 0;
+    std::vector<std::uint32_t> pixels;
+};
+// False for a null or unknown cursor handle.
+ZP_EXPORT bool GetCursorImage(HCURSOR cursor, CursorImage& out);
+// The cursor SetCursor last chose (null: none shown), and whether ShowCursor's counter shows it.
+ZP_EXPORT HCURSOR CurrentCursor();
+ZP_EXPORT bool CursorVisible();
 
 }  // namespace zp::win

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "atlbase.h"
+#include "zp/com/ClassRegistry.h"
 #include "zp/com/Unknown.h"
 #include "zp/dshow/MediaType.h"
 
@@ -14,7 +15,7 @@ namespace zp::dshow {
 
 class BasePin;
 
-class BaseFilter : public IBaseFilter, public IAMFilterMiscFlags, public com::UnknownBase {
+class BaseFilter : public com::UnknownBase, public IBaseFilter, public IAMFilterMiscFlags {
 public:
     explicit BaseFilter(REFCLSID clsid, ULONG miscFlags = 0);
     ~BaseFilter() override;

@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "atlbase.h"
+#include "zp/com/ClassRegistry.h"
 #include "zp/com/Unknown.h"
 #include "zp/dshow/MediaType.h"
 
 namespace zp::dshow {
 
 template <class Enum, class Item, const IID& EnumIid>
-class InterfaceEnumerator final : public Enum, public com::UnknownBase {
+class InterfaceEnumerator final : public com::UnknownBase, public Enum {
 public:
     explicit InterfaceEnumerator(std::vector<CComPtr<Item>> items, size_t pos = 0) : m_items(std::move(items)), m_pos(pos) {}
     static HRESULT Create(std::vector<CComPtr<Item>> items, Enum** out) {
@@ -57,7 +58,7 @@ private:
 using PinEnumerator = InterfaceEnumerator<IEnumPins, IPin, IID_IEnumPins>;
 using FilterEnumerator = InterfaceEnumerator<IEnumFilters, IBaseFilter, IID_IEnumFilters>;
 
-class MediaTypeEnumerator final : public IEnumMediaTypes, public com::UnknownBase {
+class MediaTypeEnumerator final : public com::UnknownBase, public IEnumMediaTypes {
 public:
     explicit MediaTypeEnumerator(std::vector<MediaType> types, size_t pos = 0) : m_types(std::move(types)), m_pos(pos) {}
     static HRESULT Create(std::vector<MediaType> types, IEnumMediaTypes** out) {

@@ -7,12 +7,13 @@
 #include <mutex>
 #include <vector>
 
+#include "zp/com/ClassRegistry.h"
 #include "zp/com/Unknown.h"
 #include "zp/dshow/MediaSample.h"
 
 namespace zp::dshow {
 
-class MemAllocator final : public IMemAllocator, public com::UnknownBase {
+class MemAllocator final : public com::UnknownBase, public IMemAllocator {
 public:
     MemAllocator();
     ~MemAllocator() override;

@@ -1,6 +1,7 @@
 // The system reference clock: a monotonic time in 100 ns units.
 #pragma once
 
+#include "zp/com/ClassRegistry.h"
 #include "zp/com/Unknown.h"
 #include "dshow.h"
 
@@ -8,7 +9,7 @@ namespace zp::dshow {
 
 REFERENCE_TIME MonotonicNow();
 
-class SystemClock final : public IReferenceClock, public com::UnknownBase {
+class SystemClock final : public com::UnknownBase, public IReferenceClock {
 public:
     static HRESULT Create(IReferenceClock** out);
     ZP_COM_REFCOUNT

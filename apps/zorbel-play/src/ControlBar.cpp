@@ -1,0 +1,272 @@
+// The drawn control bar: layout, glyphs, and the seek and volume drags.
+#include "ControlBar.h"
+
+namespace {
+const COLORREF kBack = RGB(32, 32, 36);
+const COLORREF kFace = RGB(58, 58, 66);
+const COLORREF kInk = RGB(230, 230, 230);
+const COLORREF kAccent = RGB(64, 160, 255);
+const COLORREF kTrack = RGB(80, 80, 88);
+const int kButton = 28;
+const int kGap = 4;
+
+const UINT kButtonOrder[] = {ID_CTRL_PLAYPAUSE, ID_CTRL_STOP,     ID_CTRL_MUTE,     ID_CTRL_SLOWER,
+                             ID_CTRL_FASTER,    ID_CTRL_EQ_NEXT,  ID_CTRL_SUBTITLES, ID_CTRL_ZOOM_OUT,
+                             ID_CTRL_ZOOM_IN,   ID_CTRL_FIT,      ID_CTRL_ROTATE,   ID_CTRL_FLIP_H,
+                             ID_CTRL_FLIP_V,    ID_CTRL_FULLSCREEN, ID_CTRL_INFO};
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CControlBar, CWnd)
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_MOUSEMOVE()
+    ON_WM_LBUTTONUP()
+    ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+CControlBar::CControlBar() = default;
+
+BOOL CControlBar::Create(CWnd* pParent, UINT nID) {
+    return CWnd::Create(nullptr, u"Controls", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, CRect(0, 0, 10, Height()),
+                        pParent, nID);
+}
+
+void CControlBar::OnSize(UINT nType, int cx, int cy) {
+    CWnd::OnSize(nType, cx, cy);
+    Layout();
+}
+
+void CControlBar::Layout() {
+    CRect rc;
+    GetClientRect(&rc);
+    m_rcSeek = CRect(8, 6, rc.right - 8, 18);
+    m_buttons.clear();
+    int x = 8;
+    const int y = 26;
+    for (UINT id : kButtonOrder) {
+        m_buttons.push_back({id, CRect(x, y, x + kButton, y + kButton)});
+        x += kButton + kGap;
+        if (id == ID_CTRL_MUTE) {
+            m_rcVolume = CRect(x, y + 10, x + 90, y + 18);
+            x += 90 + 2 * kGap;
+        }
+    }
+    m_rcTime = CRect(x + kGap, y, rc.right - 8, y + kButton);
+}
+
+void CControlBar::SetPosition(LONGLONG llPos, LONGLONG llDuration) {
+    if (llPos == m_llPos && llDuration == m_llDuration) return;
+    m_llPos = llPos;
+    m_llDuration = llDuration;
+    if (m_hWnd) {
+        InvalidateRect(&m_rcSeek, FALSE);
+        InvalidateRect(&m_rcTime, FALSE);
+    }
+}
+
+void CControlBar::SetPlaying(bool bPlaying) {
+    if (bPlaying == m_bPlaying) return;
+    m_bPlaying = bPlaying;
+    if (m_hWnd && !m_buttons.empty()) InvalidateRect(&m_buttons[0].rc, FALSE);
+}
+
+void CControlBar::SetVolume(long lVolume, bool bMute) {
+    m_lVolume = lVolume;
+    m_bMute = bMute;
+    if (m_hWnd) Invalidate(FALSE);
+}
+
+void CControlBar::SetStatus(const CString& strStatus) {
+    m_strStatus = strStatus;
+    if (m_hWnd) InvalidateRect(&m_rcTime, FALSE);
+}
+
+CString CControlBar::FormatTime(LONGLONG llPos) {
+    if (llPos < 0) llPos = 0;
+    LONGLONG s = llPos / 10000000;
+    CString str;
+    str.Format(u"%d:%02d", static_cast<int>(s / 60), static_cast<int>(s % 60));
+    return str;
+}
+
+BOOL CControlBar::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void CControlBar::OnPaint() {
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    dc.FillSolidRect(&rc, kBack);
+
+    // Seek bar: track, elapsed part and the knob.
+    dc.FillSolidRect(&m_rcSeek, kTrack);
+    if (m_llDuration > 0) {
+        LONGLONG pos = m_llPos < 0 ? 0 : (m_llPos > m_llDuration ? m_llDuration : m_llPos);
+        int w = static_cast<int>(m_rcSeek.Width() * pos / m_llDuration);
+        dc.FillSolidRect(m_rcSeek.left, m_rcSeek.top, w, m_rcSeek.Height(), kAccent);
+        dc.FillSolidRect(m_rcSeek.left + w - 3, m_rcSeek.top - 3, 6, m_rcSeek.Height() + 6, kInk);
+    }
+
+    for (const Button& b : m_buttons) {
+        dc.FillSolidRect(&b.rc, kFace);
+        DrawGlyph(dc, b);
+    }
+
+    // Volume slider.
+    dc.FillSolidRect(&m_rcVolume, kTrack);
+    int vw = static_cast<int>(m_rcVolume.Width() * (m_lVolume + 10000) / 10000);
+    dc.FillSolidRect(m_rcVolume.left, m_rcVolume.top, vw, m_rcVolume.Height(), m_bMute ? kTrack : kAccent);
+    dc.FillSolidRect(m_rcVolume.left + vw - 2, m_rcVolume.top - 4, 4, m_rcVolume.Height() + 8, kInk);
+
+    // Elapsed and total time, then the status text.
+    CString strTime = FormatTime(m_llPos) + u" / " + FormatTime(m_llDuration);
+    if (!m_strStatus.IsEmpty()) strTime += u"   " + m_strStatus;
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(kInk);
+    CRect rcText = m_rcTime;
+    dc.DrawText(strTime, &rcText, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+}
+
+// Glyphs from filled rectangles only, so they look the same on every surface.
+void CControlBar::DrawGlyph(CDC& dc, const Button& b) {
+    const CRect& r = b.rc;
+    const int cx = r.left + r.Width() / 2, cy = r.top + r.Height() / 2;
+    auto box = [&](int x, int y, int w, int h) { dc.FillSolidRect(x, y, w, h, kInk); };
+    auto triangleRight = [&](int x, int y, int size) {
+        for (int i = 0; i < size; ++i) box(x + i, y + i / 2, 1, size - i / 2 * 2);
+    };
+    auto triangleLeft = [&](int x, int y, int size) {
+        for (int i = 0; i < size; ++i) box(x - i, y + i / 2, 1, size - i / 2 * 2);
+    };
+    switch (b.nID) {
+    case ID_CTRL_PLAYPAUSE:
+        if (m_bPlaying) {
+            box(cx - 6, cy - 7, 4, 14);
+            box(cx + 2, cy - 7, 4, 14);
+        } else {
+            triangleRight(cx - 5, cy - 7, 14);
+        }
+        break;
+    case ID_CTRL_STOP: box(cx - 6, cy - 6, 12, 12); break;
+    case ID_CTRL_MUTE:
+        box(cx - 8, cy - 3, 4, 6);
+        for (int i = 0; i < 6; ++i) box(cx - 4 + i, cy - 3 - i, 1, 6 + 2 * i);
+        if (m_bMute)
+            for (int i = 0; i < 8; ++i) box(cx + 3 + i, cy - 4 + i, 2, 2);
+        break;
+    case ID_CTRL_SLOWER:
+        triangleLeft(cx - 4, cy - 6, 12);
+        triangleLeft(cx + 4, cy - 6, 12);
+        break;
+    case ID_CTRL_FASTER:
+        triangleRight(cx - 8, cy - 6, 12);
+        triangleRight(cx, cy - 6, 12);
+        break;
+    case ID_CTRL_EQ_NEXT:
+        box(cx - 8, cy - 2, 3, 9);
+        box(cx - 3, cy - 7, 3, 14);
+        box(cx + 2, cy - 4, 3, 11);
+        box(cx + 7, cy - 1, 3, 8);
+        break;
+    case ID_CTRL_SUBTITLES:
+        box(cx - 9, cy + 1, 18, 3);
+        box(cx - 6, cy + 6, 12, 3);
+        break;
+    case ID_CTRL_ZOOM_OUT: box(cx - 7, cy - 1, 14, 3); break;
+    case ID_CTRL_ZOOM_IN:
+        box(cx - 7, cy - 1, 14, 3);
+        box(cx - 1, cy - 7, 3, 14);
+        break;
+    case ID_CTRL_FIT:
+        box(cx - 8, cy - 6, 16, 2);
+        box(cx - 8, cy + 5, 16, 2);
+        box(cx - 8, cy - 6, 2, 12);
+        box(cx + 6, cy - 6, 2, 12);
+        break;
+    case ID_CTRL_ROTATE:
+        box(cx - 7, cy - 7, 12, 2);
+        box(cx + 3, cy - 7, 2, 12);
+        box(cx - 7, cy - 7, 2, 14);
+        box(cx - 7, cy + 5, 6, 2);
+        break;
+    case ID_CTRL_FLIP_H:
+        box(cx - 1, cy - 8, 2, 16);
+        triangleRight(cx + 2, cy - 5, 8);
+        break;
+    case ID_CTRL_FLIP_V:
+        box(cx - 8, cy - 1, 16, 2);
+        box(cx - 4, cy + 2, 8, 5);
+        break;
+    case ID_CTRL_FULLSCREEN:
+        box(cx - 8, cy - 8, 6, 2);
+        box(cx - 8, cy - 8, 2, 6);
+        box(cx + 2, cy - 8, 6, 2);
+        box(cx + 6, cy - 8, 2, 6);
+        box(cx - 8, cy + 6, 6, 2);
+        box(cx - 8, cy + 2, 2, 6);
+        box(cx + 2, cy + 6, 6, 2);
+        box(cx + 6, cy + 2, 2, 6);
+        break;
+    case ID_CTRL_INFO:
+        box(cx - 1, cy - 7, 3, 3);
+        box(cx - 1, cy - 2, 3, 9);
+        break;
+    default: break;
+    }
+}
+
+void CControlBar::SeekTo(int x) {
+    if (m_rcSeek.Width() <= 0) return;
+    int offset = x - m_rcSeek.left;
+    if (offset < 0) offset = 0;
+    if (offset > m_rcSeek.Width()) offset = m_rcSeek.Width();
+    WPARAM permille = static_cast<WPARAM>(offset * 1000 / m_rcSeek.Width());
+    if (CWnd* pParent = GetParent()) pParent->SendMessage(WM_CTRL_SEEK, permille, 0);
+}
+
+void CControlBar::VolumeTo(int x) {
+    if (m_rcVolume.Width() <= 0) return;
+    int offset = x - m_rcVolume.left;
+    if (offset < 0) offset = 0;
+    if (offset > m_rcVolume.Width()) offset = m_rcVolume.Width();
+    WPARAM level = static_cast<WPARAM>(offset * 10000 / m_rcVolume.Width());
+    if (CWnd* pParent = GetParent()) pParent->SendMessage(WM_CTRL_VOLUME, level, 0);
+}
+
+void CControlBar::OnLButtonDown(UINT nFlags, CPoint point) {
+    CRect rcSeekHit = m_rcSeek;
+    rcSeekHit.InflateRect(0, 5);
+    CRect rcVolumeHit = m_rcVolume;
+    rcVolumeHit.InflateRect(0, 8);
+    if (rcSeekHit.PtInRect(point)) {
+        m_nDrag = 1;
+        SetCapture();
+        SeekTo(point.x);
+    } else if (rcVolumeHit.PtInRect(point)) {
+        m_nDrag = 2;
+        SetCapture();
+        VolumeTo(point.x);
+    } else {
+        for (const Button& b : m_buttons) {
+            if (b.rc.PtInRect(point)) {
+                if (CWnd* pParent = GetParent()) pParent->PostMessage(WM_COMMAND, b.nID, 0);
+                break;
+            }
+        }
+    }
+    CWnd::OnLButtonDown(nFlags, point);
+}
+
+void CControlBar::OnMouseMove(UINT nFlags, CPoint point) {
+    if (m_nDrag == 1) SeekTo(point.x);
+    if (m_nDrag == 2) VolumeTo(point.x);
+    CWnd::OnMouseMove(nFlags, point);
+}
+
+void CControlBar::OnLButtonUp(UINT nFlags, CPoint point) {
+    if (m_nDrag != 0) {
+        m_nDrag = 0;
+        ReleaseCapture();
+    }
+    CWnd::OnLButtonUp(nFlags, point);
+}

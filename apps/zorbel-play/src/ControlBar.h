@@ -1,0 +1,78 @@
+// The control bar under the media: a seek bar, buttons and a volume slider, drawn by itself. Each
+// button reports its command id to the parent as WM_COMMAND; the seek bar and the volume slider
+// report through the parent's OnSeekRequest / OnVolumeRequest.
+#pragma once
+
+#include <afxwin.h>
+
+#include <vector>
+
+enum ControlCommand : UINT {
+    ID_CTRL_PLAYPAUSE = 40001,
+    ID_CTRL_STOP,
+    ID_CTRL_MUTE,
+    ID_CTRL_SLOWER,
+    ID_CTRL_FASTER,
+    ID_CTRL_EQ_NEXT,
+    ID_CTRL_SUBTITLES,
+    ID_CTRL_ZOOM_OUT,
+    ID_CTRL_ZOOM_IN,
+    ID_CTRL_FIT,
+    ID_CTRL_ROTATE,
+    ID_CTRL_FLIP_H,
+    ID_CTRL_FLIP_V,
+    ID_CTRL_FULLSCREEN,
+    ID_CTRL_INFO,
+    ID_CTRL_LEAVE_FULLSCREEN,
+    ID_CTRL_QUIT,
+};
+
+// Sent to the parent: wParam the new position in thousandths of the duration.
+#define WM_CTRL_SEEK (WM_APP + 20)
+// Sent to the parent: wParam the new volume in hundredths of a decibel plus 10000 (0..10000).
+#define WM_CTRL_VOLUME (WM_APP + 21)
+
+class CControlBar : public CWnd {
+public:
+    CControlBar();
+
+    BOOL Create(CWnd* pParent, UINT nID);
+    static int Height() { return 64; }
+
+    void SetPosition(LONGLONG llPos, LONGLONG llDuration);
+    void SetPlaying(bool bPlaying);
+    void SetVolume(long lVolume, bool bMute);
+    void SetStatus(const CString& strStatus);
+
+protected:
+    void OnPaint();
+    BOOL OnEraseBkgnd(CDC* pDC);
+    void OnLButtonDown(UINT nFlags, CPoint point);
+    void OnMouseMove(UINT nFlags, CPoint point);
+    void OnLButtonUp(UINT nFlags, CPoint point);
+    void OnSize(UINT nType, int cx, int cy);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    struct Button {
+        UINT nID;
+        CRect rc;
+    };
+    void Layout();
+    void DrawGlyph(CDC& dc, const Button& b);
+    void SeekTo(int x);
+    void VolumeTo(int x);
+    static CString FormatTime(LONGLONG llPos);
+
+    std::vector<Button> m_buttons;
+    CRect m_rcSeek;
+    CRect m_rcVolume;
+    CRect m_rcTime;
+    LONGLONG m_llPos = 0;
+    LONGLONG m_llDuration = 0;
+    bool m_bPlaying = false;
+    long m_lVolume = 0;
+    bool m_bMute = false;
+    int m_nDrag = 0;   // 0 none, 1 seek bar, 2 volume slider
+    CString m_strStatus;
+};

@@ -1,0 +1,468 @@
+// The main window of zorbel-play.
+#include "MainFrame.h"
+
+#include <shellapi.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "Screenshot.h"
+#include "AudioCapture.h"
+
+namespace {
+
+constexpr UINT kPlayerID = 100;
+constexpr UINT kBarID = 101;
+constexpr UINT_PTR kTimerPlayFor = 1;
+constexpr UINT_PTR kTimerProgress = 2;
+constexpr UINT_PTR kTimerStart = 3;
+
+std::string Utf8(const CString& s) {
+    std::string out;
+    int n = WideCharToMultiByte(CP_UTF8, 0, s, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 1) return out;
+    out.resize(static_cast<size_t>(n));
+    WideCharToMultiByte(CP_UTF8, 0, s, -1, out.data(), n, nullptr, nullptr);
+    out.resize(static_cast<size_t>(n - 1));
+    return out;
+}
+
+CString Wide(const std::string& s) {
+    CString out;
+    int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, nullptr, 0);
+    if (n <= 1) return out;
+    LPWSTR p = out.GetBuffer(n);
+    MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, p, n);
+    out.ReleaseBuffer();
+    return out;
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
+    ON_WM_CREATE()
+    ON_WM_SIZE()
+    ON_WM_TIMER()
+    ON_WM_DESTROY()
+    ON_WM_DROPFILES()
+    ON_WM_ERASEBKGND()
+    ON_MESSAGE(UM_GRAPH_NOTIFY, OnGraphNotify)
+    ON_MESSAGE(UM_RBUTTON_NOTIFY, OnRButtonNotify)
+    ON_MESSAGE(UM_MOUSE_RECT, OnMouseRect)
+    ON_MESSAGE(WM_CTRL_SEEK, OnCtrlSeek)
+    ON_MESSAGE(WM_CTRL_VOLUME, OnCtrlVolume)
+    ON_MESSAGE(WM_COMMAND, OnCommandMessage)
+    ON_MESSAGE(WM_NCLBUTTONDOWN, OnNcLButtonDownMessage)
+END_MESSAGE_MAP()
+
+CMainFrame::CMainFrame(const PlayOptions& options) : m_opt(options) { m_log.Enable(options.events); }
+
+CMainFrame::~CMainFrame() = default;
+
+int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+    if (CFrameWnd::OnCreate(lpCreateStruct) == -1) return -1;
+    if (!m_wndPlayer.Create(nullptr, u"Player", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 16, 16), this,
+                            kPlayerID))
+        return -1;
+    if (!m_wndBar.Create(this, kBarID)) return -1;
+    m_wndPlayer.SetESCKeyMSGID(ID_CTRL_LEAVE_FULLSCREEN);
+    DragAcceptFiles(TRUE);
+    LayoutChildren();
+    // Open once the message loop runs, so that the first paint and the open report reach us.
+    SetTimer(kTimerStart, 1, nullptr);
+    return 0;
+}
+
+void CMainFrame::OnDestroy() {
+    KillTimer(kTimerPlayFor);
+    KillTimer(kTimerProgress);
+    m_wndPlayer.MediaStop();
+    CFrameWnd::OnDestroy();
+}
+
+BOOL CMainFrame::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void CMainFrame::LayoutChildren() {
+    if (!m_wndPlayer.GetSafeHwnd() || !m_wndBar.GetSafeHwnd()) return;
+    CRect rc;
+    GetClientRect(&rc);
+    const int bar = CControlBar::Height();
+    const bool bBar = !m_bFullScreen || m_bBarShown;
+    if (m_bFullScreen) {
+        // Full screen: the media takes the whole window and the bar shows over its bottom.
+        m_wndPlayer.MoveWindow(0, 0, rc.Width(), rc.Height());
+        m_wndBar.MoveWindow(0, rc.Height() - bar, rc.Width(), bar);
+    } else {
+        m_wndPlayer.MoveWindow(0, 0, rc.Width(), rc.Height() - bar > 1 ? rc.Height() - bar : 1);
+        m_wndBar.MoveWindow(0, rc.Height() - bar, rc.Width(), bar);
+    }
+    m_wndBar.ShowWindow(bBar ? SW_SHOW : SW_HIDE);
+    m_wndPlayer.SetMouseEventRect(CRect(0, rc.Height() - bar, rc.Width(), rc.Height()));
+}
+
+void CMainFrame::OnSize(UINT nType, int cx, int cy) {
+    CFrameWnd::OnSize(nType, cx, cy);
+    LayoutChildren();
+}
+
+void CMainFrame::Fail(const CString& strWhat, unsigned long ulCode, int nExitCode) {
+    std::fprintf(stderr, "zorbel-play: %s (error code %lu)\n", Utf8(strWhat).c_str(), ulCode);
+    Finish(nExitCode);
+}
+
+bool CMainFrame::OpenFile(const CString& strPath, int nMediaType, bool bApplyOptions) {
+    std::string path = Utf8(strPath);
+    if (access(path.c_str(), R_OK) != 0) {
+        Fail(u"cannot open " + strPath + u": no such file or not readable", 1, 2);
+        return false;
+    }
+    if (nMediaType == 0) nMediaType = MediaTypeForPath(path);
+    m_nMediaType = nMediaType;
+    m_llPos = 0;
+    m_llDuration = 0;
+    m_bPlaying = false;
+    m_nRingtoneSilentTicks = 0;
+    m_wndPlayer.MediaStop();
+    m_wndPlayer.SetMediaFile(strPath, nMediaType);
+    // The control window reaches the player of the current media type only.
+    m_wndPlayer.SetControlWnd(this);
+    unsigned long ulError = m_wndPlayer.GetErrorCode();
+    if (ulError != 0) {
+        Fail(u"cannot play " + strPath, ulError, 3);
+        return false;
+    }
+    m_llDuration = m_wndPlayer.GetDuration();
+    if (bApplyOptions) ApplyOptions();
+    if (nMediaType == 3 || nMediaType == 4) {
+        if (m_opt.seek >= 0) m_wndPlayer.SetCurrentPos(static_cast<LONGLONG>(m_opt.seek * 10000000.0));
+        m_wndPlayer.MediaPlay();
+        m_bPlaying = true;
+    }
+    m_wndBar.SetPlaying(m_bPlaying);
+    m_wndBar.SetPosition(m_llPos, m_llDuration);
+    CString strTitle = u"zorbel-play - " + strPath;
+    SetWindowText(strTitle);
+    return true;
+}
+
+void CMainFrame::ApplyOptions() {
+    if (m_opt.hasVolume) {
+        m_lVolume = m_opt.volume;
+        m_wndPlayer.SetVolumn(m_lVolume);
+    }
+    if (m_opt.mute) {
+        m_bMute = true;
+        m_wndPlayer.SetMute(true);
+    }
+    if (m_opt.hasBalance) m_wndPlayer.SetSoundBalance(m_opt.balance);
+    if (m_opt.speed != 1.0) {
+        m_fSpeed = static_cast<float>(m_opt.speed);
+        m_wndPlayer.SetSpeed(m_fSpeed);
+    }
+    if (m_opt.hasEq) {
+        float freq[10], gain[10];
+        for (int i = 0; i < 10; ++i) {
+            freq[i] = m_opt.eqFreq[i];
+            gain[i] = m_opt.eqGain[i];
+        }
+        m_wndPlayer.SetEQParam(freq, gain, 10);
+    } else if (!m_opt.eqPreset.empty()) {
+        int nIndex = EqPresetIndex(m_opt.eqPreset);
+        if (nIndex >= 0) ApplyEqPreset(nIndex);
+    }
+    if (m_opt.subtitles >= 0) {
+        m_bSubtitles = m_opt.subtitles == 1;
+        m_wndPlayer.SetEnableSubtitle(m_bSubtitles);
+    }
+    if (m_opt.hasEffect) {
+        int values[3] = {m_opt.effect[0], m_opt.effect[1], m_opt.effect[2]};
+        m_wndPlayer.SetVideoEffect(values, 3);
+    }
+    if (m_opt.fullscreen) SetFullScreen(true);
+    if (m_opt.zoom > 0) {
+        m_dZoom = m_opt.zoom;
+        m_wndPlayer.SetZoomScale(m_dZoom);
+    }
+    if (m_opt.fit) m_wndPlayer.FitWindow(true);
+    if (m_opt.rotate != 0) m_wndPlayer.RotateView(m_opt.rotate);
+    if (m_opt.flipH) m_wndPlayer.FlipHorz();
+    if (m_opt.flipV) m_wndPlayer.FlipVert();
+}
+
+void CMainFrame::ApplyEqPreset(int nIndex) {
+    const auto& names = EqPresetNames();
+    if (names.empty()) return;
+    m_nPreset = ((nIndex % static_cast<int>(names.size())) + static_cast<int>(names.size())) %
+                static_cast<int>(names.size());
+    float freq[10], gain[10];
+    if (!EqPreset(names[static_cast<size_t>(m_nPreset)], freq, gain)) return;
+    m_wndPlayer.SetEQParam(freq, gain, 10);
+    m_wndBar.SetStatus(Wide("EQ: " + names[static_cast<size_t>(m_nPreset)]));
+}
+
+void CMainFrame::SetFullScreen(bool bFullScreen) {
+    if (bFullScreen == m_bFullScreen) return;
+    m_bFullScreen = bFullScreen;
+    m_bBarShown = !bFullScreen;
+    m_wndPlayer.FullScreenView(bFullScreen ? 1 : 0);
+    LayoutChildren();
+}
+
+void CMainFrame::PrintPhotoInfo() {
+    zorbel_photo_info info;
+    m_wndPlayer.GetPhotoInfo(&info);
+    std::printf("{\"path\":%s,\"reserved\":%s,\"pixelSize\":%s,\"fileSize\":%s,\"created\":%s,\"modified\":%s}\n",
+                CEventLog::Quote(Utf8(info.strPath)).c_str(), CEventLog::Quote(Utf8(info.strReserved)).c_str(),
+                CEventLog::Quote(Utf8(info.strPixelSize)).c_str(), CEventLog::Quote(Utf8(info.strFileSize)).c_str(),
+                CEventLog::Quote(Utf8(info.strCreated)).c_str(), CEventLog::Quote(Utf8(info.strModified)).c_str());
+    std::fflush(stdout);
+}
+
+void CMainFrame::Command(UINT nID) {
+    switch (nID) {
+    case ID_CTRL_PLAYPAUSE:
+        if (m_nMediaType == 3 || m_nMediaType == 4 || m_nMediaType == 2) {
+            m_wndPlayer.MediaPlay();
+            m_bPlaying = m_wndPlayer.IsPlaying() != 0;
+            m_wndBar.SetPlaying(m_bPlaying);
+        }
+        break;
+    case ID_CTRL_STOP:
+        m_wndPlayer.MediaStop();
+        m_bPlaying = false;
+        m_wndBar.SetPlaying(false);
+        break;
+    case ID_CTRL_MUTE:
+        m_bMute = !m_bMute;
+        m_wndPlayer.SetMute(m_bMute);
+        m_wndBar.SetVolume(m_lVolume, m_bMute);
+        break;
+    case ID_CTRL_SLOWER:
+    case ID_CTRL_FASTER: {
+        float f = m_fSpeed + (nID == ID_CTRL_FASTER ? 0.25f : -0.25f);
+        if (f < 0.5f) f = 0.5f;
+        if (f > 2.0f) f = 2.0f;
+        m_fSpeed = f;
+        m_wndPlayer.SetSpeed(m_fSpeed);
+        CString s;
+        s.Format(u"speed %.2f", static_cast<double>(m_fSpeed));
+        m_wndBar.SetStatus(s);
+        break;
+    }
+    case ID_CTRL_EQ_NEXT: ApplyEqPreset(m_nPreset + 1); break;
+    case ID_CTRL_SUBTITLES:
+        m_bSubtitles = !m_bSubtitles;
+        m_wndPlayer.SetEnableSubtitle(m_bSubtitles);
+        m_wndBar.SetStatus(m_bSubtitles ? u"subtitles on" : u"subtitles off");
+        break;
+    case ID_CTRL_ZOOM_IN:
+    case ID_CTRL_ZOOM_OUT:
+        m_dZoom = nID == ID_CTRL_ZOOM_IN ? m_dZoom * 1.25 : m_dZoom / 1.25;
+        if (m_dZoom < 0.05) m_dZoom = 0.05;
+        if (m_dZoom > 20) m_dZoom = 20;
+        m_wndPlayer.SetZoomScale(m_dZoom);
+        break;
+    case ID_CTRL_FIT:
+        m_dZoom = 1.0;
+        m_wndPlayer.FitWindow(true);
+        break;
+    case ID_CTRL_ROTATE: m_wndPlayer.RotateView(90); break;
+    case ID_CTRL_FLIP_H: m_wndPlayer.FlipHorz(); break;
+    case ID_CTRL_FLIP_V: m_wndPlayer.FlipVert(); break;
+    case ID_CTRL_FULLSCREEN: SetFullScreen(!m_bFullScreen); break;
+    case ID_CTRL_LEAVE_FULLSCREEN: SetFullScreen(false); break;
+    case ID_CTRL_INFO:
+        if (m_nMediaType == 2) {
+            zorbel_photo_info info;
+            m_wndPlayer.GetPhotoInfo(&info);
+            m_wndBar.SetStatus(info.strPixelSize + u"  " + info.strFileSize + u"  " + info.strModified);
+            if (m_opt.events || m_opt.headless) PrintPhotoInfo();
+        }
+        break;
+    case ID_CTRL_QUIT: Finish(0); break;
+    default: break;
+    }
+}
+
+bool CMainFrame::HandleKey(UINT nKey) {
+    switch (nKey) {
+    case VK_SPACE: Command(ID_CTRL_PLAYPAUSE); return true;
+    case 'S': Command(ID_CTRL_STOP); return true;
+    case VK_LEFT:
+    case VK_RIGHT: {
+        LONGLONG pos = m_llPos + (nKey == VK_RIGHT ? 50000000LL : -50000000LL);
+        if (pos < 0) pos = 0;
+        if (m_llDuration > 0 && pos > m_llDuration) pos = m_llDuration;
+        m_wndPlayer.SetCurrentPos(pos);
+        return true;
+    }
+    case VK_UP:
+    case VK_DOWN:
+        m_lVolume += nKey == VK_UP ? 500 : -500;
+        if (m_lVolume > 0) m_lVolume = 0;
+        if (m_lVolume < -10000) m_lVolume = -10000;
+        m_wndPlayer.SetVolumn(m_lVolume);
+        m_wndBar.SetVolume(m_lVolume, m_bMute);
+        return true;
+    case 'M': Command(ID_CTRL_MUTE); return true;
+    case VK_OEM_4: Command(ID_CTRL_SLOWER); return true;
+    case VK_OEM_6: Command(ID_CTRL_FASTER); return true;
+    case 'F':
+    case VK_F11: Command(ID_CTRL_FULLSCREEN); return true;
+    case VK_OEM_PLUS:
+    case VK_ADD: Command(ID_CTRL_ZOOM_IN); return true;
+    case VK_OEM_MINUS:
+    case VK_SUBTRACT: Command(ID_CTRL_ZOOM_OUT); return true;
+    case '0':
+    case VK_NUMPAD0: Command(ID_CTRL_FIT); return true;
+    case 'R': Command(ID_CTRL_ROTATE); return true;
+    case 'H': Command(ID_CTRL_FLIP_H); return true;
+    case 'V': Command(ID_CTRL_FLIP_V); return true;
+    case 'I': Command(ID_CTRL_INFO); return true;
+    case 'E': Command(ID_CTRL_EQ_NEXT); return true;
+    case 'Q': Command(ID_CTRL_QUIT); return true;
+    default: return false;
+    }
+}
+
+BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
+    // Keys of the whole window; ESC goes on to the host, which leaves full screen through the
+    // command id it was given.
+    if (pMsg && pMsg->message == WM_KEYDOWN && pMsg->wParam != VK_ESCAPE) {
+        if (HandleKey(static_cast<UINT>(pMsg->wParam))) return TRUE;
+    }
+    return CFrameWnd::PreTranslateMessage(pMsg);
+}
+
+LRESULT CMainFrame::OnCommandMessage(WPARAM wParam, LPARAM lParam) {
+    UINT nID = LOWORD(wParam);
+    if (nID == ID_CTRL_LEAVE_FULLSCREEN) m_log.Write("WM_COMMAND", WM_COMMAND, wParam, lParam);
+    Command(nID);
+    return 0;
+}
+
+LRESULT CMainFrame::OnNcLButtonDownMessage(WPARAM wParam, LPARAM lParam) {
+    m_log.Write("WM_NCLBUTTONDOWN", WM_NCLBUTTONDOWN, wParam, lParam);
+    return Default();
+}
+
+LRESULT CMainFrame::OnGraphNotify(WPARAM wParam, LPARAM lParam) {
+    if (wParam == 1 && lParam) {
+        m_llPos = *reinterpret_cast<const LONGLONG*>(lParam);
+        if (m_llDuration <= 0) m_llDuration = m_wndPlayer.GetDuration();
+        m_log.Write("UM_GRAPH_NOTIFY", UM_GRAPH_NOTIFY, wParam, 0,
+                    "\"position\":" + std::to_string(m_llPos) + ",\"duration\":" + std::to_string(m_llDuration));
+        m_wndBar.SetPosition(m_llPos, m_llDuration);
+        // The end of a medium shows only as the position reaching the duration (a ringtone
+        // engine that stopped reports -10000).
+        if (m_opt.playFor < 0 && m_bPlaying) {
+            bool bEnd = m_llDuration > 0 && m_llPos >= m_llDuration;
+            if (m_llPos == -10000) bEnd = ++m_nRingtoneSilentTicks >= 2;
+            if (bEnd) Finish(0);
+        }
+    } else if (wParam == 2) {
+        m_log.Write("UM_GRAPH_NOTIFY", UM_GRAPH_NOTIFY, wParam, 0, "\"opened\":true");
+    }
+    return 1;
+}
+
+LRESULT CMainFrame::OnRButtonNotify(WPARAM wParam, LPARAM lParam) {
+    m_log.Write("UM_RBUTTON_NOTIFY", UM_RBUTTON_NOTIFY, wParam, lParam);
+    // The small menu: play or pause from the right click.
+    Command(ID_CTRL_PLAYPAUSE);
+    return 0;
+}
+
+LRESULT CMainFrame::OnMouseRect(WPARAM wParam, LPARAM lParam) {
+    m_log.Write("UM_MOUSE_RECT", UM_MOUSE_RECT, wParam, lParam);
+    if (m_bFullScreen) {
+        m_bBarShown = wParam == 1;
+        LayoutChildren();
+    }
+    return 0;
+}
+
+LRESULT CMainFrame::OnCtrlSeek(WPARAM wParam, LPARAM) {
+    if (m_llDuration > 0) {
+        LONGLONG pos = m_llDuration * static_cast<LONGLONG>(wParam) / 1000;
+        m_wndPlayer.SetCurrentPos(pos);
+        m_llPos = pos;
+        m_wndBar.SetPosition(m_llPos, m_llDuration);
+    }
+    return 0;
+}
+
+LRESULT CMainFrame::OnCtrlVolume(WPARAM wParam, LPARAM) {
+    m_lVolume = static_cast<long>(wParam) - 10000;
+    m_wndPlayer.SetVolumn(m_lVolume);
+    m_wndBar.SetVolume(m_lVolume, m_bMute);
+    return 0;
+}
+
+void CMainFrame::OnDropFiles(HDROP hDrop) {
+    WCHAR szPath[4096] = {};
+    if (DragQueryFileW(hDrop, 0, szPath, 4096) > 0) {
+        CString strPath = szPath;
+        OpenFile(strPath, 0, false);
+    }
+    DragFinish(hDrop);
+}
+
+void CMainFrame::ShowProgress() {
+    if (!isatty(2) || (m_nMediaType != 3 && m_nMediaType != 4)) return;
+    double pos = m_llPos > 0 ? m_llPos / 1e7 : 0.0, dur = m_llDuration / 1e7;
+    std::fprintf(stderr, "\r%7.2f / %7.2f s", pos, dur);
+    std::fflush(stderr);
+}
+
+void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
+    if (nIDEvent == kTimerStart) {
+        KillTimer(kTimerStart);
+        if (m_opt.file.empty()) return;
+        CString strPath = Wide(m_opt.file);
+        int nType = m_opt.mediaType;
+        if (nType == 0) nType = MediaTypeForPath(m_opt.file);
+        if (!OpenFile(strPath, nType, true)) return;
+        if (m_opt.info) {
+            PrintPhotoInfo();
+            Finish(0);
+            return;
+        }
+        double playFor = m_opt.playFor;
+        if (playFor < 0 && nType == 2 && m_opt.headless) playFor = 0;
+        if (playFor >= 0) SetTimer(kTimerPlayFor, static_cast<UINT>(playFor * 1000.0) + 1, nullptr);
+        SetTimer(kTimerProgress, 250, nullptr);
+        return;
+    }
+    if (nIDEvent == kTimerPlayFor) {
+        KillTimer(kTimerPlayFor);
+        Finish(0);
+        return;
+    }
+    if (nIDEvent == kTimerProgress) ShowProgress();
+    CFrameWnd::OnTimer(nIDEvent);
+}
+
+void CMainFrame::Finish(int nExitCode) {
+    if (m_bFinishing) return;
+    m_bFinishing = true;
+    m_nExitCode = nExitCode;
+    if (isatty(2) && (m_nMediaType == 3 || m_nMediaType == 4)) std::fprintf(stderr, "\n");
+    if (!m_opt.screenshot.empty() && m_wndPlayer.GetSafeHwnd()) {
+        m_wndPlayer.UpdateWindow();
+        if (SaveWindowPicture(m_wndPlayer.GetSafeHwnd(), m_opt.screenshot))
+            std::fprintf(stderr, "zorbel-play: screenshot written to %s\n", m_opt.screenshot.c_str());
+        else
+            std::fprintf(stderr, "zorbel-play: could not write the screenshot %s\n", m_opt.screenshot.c_str());
+    }
+    m_wndPlayer.MediaStop();
+    if (!m_opt.audioCapture.empty()) {
+        if (FinishAudioCapture(m_opt.audioCapture))
+            std::fprintf(stderr, "zorbel-play: sound written to %s\n", m_opt.audioCapture.c_str());
+        else
+            std::fprintf(stderr, "zorbel-play: could not write the sound %s\n", m_opt.audioCapture.c_str());
+    }
+    PostQuitMessage(nExitCode);
+}

@@ -1,0 +1,70 @@
+// The main window of zorbel-play: the library's host window above the control bar. It opens files,
+// turns keys, drops and control-bar clicks into the library's operations, and listens to the
+// library's messages.
+#pragma once
+
+#include <afxwin.h>
+
+#include <ZorbelPlayWnd.h>
+
+#include "ControlBar.h"
+#include "EventLog.h"
+#include "Options.h"
+
+class CMainFrame : public CFrameWnd {
+public:
+    explicit CMainFrame(const PlayOptions& options);
+    ~CMainFrame() override;
+
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    int ExitCode() const { return m_nExitCode; }
+
+protected:
+    int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    void OnSize(UINT nType, int cx, int cy);
+    void OnTimer(UINT_PTR nIDEvent);
+    void OnDestroy();
+    void OnDropFiles(HDROP hDrop);
+    BOOL OnEraseBkgnd(CDC* pDC);
+    LRESULT OnGraphNotify(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRButtonNotify(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMouseRect(WPARAM wParam, LPARAM lParam);
+    LRESULT OnCtrlSeek(WPARAM wParam, LPARAM lParam);
+    LRESULT OnCtrlVolume(WPARAM wParam, LPARAM lParam);
+    LRESULT OnCommandMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnNcLButtonDownMessage(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    bool OpenFile(const CString& strPath, int nMediaType, bool bApplyOptions);
+    void ApplyOptions();
+    void Command(UINT nID);
+    bool HandleKey(UINT nKey);
+    void SetFullScreen(bool bFullScreen);
+    void LayoutChildren();
+    void ApplyEqPreset(int nIndex);
+    void PrintPhotoInfo();
+    void Finish(int nExitCode);
+    void ShowProgress();
+    void Fail(const CString& strWhat, unsigned long ulCode, int nExitCode);
+
+    const PlayOptions& m_opt;
+    CZorbelPlayWnd m_wndPlayer;
+    CControlBar m_wndBar;
+    CEventLog m_log;
+    int m_nMediaType = 0;
+    LONGLONG m_llPos = 0;
+    LONGLONG m_llDuration = 0;
+    bool m_bPlaying = false;
+    bool m_bFullScreen = false;
+    bool m_bBarShown = true;
+    bool m_bMute = false;
+    bool m_bSubtitles = true;
+    bool m_bFinishing = false;
+    long m_lVolume = 0;
+    float m_fSpeed = 1.0f;
+    double m_dZoom = 1.0;
+    int m_nPreset = 0;
+    int m_nExitCode = 0;
+    int m_nRingtoneSilentTicks = 0;
+};

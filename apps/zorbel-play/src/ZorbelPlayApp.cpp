@@ -1,0 +1,43 @@
+#include "ZorbelPlayApp.h"
+
+#include <cstdio>
+
+#include "AudioCapture.h"
+#include "MainFrame.h"
+
+CZorbelPlayApp theApp;
+
+CZorbelPlayApp::CZorbelPlayApp() : CWinApp(u"zorbel-play") {}
+
+BOOL CZorbelPlayApp::InitInstance() {
+    CoInitialize(nullptr);
+    if (!m_options.audioCapture.empty()) BeginAudioCapture();
+    auto* pFrame = new CMainFrame(m_options);
+    const int cx = m_options.width, cy = m_options.height + CControlBar::Height();
+    if (!pFrame->Create(nullptr, u"zorbel-play", WS_OVERLAPPEDWINDOW, CRect(40, 40, 40 + cx, 40 + cy))) {
+        std::fprintf(stderr, "zorbel-play: cannot create the main window\n");
+        m_nExitCode = 4;
+        return FALSE;
+    }
+    // The host window gets exactly the asked size: the frame's client area is the host plus the bar.
+    CRect rcWindow, rcClient;
+    pFrame->GetWindowRect(&rcWindow);
+    pFrame->GetClientRect(&rcClient);
+    pFrame->MoveWindow(rcWindow.left, rcWindow.top, rcWindow.Width() + (cx - rcClient.Width()),
+                       rcWindow.Height() + (cy - rcClient.Height()));
+    m_pMainWnd = pFrame;
+    pFrame->ShowWindow(SW_SHOW);
+    pFrame->UpdateWindow();
+    return TRUE;
+}
+
+int CZorbelPlayApp::ExitInstance() {
+    if (auto* pFrame = dynamic_cast<CMainFrame*>(m_pMainWnd)) {
+        m_nExitCode = pFrame->ExitCode();
+        if (pFrame->GetSafeHwnd()) pFrame->DestroyWindow();
+    }
+    m_pMainWnd = nullptr;
+    CWinApp::ExitInstance();
+    CoUninitialize();
+    return m_nExitCode;
+}

@@ -1,0 +1,20 @@
+// The application object of zorbel-play: creates the main window and runs the message pump.
+#pragma once
+
+#include <afxwin.h>
+
+#include "Options.h"
+
+class CMainFrame;
+
+class CZorbelPlayApp : public CWinApp {
+public:
+    CZorbelPlayApp();
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+
+    PlayOptions m_options;
+    int m_nExitCode = 0;
+};
+
+extern CZorbelPlayApp theApp;

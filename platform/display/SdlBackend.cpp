@@ -1,0 +1,512 @@
+// The SDL2 display.
+#include "SdlBackend.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "shellapi.h"
+#include "winuser.h"
+
+namespace zp::display {
+
+namespace {
+
+std::uint64_t NowMs() {
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+std::string Utf8(const std::u16string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char32_t c = s[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::u16string Utf16(const char* s) {
+    std::u16string out;
+    if (!s) return out;
+    auto* p = reinterpret_cast<const unsigned char*>(s);
+    while (*p) {
+        char32_t c = *p;
+        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        if (extra < 0) {
+            out += u'\uFFFD';
+            ++p;
+            continue;
+        }
+        c = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
+        ++p;
+        bool bad = false;
+        for (int i = 0; i < extra; ++i, ++p) {
+            if ((*p & 0xC0) != 0x80) {
+                bad = true;
+                break;
+            }
+            c = (c << 6) | (*p & 0x3F);
+        }
+        if (bad || c > 0x10FFFF) {
+            out += u'\uFFFD';
+            continue;
+        }
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (c >> 10));
+            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+    }
+    return out;
+}
+
+SDL_SystemCursor SystemCursor(int id) {
+    switch (id) {
+    case 32513: return SDL_SYSTEM_CURSOR_IBEAM;
+    case 32514: return SDL_SYSTEM_CURSOR_WAIT;
+    case 32515: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case 32640:
+    case 32646: return SDL_SYSTEM_CURSOR_SIZEALL;
+    case 32642: return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case 32643: return SDL_SYSTEM_CURSOR_SIZENESW;
+    case 32644: return SDL_SYSTEM_CURSOR_SIZEWE;
+    case 32645: return SDL_SYSTEM_CURSOR_SIZENS;
+    case 32648: return SDL_SYSTEM_CURSOR_NO;
+    case 32649: return SDL_SYSTEM_CURSOR_HAND;
+    case 32650: return SDL_SYSTEM_CURSOR_WAITARROW;
+    default: return SDL_SYSTEM_CURSOR_ARROW;
+    }
+}
+
+RECT WindowRectOf(HWND hwnd) {
+    RECT rc{};
+    GetWindowRect(hwnd, &rc);
+    return rc;
+}
+
+}  // namespace
+
+std::unique_ptr<SdlBackend> SdlBackend::Open() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "display: SDL video unavailable: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    std::unique_ptr<SdlBackend> b(new SdlBackend());
+    b->m_wakeEvent = SDL_RegisterEvents(1);
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+        if (mode.w > 0 && mode.h > 0) b->m_screen = {mode.w, mode.h};
+        if (mode.refresh_rate > 0) b->m_refreshMs = std::max(1, 1000 / mode.refresh_rate);
+    }
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    return b;
+}
+
+SdlBackend::~SdlBackend() {
+    for (auto& [h, c] : m_cursors) SDL_FreeCursor(c);
+    for (auto& [h, w] : m_windows) SDL_DestroyWindow(w.window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool SdlBackend::OnUiThread() const { return m_haveUiThread && std::this_thread::get_id() == m_uiThread; }
+
+HWND SdlBackend::FindHwnd(Uint32 windowId) {
+    SDL_Window* w = SDL_GetWindowFromID(windowId);
+    std::lock_guard lock(m_mutex);
+    for (auto& [h, r] : m_windows)
+        if (r.window == w) return h;
+    return nullptr;
+}
+
+SDL_Window* SdlBackend::FindSdlWindow(HWND hwnd) {
+    std::lock_guard lock(m_mutex);
+    auto it = m_windows.find(hwnd);
+    return it == m_windows.end() ? nullptr : it->second.window;
+}
+
+void SdlBackend::TopLevelCreated(HWND hwnd, const RECT& rc, DWORD style, const std::u16string& title) {
+    if (!m_haveUiThread) {
+        m_uiThread = std::this_thread::get_id();
+        m_haveUiThread = true;
+    }
+    if (!OnUiThread()) return;  // windows of other threads stay off screen
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
+    if ((style & WS_CAPTION) != WS_CAPTION) flags |= SDL_WINDOW_BORDERLESS;
+    int w = std::max<int>(1, rc.right - rc.left), h = std::max<int>(1, rc.bottom - rc.top);
+    SDL_Window* win = SDL_CreateWindow(Utf8(title).c_str(), rc.left, rc.top, w, h, flags);
+    if (!win) {
+        std::fprintf(stderr, "display: cannot open a window: %s\n", SDL_GetError());
+        return;
+    }
+    std::lock_guard lock(m_mutex);
+    m_windows[hwnd] = RealWindow{win, true, 0, 0};
+}
+
+void SdlBackend::TopLevelDestroyed(HWND hwnd) {
+    SDL_Window* win = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_windows.find(hwnd);
+        if (it == m_windows.end()) return;
+        win = it->second.window;
+        m_windows.erase(it);
+    }
+    SDL_DestroyWindow(win);
+}
+
+void SdlBackend::TopLevelMoved(HWND hwnd, int x, int y) {
+    if (!OnUiThread()) return;
+    if (SDL_Window* w = FindSdlWindow(hwnd)) {
+        int cx = 0, cy = 0;
+        SDL_GetWindowPosition(w, &cx, &cy);
+        if (cx != x || cy != y) SDL_SetWindowPosition(w, x, y);
+    }
+}
+
+void SdlBackend::TopLevelResized(HWND hwnd, int cx, int cy) {
+    if (!OnUiThread()) return;
+    if (SDL_Window* w = FindSdlWindow(hwnd)) {
+        int ow = 0, oh = 0;
+        SDL_GetWindowSize(w, &ow, &oh);
+        if (ow != cx || oh != cy) SDL_SetWindowSize(w, std::max(1, cx), std::max(1, cy));
+        std::lock_guard lock(m_mutex);
+        m_windows[hwnd].dirty = true;
+    }
+}
+
+void SdlBackend::TopLevelShown(HWND hwnd, bool shown) {
+    if (!OnUiThread()) return;
+    if (SDL_Window* w = FindSdlWindow(hwnd)) {
+        if (shown) SDL_ShowWindow(w);
+        else SDL_HideWindow(w);
+        std::lock_guard lock(m_mutex);
+        m_windows[hwnd].dirty = true;
+    }
+}
+
+void SdlBackend::TopLevelTitle(HWND hwnd, const std::u16string& title) {
+    if (!OnUiThread()) return;
+    if (SDL_Window* w = FindSdlWindow(hwnd)) SDL_SetWindowTitle(w, Utf8(title).c_str());
+}
+
+void SdlBackend::SurfaceChanged(HWND hwnd) {
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_windows.find(hwnd);
+        if (it == m_windows.end()) return;
+        it->second.dirty = true;
+    }
+    if (!OnUiThread()) Wake();
+}
+
+bool SdlBackend::WaitsOnThisThread() const { return OnUiThread(); }
+
+void SdlBackend::Wake() {
+    if (m_wakeEvent == static_cast<Uint32>(-1) || m_wakePending.exchange(true)) return;
+    SDL_Event ev{};
+    ev.type = m_wakeEvent;
+    if (SDL_PushEvent(&ev) < 0) m_wakePending = false;
+}
+
+void SdlBackend::Present(HWND hwnd, SDL_Window* window) {
+    auto surface = zp::win::GetTopLevelSurface(hwnd);
+    SDL_Surface* target = SDL_GetWindowSurface(window);
+    if (!surface || !target) return;
+    zp::win::TakeSurfaceDamage(hwnd);
+    {
+        std::lock_guard lock(surface->lock);
+        int w = std::min(surface->width, target->w), h = std::min(surface->height, target->h);
+        if (w > 0 && h > 0) {
+            if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+            SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, surface->pixels.data(), surface->width * 4,
+                              target->format->format, target->pixels, target->pitch);
+            if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+        }
+        surface->dirty.Clear();
+    }
+    SDL_UpdateWindowSurface(window);
+}
+
+int SdlBackend::PresentDue() {
+    std::vector<std::pair<HWND, SDL_Window*>> due;
+    int next = -1;
+    std::uint64_t now = NowMs();
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto& [h, r] : m_windows) {
+            if (!r.dirty) continue;
+            std::uint64_t at = r.lastPresentMs + static_cast<std::uint64_t>(m_refreshMs);
+            if (now >= at) {
+                r.dirty = false;
+                r.lastPresentMs = now;
+                ++r.presents;
+                due.emplace_back(h, r.window);
+            } else {
+                int wait = static_cast<int>(at - now);
+                next = next < 0 ? wait : std::min(next, wait);
+            }
+        }
+    }
+    for (auto& [h, w] : due) Present(h, w);
+    return next;
+}
+
+void SdlBackend::ApplyCursor() {
+    if (!m_cursorPending.exchange(false)) return;
+    HCURSOR h = m_cursor;
+    if (!h || !zp::win::CursorVisible()) {
+        SDL_ShowCursor(SDL_DISABLE);
+        return;
+    }
+    SDL_Cursor* c = nullptr;
+    auto it = m_cursors.find(h);
+    if (it != m_cursors.end()) {
+        c = it->second;
+    } else {
+        zp::win::CursorImage img;
+        if (!zp::win::GetCursorImage(h, img)) return;
+        if (img.systemId || img.pixels.empty()) {
+            c = SDL_CreateSystemCursor(SystemCursor(img.systemId));
+        } else {
+            SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(img.pixels.data(), img.width, img.height, 32,
+                                                                img.width * 4, SDL_PIXELFORMAT_ARGB8888);
+            if (s) {
+                c = SDL_CreateColorCursor(s, img.hotX, img.hotY);
+                SDL_FreeSurface(s);
+            }
+        }
+        if (c) m_cursors[h] = c;
+    }
+    if (c) {
+        SDL_SetCursor(c);
+        SDL_ShowCursor(SDL_ENABLE);
+    }
+}
+
+void SdlBackend::HandleEvent(const SDL_Event& ev) {
+    using namespace zp::win;
+    if (ev.type == m_wakeEvent) {
+        m_wakePending = false;
+        return;
+    }
+    switch (ev.type) {
+    case SDL_MOUSEMOTION: {
+        HWND h = FindHwnd(ev.motion.windowID);
+        if (!h) return;
+        RECT rc = WindowRectOf(h);
+        InjectMouseMove(rc.left + ev.motion.x, rc.top + ev.motion.y);
+        return;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        HWND h = FindHwnd(ev.button.windowID);
+        if (!h) return;
+        int button = ev.button.button == SDL_BUTTON_LEFT ? 0 : ev.button.button == SDL_BUTTON_RIGHT ? 1
+                     : ev.button.button == SDL_BUTTON_MIDDLE                                        ? 2
+                                                                                                    : -1;
+        if (button < 0) return;
+        RECT rc = WindowRectOf(h);
+        InjectMouseButton(button, ev.type == SDL_MOUSEBUTTONDOWN, rc.left + ev.button.x, rc.top + ev.button.y);
+        return;
+    }
+    case SDL_MOUSEWHEEL: {
+        int y = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y;
+        POINT p = PointerPosition();
+        if (y) InjectMouseWheel(y * WHEEL_DELTA, p.x, p.y);
+        return;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        UINT vk = VkFromSdl(ev.key.keysym);
+        if (vk) InjectKey(vk, ev.type == SDL_KEYDOWN);
+        return;
+    }
+    case SDL_WINDOWEVENT: {
+        HWND h = FindHwnd(ev.window.windowID);
+        if (!h) return;
+        switch (ev.window.event) {
+        case SDL_WINDOWEVENT_MOVED: {
+            RECT rc = WindowRectOf(h);
+            if (rc.left != ev.window.data1 || rc.top != ev.window.data2)
+                SetWindowPos(h, nullptr, ev.window.data1, ev.window.data2, 0, 0,
+                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            return;
+        }
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            RECT rc = WindowRectOf(h);
+            if (rc.right - rc.left != ev.window.data1 || rc.bottom - rc.top != ev.window.data2)
+                SetWindowPos(h, nullptr, 0, 0, ev.window.data1, ev.window.data2,
+                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            std::lock_guard lock(m_mutex);
+            m_windows[h].dirty = true;
+            return;
+        }
+        case SDL_WINDOWEVENT_EXPOSED: {
+            std::lock_guard lock(m_mutex);
+            m_windows[h].dirty = true;
+            return;
+        }
+        case SDL_WINDOWEVENT_CLOSE: PostMessageW(h, WM_SYSCOMMAND, SC_CLOSE, 0); return;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            if (GetActiveWindow() != h) SetActiveWindow(h);
+            return;
+        default: return;
+        }
+    }
+    case SDL_DROPBEGIN:
+        m_drop.clear();
+        m_dropping = true;
+        return;
+    case SDL_DROPFILE: {
+        m_drop.push_back(Utf16(ev.drop.file));
+        SDL_free(ev.drop.file);
+        if (m_dropping) return;
+        [[fallthrough]];
+    }
+    case SDL_DROPCOMPLETE: {
+        m_dropping = false;
+        std::vector<std::u16string> files;
+        files.swap(m_drop);
+        if (files.empty()) return;
+        HWND h = FindHwnd(ev.drop.windowID);
+        POINT p = PointerPosition();
+        RECT rc = h ? WindowRectOf(h) : RECT{};
+        if (h && (p.x < rc.left || p.x >= rc.right || p.y < rc.top || p.y >= rc.bottom))
+            p = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};  // no pointer position over the window
+        InjectDropFiles(p.x, p.y, files);
+        return;
+    }
+    default: return;
+    }
+}
+
+void SdlBackend::Wait(int timeoutMs) {
+    if (!OnUiThread()) return;
+    ApplyCursor();
+    auto start = NowMs();
+    for (;;) {
+        int presentIn = PresentDue();
+        int elapsed = static_cast<int>(NowMs() - start);
+        int left = timeoutMs < 0 ? -1 : std::max(0, timeoutMs - elapsed);
+        int wait = left;
+        if (presentIn >= 0) wait = wait < 0 ? presentIn : std::min(wait, presentIn);
+        SDL_Event ev;
+        // An unlimited wait still wakes now and then, so a present never waits for an event.
+        int got = SDL_WaitEventTimeout(&ev, wait < 0 ? 1000 : wait);
+        if (got) {
+            HandleEvent(ev);
+            while (SDL_PollEvent(&ev)) HandleEvent(ev);
+            ApplyCursor();
+            PresentDue();
+            return;  // something may have arrived for the message queue
+        }
+        if (left == 0) return;
+        if (timeoutMs < 0 && presentIn < 0) continue;
+    }
+}
+
+SIZE SdlBackend::ScreenSize() const { return m_screen; }
+
+int SdlBackend::MessageBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT type) {
+    if (!OnUiThread()) return 0;  // boxes belong to the UI thread; elsewhere the call is only recorded
+    struct Button {
+        int id;
+        const char* label;
+    };
+    std::vector<Button> buttons;
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}}; break;
+    case MB_ABORTRETRYIGNORE: buttons = {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}}; break;
+    case MB_YESNOCANCEL: buttons = {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}}; break;
+    case MB_YESNO: buttons = {{IDYES, "Yes"}, {IDNO, "No"}}; break;
+    case MB_RETRYCANCEL: buttons = {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}}; break;
+    case MB_CANCELTRYCONTINUE:
+        buttons = {{IDCANCEL, "Cancel"}, {IDTRYAGAIN, "Try Again"}, {IDCONTINUE, "Continue"}};
+        break;
+    default: buttons = {{IDOK, "OK"}}; break;
+    }
+    size_t def = std::min<size_t>((type & MB_DEFMASK) >> 8, buttons.size() - 1);
+    std::vector<SDL_MessageBoxButtonData> data;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        Uint32 f = 0;
+        if (i == def) f |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (buttons[i].id == IDCANCEL || buttons.size() == 1) f |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        data.push_back(SDL_MessageBoxButtonData{f, buttons[i].id, buttons[i].label});
+    }
+    UINT icon = type & MB_ICONMASK;
+    Uint32 flags = icon == MB_ICONERROR ? SDL_MESSAGEBOX_ERROR
+                   : icon == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING
+                                            : SDL_MESSAGEBOX_INFORMATION;
+    std::string t = Utf8(text), c = Utf8(caption);
+    SDL_MessageBoxData box{};
+    box.flags = flags;
+    box.window = owner ? FindSdlWindow(GetAncestor(owner, GA_ROOT)) : nullptr;
+    box.title = c.c_str();
+    box.message = t.c_str();
+    box.numbuttons = static_cast<int>(data.size());
+    box.buttons = data.data();
+    int pressed = 0;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0) return 0;
+    return pressed > 0 ? pressed : IDCANCEL;
+}
+
+void SdlBackend::CursorChanged(HCURSOR cursor) {
+    m_cursor = cursor;
+    m_cursorPending = true;
+    if (OnUiThread()) ApplyCursor();
+    else Wake();
+}
+
+void SdlBackend::WarpPointer(int x, int y) {
+    if (OnUiThread()) SDL_WarpMouseGlobal(x, y);
+}
+
+bool SdlBackend::HasRealWindow(HWND hwnd) { return FindSdlWindow(hwnd) != nullptr; }
+
+std::uint64_t SdlBackend::PresentCount(HWND hwnd) {
+    std::lock_guard lock(m_mutex);
+    auto it = m_windows.find(hwnd);
+    return it == m_windows.end() ? 0 : it->second.presents;
+}
+
+bool SdlBackend::ReadPresented(HWND hwnd, std::vector<std::uint32_t>& pixels, int& width, int& height) {
+    if (!OnUiThread() || PresentCount(hwnd) == 0) return false;
+    SDL_Window* w = FindSdlWindow(hwnd);
+    SDL_Surface* s = w ? SDL_GetWindowSurface(w) : nullptr;
+    if (!s) return false;
+    width = s->w;
+    height = s->h;
+    pixels.assign(static_cast<size_t>(width) * height, 0);
+    if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+    int rc = SDL_ConvertPixels(width, height, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_ARGB8888,
+                               pixels.data(), width * 4);
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    return rc == 0;
+}
+
+}  // namespace zp::display

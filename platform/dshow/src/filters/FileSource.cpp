@@ -1,0 +1,132 @@
+// The file source filter: probes the file and makes one pin per decodable stream.
+#include "filters/FileSource.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "filters/FileSourcePin.h"
+#include "zp/dshow/Framework.h"
+
+namespace zp::dshow {
+namespace {
+
+std::string ToUtf8(const std::u16string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char32_t c = s[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        }
+        if (c < 0x80) {
+            out.push_back(char(c));
+        } else if (c < 0x800) {
+            out.push_back(char(0xC0 | (c >> 6)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(char(0xE0 | (c >> 12)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (c >> 18)));
+            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+FileSource::FileSource() : BaseFilter(CLSID_ZpFileSource, AM_FILTER_MISC_FLAGS_IS_SOURCE) {}
+
+FileSource::~FileSource() {
+    for (auto& pin : m_pins) pin->StopThread();
+}
+
+HRESULT FileSource::Create(IUnknown* outer, REFIID riid, void** ppv) {
+    return com::CreateObject<FileSource>(outer, riid, ppv);
+}
+
+HRESULT FileSource::QueryFilterInterface(REFIID riid, void** ppv) {
+    if (IsEqualGUID(riid, IID_IFileSourceFilter)) return com::GetInterface(static_cast<IFileSourceFilter*>(this), ppv);
+    return BaseFilter::QueryFilterInterface(riid, ppv);
+}
+
+int FileSource::GetPinCount() { return int(m_pins.size()); }
+
+BasePin* FileSource::GetPin(int index) {
+    return index >= 0 && index < int(m_pins.size()) ? m_pins[size_t(index)].get() : nullptr;
+}
+
+STDMETHODIMP FileSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*) {
+    if (!pszFileName) return E_POINTER;
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!m_pins.empty()) return E_UNEXPECTED;  // one file per source filter
+    std::u16string path(pszFileName);
+    if (path.empty()) return E_INVALIDARG;
+    std::string utf8 = ToUtf8(path);
+    struct stat st {};
+    if (stat(utf8.c_str(), &st) != 0) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    if (!S_ISREG(st.st_mode)) return VFW_E_INVALID_FILE_FORMAT;
+    if (st.st_size == 0) return VFW_E_FILE_TOO_SHORT;
+
+    av_log_set_level(AV_LOG_QUIET);
+    AVFormatContext* probe = nullptr;
+    if (avformat_open_input(&probe, utf8.c_str(), nullptr, nullptr) < 0) return VFW_E_INVALID_FILE_FORMAT;
+    int videoIndex = -1, audioIndex = -1;
+    if (avformat_find_stream_info(probe, nullptr) >= 0) {
+        videoIndex = av_find_best_stream(probe, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        audioIndex = av_find_best_stream(probe, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        // Cover pictures are not a video stream to play.
+        if (videoIndex >= 0 && (probe->streams[videoIndex]->disposition & AV_DISPOSITION_ATTACHED_PIC)) videoIndex = -1;
+    } else {
+        avformat_close_input(&probe);
+        return VFW_E_INVALID_FILE_FORMAT;
+    }
+    avformat_close_input(&probe);
+
+    std::vector<std::unique_ptr<FileSourcePin>> pins;
+    HRESULT firstError = VFW_E_UNSUPPORTED_STREAM;
+    if (videoIndex >= 0) {
+        auto pin = std::make_unique<FileSourcePin>(this, u"Video", true);
+        HRESULT hr = pin->Open(utf8, videoIndex);
+        if (SUCCEEDED(hr)) pins.push_back(std::move(pin));
+        else firstError = hr;
+    }
+    if (audioIndex >= 0) {
+        auto pin = std::make_unique<FileSourcePin>(this, u"Audio", false);
+        HRESULT hr = pin->Open(utf8, audioIndex);
+        if (SUCCEEDED(hr)) pins.push_back(std::move(pin));
+        else if (pins.empty()) firstError = hr;
+    }
+    if (pins.empty()) return firstError;
+    m_pins = std::move(pins);
+    m_path = path;
+    return S_OK;
+}
+
+STDMETHODIMP FileSource::GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) {
+    if (!ppszFileName) return E_POINTER;
+    *ppszFileName = nullptr;
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_path.empty()) return E_FAIL;
+    size_t bytes = (m_path.size() + 1) * sizeof(WCHAR);
+    auto* copy = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
+    if (!copy) return E_OUTOFMEMORY;
+    std::memcpy(copy, m_path.c_str(), bytes);
+    *ppszFileName = copy;
+    if (pmt) {
+        std::memset(pmt, 0, sizeof(*pmt));
+        pmt->majortype = MEDIATYPE_Stream;
+    }
+    return S_OK;
+}
+
+}  // namespace zp::dshow

@@ -1,0 +1,550 @@
+// Demuxing, decoding and seeking of one stream of the file source.
+#include "filters/FileSourcePin.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include "amvideo.h"
+#include "mmreg.h"
+
+namespace zp::dshow {
+namespace {
+
+constexpr LONGLONG kUnits = 10000000;  // 100 ns units per second
+constexpr AVRational kTimeBase100ns{1, 10000000};
+// A frame that ends this close after the seek target still counts as before it.
+constexpr LONGLONG kSeekSlack = 50;
+
+const GUID* const kVideoSubtypes[] = {&MEDIASUBTYPE_YV12, &MEDIASUBTYPE_I420, &MEDIASUBTYPE_RGB32};
+
+}  // namespace
+
+FileSourcePin::FileSourcePin(BaseFilter* filter, std::u16string name, bool video)
+    : SourceStream(filter, std::move(name)), m_video(video) {}
+
+FileSourcePin::~FileSourcePin() {
+    StopThread();
+    Close();
+}
+
+void FileSourcePin::Close() {
+    sws_freeContext(m_sws);
+    m_sws = nullptr;
+    swr_free(&m_swr);
+    av_frame_free(&m_frame);
+    av_packet_free(&m_packet);
+    avcodec_free_context(&m_dec);
+    avformat_close_input(&m_fmt);
+}
+
+HRESULT FileSourcePin::Open(const std::string& utf8Path, int index) {
+    Close();
+    if (avformat_open_input(&m_fmt, utf8Path.c_str(), nullptr, nullptr) < 0) return VFW_E_INVALID_FILE_FORMAT;
+    if (avformat_find_stream_info(m_fmt, nullptr) < 0 || index < 0 || index >= int(m_fmt->nb_streams))
+        return VFW_E_INVALID_FILE_FORMAT;
+    m_stream = index;
+    // Only this pin's stream is read; the demuxer skips the others.
+    for (unsigned i = 0; i < m_fmt->nb_streams; ++i)
+        m_fmt->streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    AVStream* st = m_fmt->streams[index];
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec) return VFW_E_UNSUPPORTED_STREAM;
+    m_dec = avcodec_alloc_context3(codec);
+    if (!m_dec || avcodec_parameters_to_context(m_dec, st->codecpar) < 0) return E_OUTOFMEMORY;
+    m_dec->pkt_timebase = st->time_base;
+    if (m_video) {
+        m_dec->thread_count = int(std::max(1u, std::thread::hardware_concurrency()));
+        m_dec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    }
+    if (avcodec_open2(m_dec, codec, nullptr) < 0) return VFW_E_UNSUPPORTED_STREAM;
+    m_packet = av_packet_alloc();
+    m_frame = av_frame_alloc();
+    if (!m_packet || !m_frame) return E_OUTOFMEMORY;
+
+    if (m_video) {
+        m_width = st->codecpar->width;
+        m_height = st->codecpar->height;
+        if (m_width <= 0 || m_height <= 0 || m_width > 16384 || m_height > 16384) return VFW_E_UNSUPPORTED_STREAM;
+        AVRational fr = av_guess_frame_rate(m_fmt, st, nullptr);
+        if (fr.num <= 0 || fr.den <= 0) fr = AVRational{25, 1};
+        m_frameTime = std::max<REFERENCE_TIME>(1, av_rescale(kUnits, fr.den, fr.num));
+    } else {
+        m_sampleRate = st->codecpar->sample_rate;
+        m_channels = st->codecpar->ch_layout.nb_channels;
+        if (m_sampleRate <= 0 || m_sampleRate > 768000 || m_channels <= 0 || m_channels > 8)
+            return VFW_E_UNSUPPORTED_STREAM;
+    }
+    if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+        m_duration = av_rescale_q(st->duration, st->time_base, kTimeBase100ns);
+    else if (m_fmt->duration != AV_NOPTS_VALUE && m_fmt->duration > 0)
+        m_duration = av_rescale(m_fmt->duration, kUnits, AV_TIME_BASE);
+    m_seekPending = true;
+    return S_OK;
+}
+
+HRESULT FileSourcePin::QueryPinInterface(REFIID riid, void** ppv) {
+    if (IsEqualGUID(riid, IID_IMediaSeeking)) {
+        *ppv = static_cast<IMediaSeeking*>(this);
+        AddRef();
+        return S_OK;
+    }
+    return SourceStream::QueryPinInterface(riid, ppv);
+}
+
+// --- Types ----------------------------------------------------------------------------------------
+
+HRESULT FileSourcePin::GetMediaType(int index, MediaType* mt) {
+    if (!mt) return E_POINTER;
+    if (m_video) {
+        if (index < 0 || index >= int(std::size(kVideoSubtypes))) return VFW_S_NO_MORE_ITEMS;
+        *mt = MakeVideoType(*kVideoSubtypes[index], m_width, m_height, m_frameTime);
+        return S_OK;
+    }
+    if (index != 0) return VFW_S_NO_MORE_ITEMS;
+    *mt = MakePcmType(m_sampleRate, m_channels, 16);
+    return S_OK;
+}
+
+HRESULT FileSourcePin::CheckMediaType(const AM_MEDIA_TYPE* pmt) {
+    if (!pmt) return E_POINTER;
+    if (m_video) {
+        if (pmt->majortype != MEDIATYPE_Video || pmt->formattype != FORMAT_VideoInfo ||
+            pmt->cbFormat < sizeof(VIDEOINFOHEADER) || !pmt->pbFormat)
+            return S_FALSE;
+        bool known = std::any_of(std::begin(kVideoSubtypes), std::end(kVideoSubtypes),
+                                 [&](const GUID* g) { return *g == pmt->subtype; });
+        if (!known) return S_FALSE;
+        const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(pmt->pbFormat);
+        LONG h = vih->bmiHeader.biHeight;
+        if (vih->bmiHeader.biWidth != m_width || (h != m_height && h != -m_height)) return S_FALSE;
+        if (pmt->subtype != MEDIASUBTYPE_RGB32 && h < 0) return S_FALSE;  // planar YUV is top-down by definition
+        return S_OK;
+    }
+    if (pmt->majortype != MEDIATYPE_Audio || pmt->subtype != MEDIASUBTYPE_PCM ||
+        pmt->formattype != FORMAT_WaveFormatEx || pmt->cbFormat < sizeof(WAVEFORMATEX) || !pmt->pbFormat)
+        return S_FALSE;
+    const auto* wfx = reinterpret_cast<const WAVEFORMATEX*>(pmt->pbFormat);
+    if (wfx->wBitsPerSample != 16 || wfx->nChannels != m_channels || int(wfx->nSamplesPerSec) != m_sampleRate)
+        return S_FALSE;
+    return S_OK;
+}
+
+HRESULT FileSourcePin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
+    if (!allocator || !request) return E_POINTER;
+    ALLOCATOR_PROPERTIES want = *request;
+    if (m_video) {
+        const auto* vih = m_mt.Format<VIDEOINFOHEADER>();
+        if (!vih) return VFW_E_INVALIDMEDIATYPE;
+        want.cbBuffer = std::max<LONG>(want.cbBuffer, LONG(vih->bmiHeader.biSizeImage));
+        want.cBuffers = std::max<LONG>(want.cBuffers, 4);
+    } else {
+        LONG block = 2 * m_channels;
+        LONG bytes = std::max<LONG>(4096, (m_sampleRate / 20) * block);  // about 50 ms a buffer
+        want.cbBuffer = std::max<LONG>(want.cbBuffer, bytes - bytes % block);
+        want.cBuffers = std::max<LONG>(want.cBuffers, 8);
+    }
+    if (want.cbAlign <= 0) want.cbAlign = 32;
+    ALLOCATOR_PROPERTIES actual{};
+    HRESULT hr = allocator->SetProperties(&want, &actual);
+    if (FAILED(hr)) return hr;
+    return actual.cbBuffer >= want.cbBuffer ? S_OK : E_FAIL;
+}
+
+// --- Streaming ------------------------------------------------------------------------------------
+
+void FileSourcePin::SeekDemuxer() {
+    AVStream* st = m_fmt->streams[m_stream];
+    int64_t startOffset = m_fmt->start_time != AV_NOPTS_VALUE ? m_fmt->start_time : 0;
+    int64_t target = av_rescale_q(m_start, kTimeBase100ns, st->time_base) +
+                     av_rescale_q(startOffset, AVRational{1, AV_TIME_BASE}, st->time_base);
+    if (av_seek_frame(m_fmt, m_stream, target, AVSEEK_FLAG_BACKWARD) < 0)
+        av_seek_frame(m_fmt, -1, m_fmt->start_time != AV_NOPTS_VALUE ? m_fmt->start_time : 0, AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(m_dec);
+    if (m_swr) swr_init(m_swr);
+    m_drained = false;
+    m_discardBefore = true;
+    m_pending.clear();
+    m_audioEnd = false;
+}
+
+void FileSourcePin::OnThreadStart() {
+    LONGLONG start, stop;
+    double rate;
+    {
+        std::lock_guard<std::mutex> guard(m_seekLock);
+        if (m_seekPending) {
+            SeekDemuxer();
+            m_seekPending = false;
+        }
+        start = m_start;
+        stop = m_stopPos >= 0 ? m_stopPos : m_duration;
+        rate = m_rate;
+    }
+    DeliverNewSegment(start, stop, rate);
+}
+
+HRESULT FileSourcePin::Inactive() {
+    HRESULT hr = SourceStream::Inactive();
+    std::lock_guard<std::mutex> guard(m_seekLock);
+    m_seekPending = true;  // a new run starts again from the segment start
+    return hr;
+}
+
+HRESULT FileSourcePin::DecodeNext() {
+    int errors = 0;
+    while (!StopRequested()) {
+        int ret = avcodec_receive_frame(m_dec, m_frame);
+        if (ret == 0) return S_OK;
+        if (ret == AVERROR_EOF) return S_FALSE;
+        if (ret != AVERROR(EAGAIN)) {
+            if (++errors > 64) return S_FALSE;  // a stream that keeps failing ends here
+            continue;
+        }
+        if (m_drained) return S_FALSE;
+        ret = av_read_frame(m_fmt, m_packet);
+        if (ret < 0) {
+            // End of file, or a read error in a damaged file: drain what the decoder holds.
+            avcodec_send_packet(m_dec, nullptr);
+            m_drained = true;
+            continue;
+        }
+        if (m_packet->stream_index == m_stream) {
+            if (avcodec_send_packet(m_dec, m_packet) < 0 && ++errors > 64) {
+                av_packet_unref(m_packet);
+                return S_FALSE;
+            }
+        }
+        av_packet_unref(m_packet);
+    }
+    return S_FALSE;
+}
+
+LONGLONG FileSourcePin::FramePts100ns() {
+    AVStream* st = m_fmt->streams[m_stream];
+    int64_t ts = m_frame->best_effort_timestamp;
+    if (ts == AV_NOPTS_VALUE) ts = m_frame->pts;
+    if (ts == AV_NOPTS_VALUE) return -1;
+    LONGLONG t = av_rescale_q(ts, st->time_base, kTimeBase100ns);
+    if (m_fmt->start_time != AV_NOPTS_VALUE) t -= av_rescale(m_fmt->start_time, kUnits, AV_TIME_BASE);
+    return t;
+}
+
+HRESULT FileSourcePin::FillBuffer(IMediaSample* sample) {
+    return m_video ? FillVideo(sample) : FillAudio(sample);
+}
+
+HRESULT FileSourcePin::FillVideo(IMediaSample* sample) {
+    LONGLONG start, stop;
+    {
+        std::lock_guard<std::mutex> guard(m_seekLock);
+        start = m_start;
+        stop = m_stopPos;
+    }
+    for (;;) {
+        HRESULT hr = DecodeNext();
+        if (hr != S_OK) return hr;
+        LONGLONG pts = FramePts100ns();
+        if (pts < 0) pts = m_lastPts + m_frameTime;
+        m_lastPts = pts;
+        LONGLONG dur = m_frame->pkt_duration > 0
+                           ? av_rescale_q(m_frame->pkt_duration, m_fmt->streams[m_stream]->time_base, kTimeBase100ns)
+                           : m_frameTime;
+        if (m_discardBefore && pts + dur <= start + kSeekSlack) {
+            av_frame_unref(m_frame);
+            continue;
+        }
+        bool first = m_discardBefore;
+        m_discardBefore = false;
+        if (stop >= 0 && pts >= stop) {
+            av_frame_unref(m_frame);
+            return S_FALSE;
+        }
+        if (m_frame->width != m_width || m_frame->height != m_height) {
+            av_frame_unref(m_frame);
+            continue;  // a size change mid-stream is not offered: such frames are skipped
+        }
+
+        BYTE* data = nullptr;
+        sample->GetPointer(&data);
+        const auto* vih = m_mt.Format<VIDEOINFOHEADER>();
+        if (!data || !vih) return E_UNEXPECTED;
+        const GUID& sub = m_mt.subtype;
+        int w = m_width, h = m_height;
+        uint8_t* dst[4] = {};
+        int dstStride[4] = {};
+        AVPixelFormat dstFmt;
+        LONG size;
+        if (sub == MEDIASUBTYPE_RGB32) {
+            dstFmt = AV_PIX_FMT_BGRA;
+            size = w * 4 * h;
+            if (vih->bmiHeader.biHeight < 0) {
+                dst[0] = data;
+                dstStride[0] = w * 4;
+            } else {  // bottom-up: write the last row first
+                dst[0] = data + std::ptrdiff_t(w) * 4 * (h - 1);
+                dstStride[0] = -w * 4;
+            }
+        } else {
+            dstFmt = AV_PIX_FMT_YUV420P;
+            int cw = (w + 1) / 2, ch = (h + 1) / 2;
+            uint8_t* y = data;
+            uint8_t* first2 = y + std::ptrdiff_t(w) * h;
+            uint8_t* second = first2 + std::ptrdiff_t(cw) * ch;
+            bool yv12 = sub == MEDIASUBTYPE_YV12;
+            dst[0] = y;
+            dst[1] = yv12 ? second : first2;  // U
+            dst[2] = yv12 ? first2 : second;  // V
+            dstStride[0] = w;
+            dstStride[1] = dstStride[2] = cw;
+            size = w * h + 2 * cw * ch;
+        }
+        if (size > sample->GetSize()) return VFW_E_BUFFER_OVERFLOW;
+        if (m_frame->format == dstFmt && dstFmt == AV_PIX_FMT_YUV420P) {
+            av_image_copy_plane(dst[0], dstStride[0], m_frame->data[0], m_frame->linesize[0], w, h);
+            av_image_copy_plane(dst[1], dstStride[1], m_frame->data[1], m_frame->linesize[1], (w + 1) / 2, (h + 1) / 2);
+            av_image_copy_plane(dst[2], dstStride[2], m_frame->data[2], m_frame->linesize[2], (w + 1) / 2, (h + 1) / 2);
+        } else {
+            m_sws = sws_getCachedContext(m_sws, w, h, AVPixelFormat(m_frame->format), w, h, dstFmt, SWS_BILINEAR,
+                                         nullptr, nullptr, nullptr);
+            if (!m_sws) return E_FAIL;
+            sws_scale(m_sws, m_frame->data, m_frame->linesize, 0, h, dst, dstStride);
+        }
+        sample->SetActualDataLength(size);
+        REFERENCE_TIME ts = pts - start, te = ts + dur;
+        sample->SetTime(&ts, &te);
+        LONGLONG frameNo = (pts + m_frameTime / 2) / m_frameTime, frameEnd = frameNo + 1;
+        sample->SetMediaTime(&frameNo, &frameEnd);
+        sample->SetSyncPoint(TRUE);
+        sample->SetDiscontinuity(first);
+        av_frame_unref(m_frame);
+        return S_OK;
+    }
+}
+
+HRESULT FileSourcePin::FillAudio(IMediaSample* sample) {
+    LONGLONG start, stop;
+    {
+        std::lock_guard<std::mutex> guard(m_seekLock);
+        start = m_start;
+        stop = m_stopPos;
+    }
+    const int ch = m_channels;
+    const LONG capacity = sample->GetSize() / (2 * ch);
+    auto pendingFrames = [&] { return LONG(m_pending.size() / size_t(ch)); };
+    auto framesToTime = [&](LONGLONG frames) { return frames * kUnits / m_sampleRate; };
+    bool first = false;
+    while (pendingFrames() < capacity && !m_audioEnd) {
+        HRESULT hr = DecodeNext();
+        if (hr != S_OK) {
+            if (FAILED(hr)) return hr;
+            m_audioEnd = true;
+            break;
+        }
+        if (!m_swr) {
+            AVChannelLayout outLayout;
+            av_channel_layout_default(&outLayout, ch);
+            if (swr_alloc_set_opts2(&m_swr, &outLayout, AV_SAMPLE_FMT_S16, m_sampleRate, &m_frame->ch_layout,
+                                    AVSampleFormat(m_frame->format), m_frame->sample_rate, 0, nullptr) < 0 ||
+                swr_init(m_swr) < 0) {
+                av_channel_layout_uninit(&outLayout);
+                return E_FAIL;
+            }
+            av_channel_layout_uninit(&outLayout);
+        }
+        LONGLONG pts = FramePts100ns();
+        int maxOut = swr_get_out_samples(m_swr, m_frame->nb_samples);
+        if (maxOut <= 0) {
+            av_frame_unref(m_frame);
+            continue;
+        }
+        std::vector<std::int16_t> out(size_t(maxOut) * ch);
+        uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(out.data())};
+        int got = swr_convert(m_swr, outPlanes, maxOut, const_cast<const uint8_t**>(m_frame->extended_data),
+                              m_frame->nb_samples);
+        av_frame_unref(m_frame);
+        if (got <= 0) continue;
+        out.resize(size_t(got) * ch);
+        if (pts < 0) pts = m_pending.empty() ? m_pendingTime : m_pendingTime + framesToTime(pendingFrames());
+        if (m_discardBefore) {
+            LONGLONG end = pts + framesToTime(got);
+            if (end <= start) continue;
+            LONGLONG skip = pts < start ? (start - pts) * m_sampleRate / kUnits : 0;
+            skip = std::min<LONGLONG>(skip, got);
+            out.erase(out.begin(), out.begin() + std::ptrdiff_t(skip * ch));
+            pts += framesToTime(skip);
+            m_discardBefore = false;
+            first = true;
+        }
+        if (m_pending.empty()) m_pendingTime = pts;
+        m_pending.insert(m_pending.end(), out.begin(), out.end());
+        if (stop >= 0) {
+            LONGLONG allowed = (stop - m_pendingTime) * m_sampleRate / kUnits;
+            if (allowed <= pendingFrames()) {
+                m_pending.resize(size_t(std::max<LONGLONG>(0, allowed)) * ch);
+                m_audioEnd = true;
+            }
+        }
+    }
+    LONG n = std::min(capacity, pendingFrames());
+    if (n <= 0) return S_FALSE;
+    BYTE* data = nullptr;
+    sample->GetPointer(&data);
+    if (!data) return E_UNEXPECTED;
+    std::memcpy(data, m_pending.data(), size_t(n) * ch * 2);
+    m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(n) * ch);
+    sample->SetActualDataLength(n * ch * 2);
+    REFERENCE_TIME ts = m_pendingTime - start, te = ts + framesToTime(n);
+    sample->SetTime(&ts, &te);
+    sample->SetSyncPoint(TRUE);
+    sample->SetDiscontinuity(first);
+    m_pendingTime += framesToTime(n);
+    return S_OK;
+}
+
+// --- Seeking --------------------------------------------------------------------------------------
+
+STDMETHODIMP FileSourcePin::GetCapabilities(DWORD* pCapabilities) {
+    if (!pCapabilities) return E_POINTER;
+    *pCapabilities = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekForwards | AM_SEEKING_CanSeekBackwards |
+                     AM_SEEKING_CanGetCurrentPos | AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration |
+                     AM_SEEKING_Source;
+    return S_OK;
+}
+
+STDMETHODIMP FileSourcePin::CheckCapabilities(DWORD* pCapabilities) {
+    if (!pCapabilities) return E_POINTER;
+    DWORD have = 0;
+    GetCapabilities(&have);
+    DWORD want = *pCapabilities;
+    *pCapabilities = want & have;
+    if (*pCapabilities == want) return S_OK;
+    return *pCapabilities ? S_FALSE : E_FAIL;
+}
+
+STDMETHODIMP FileSourcePin::IsFormatSupported(const GUID* pFormat) {
+    if (!pFormat) return E_POINTER;
+    return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
+}
+STDMETHODIMP FileSourcePin::QueryPreferredFormat(GUID* pFormat) {
+    if (!pFormat) return E_POINTER;
+    *pFormat = TIME_FORMAT_MEDIA_TIME;
+    return S_OK;
+}
+STDMETHODIMP FileSourcePin::GetTimeFormat(GUID* pFormat) { return QueryPreferredFormat(pFormat); }
+STDMETHODIMP FileSourcePin::IsUsingTimeFormat(const GUID* pFormat) { return IsFormatSupported(pFormat); }
+STDMETHODIMP FileSourcePin::SetTimeFormat(const GUID* pFormat) {
+    if (!pFormat) return E_POINTER;
+    return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : E_INVALIDARG;
+}
+
+STDMETHODIMP FileSourcePin::GetDuration(LONGLONG* pDuration) {
+    if (!pDuration) return E_POINTER;
+    *pDuration = m_duration;
+    return S_OK;
+}
+
+STDMETHODIMP FileSourcePin::GetStopPosition(LONGLONG* pStop) {
+    if (!pStop) return E_POINTER;
+    std::lock_guard<std::mutex> guard(m_seekLock);
+    *pStop = m_stopPos >= 0 ? m_stopPos : m_duration;
+    return S_OK;
+}
+
+STDMETHODIMP FileSourcePin::GetCurrentPosition(LONGLONG* pCurrent) {
+    if (!pCurrent) return E_POINTER;
+    std::lock_guard<std::mutex> guard(m_seekLock);
+    *pCurrent = m_start;
+    return S_OK;
+}
+
+STDMETHODIMP FileSourcePin::ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
+                                              const GUID* pSourceFormat) {
+    if (!pTarget) return E_POINTER;
+    auto mediaTime = [](const GUID* f) { return !f || *f == TIME_FORMAT_MEDIA_TIME; };
+    if (!mediaTime(pTargetFormat) || !mediaTime(pSourceFormat)) return E_INVALIDARG;
+    *pTarget = Source;
+    return S_OK;
+}
+
+STDMETHODIMP FileSourcePin::SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop, DWORD dwStopFlags) {
+    DWORD curMode = dwCurrentFlags & AM_SEEKING_PositioningBitsMask;
+    DWORD stopMode = dwStopFlags & AM_SEEKING_PositioningBitsMask;
+    if ((curMode && !pCurrent) || (stopMode && !pStop)) return E_POINTER;
+    LONGLONG newStart, newStop;
+    {
+        std::lock_guard<std::mutex> guard(m_seekLock);
+        newStart = m_start;
+        newStop = m_stopPos;
+        if (curMode == AM_SEEKING_AbsolutePositioning) newStart = *pCurrent;
+        else if (curMode) newStart = m_start + *pCurrent;
+        if (stopMode == AM_SEEKING_AbsolutePositioning) newStop = *pStop;
+        else if (stopMode) newStop = (m_stopPos >= 0 ? m_stopPos : m_duration) + *pStop;
+    }
+    newStart = std::clamp<LONGLONG>(newStart, 0, std::max<LONGLONG>(m_duration, 0));
+    if (!curMode) {
+        std::lock_guard<std::mutex> guard(m_seekLock);
+        m_stopPos = newStop;
+        return S_OK;
+    }
+    bool streaming = m_filter->State() != State_Stopped && IsConnected();
+    if (streaming) {
+        // Downstream drops what it holds, the thread ends, and restarts at the new place.
+        DeliverBeginFlush();
+        StopThread();
+        DeliverEndFlush();
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_seekLock);
+        m_start = newStart;
+        m_stopPos = newStop;
+        m_seekPending = true;
+    }
+    if (streaming) StartThread();
+    if (dwCurrentFlags & AM_SEEKING_ReturnTime) *pCurrent = newStart;
+    if (stopMode && (dwStopFlags & AM_SEEKING_ReturnTime)) *pStop = newStop;
+    return S_OK;
+}
+
+STDMETHODIMP FileSourcePin::GetPositions(LONGLONG* pCurrent, LONGLONG* pStop) {
+    if (pCurrent) GetCurrentPosition(pCurrent);
+    if (pStop) GetStopPosition(pStop);
+    return S_OK;
+}
+
+STDMETHODIMP FileSourcePin::GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest) {
+    if (pEarliest) *pEarliest = 0;
+    if (pLatest) *pLatest = m_duration;
+    return S_OK;
+}
+
+STDMETHODIMP FileSourcePin::SetRate(double dRate) {
+    if (!(dRate > 0.0)) return E_INVALIDARG;
+    std::lock_guard<std::mutex> guard(m_seekLock);
+    m_rate = dRate;  // takes effect with the next segment
+    return S_OK;
+}
+
+STDMETHODIMP FileSourcePin::GetRate(double* pdRate) {
+    if (!pdRate) return E_POINTER;
+    std::lock_guard<std::mutex> guard(m_seekLock);
+    *pdRate = m_rate;
+    return S_OK;
+}
+
+STDMETHODIMP FileSourcePin::GetPreroll(LONGLONG* pllPreroll) {
+    if (!pllPreroll) return E_POINTER;
+    *pllPreroll = 0;
+    return S_OK;
+}
+
+}  // namespace zp::dshow

@@ -1,0 +1,868 @@
+// The windowed video renderer: window thread, window interfaces and presentation.
+#include "renderers/VideoWindowRenderer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "windows.h"
+#include "zp/WindowSurface.h"
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace zp::dshow {
+namespace {
+
+constexpr const WCHAR* kClassName = u"VideoRenderer";
+constexpr UINT kDestroyMessage = WM_APP + 0x3F0;  // ends the window and its thread
+constexpr int kInitialWidth = 320;
+constexpr int kInitialHeight = 240;
+constexpr LONG kRejectedStyles = WS_DISABLED | WS_ICONIC | WS_MAXIMIZE | WS_MINIMIZE | WS_HSCROLL | WS_VSCROLL;
+
+void RegisterWindowClassOnce(WNDPROC proc) {
+    static std::once_flag once;
+    std::call_once(once, [proc] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.style = CS_HREDRAW | CS_VREDRAW;
+        wc.lpfnWndProc = proc;
+        wc.lpszClassName = kClassName;
+        RegisterClassExW(&wc);
+    });
+}
+
+inline uint32_t ToPixel(COLORREF c) {
+    return 0xFF000000u | (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | uint32_t(GetBValue(c));
+}
+
+bool IsMouseOrKey(UINT msg) {
+    return (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || msg == WM_MOUSEWHEEL ||
+           (msg >= WM_KEYFIRST && msg <= WM_KEYLAST);
+}
+
+}  // namespace
+
+VideoWindowRenderer::VideoWindowRenderer(REFCLSID clsid, std::u16string caption)
+    : RendererBase(clsid, u"Input"), m_strCaption(std::move(caption)) {}
+
+VideoWindowRenderer::~VideoWindowRenderer() {
+    if (m_thread.joinable()) {
+        HWND hwnd = m_hwnd.load();
+        // Without a window the thread is already on its way out (its window was destroyed).
+        if (hwnd) PostMessageW(hwnd, kDestroyMessage, 0, 0);
+        m_thread.join();
+    }
+    if (m_sws) sws_freeContext(m_sws);
+}
+
+HRESULT VideoWindowRenderer::CreateVideoWindow() {
+    if (m_thread.joinable()) return S_OK;
+    RegisterWindowClassOnce(&VideoWindowRenderer::WindowProc);
+    std::promise<HWND> created;
+    std::future<HWND> result = created.get_future();
+    m_thread = std::thread(&VideoWindowRenderer::ThreadMain, this, &created);
+    HWND hwnd = result.get();
+    if (!hwnd) {
+        m_thread.join();
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+void VideoWindowRenderer::ThreadMain(std::promise<HWND>* created) {
+    HWND hwnd = CreateWindowExW(WS_EX_NOPARENTNOTIFY, kClassName, m_strCaption.c_str(),
+                                WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0, kInitialWidth,
+                                kInitialHeight, nullptr, nullptr, nullptr, this);
+    m_hwnd = hwnd;
+    created->set_value(hwnd);
+    if (!hwnd) return;
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+LRESULT CALLBACK VideoWindowRenderer::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_NCCREATE) {
+        auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<VideoWindowRenderer*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    return self->HandleMessage(hwnd, msg, wParam, lParam);
+}
+
+LRESULT VideoWindowRenderer::HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (IsMouseOrKey(msg)) {
+        // Input over the video belongs to the application's window that asked for it.
+        if (HWND drain = m_hwndDrain.load()) {
+            PostMessageW(drain, msg, wParam, lParam);
+            return 0;
+        }
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+    switch (msg) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        Repaint();
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;  // the paint covers every pixel
+    case WM_SIZE:
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    case WM_SETCURSOR:
+        if (m_bCursorHidden.load() && LOWORD(lParam) == HTCLIENT) {
+            SetCursor(nullptr);
+            return TRUE;
+        }
+        break;
+    case WM_CLOSE:
+        // The user closing the window hides it; the renderer keeps it for the rest of its life.
+        ShowWindow(hwnd, SW_HIDE);
+        return 0;
+    case kDestroyMessage:
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_NCDESTROY:
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        m_hwnd = nullptr;
+        PostQuitMessage(0);
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+HRESULT VideoWindowRenderer::QueryFilterInterface(REFIID riid, void** ppv) {
+    if (riid == IID_IVideoWindow) {
+        if (!HasWindowInterface()) return E_NOINTERFACE;
+        return com::GetInterface(static_cast<IVideoWindow*>(this), ppv);
+    }
+    if (riid == IID_IBasicVideo) return com::GetInterface(static_cast<IBasicVideo*>(this), ppv);
+    return RendererBase::QueryFilterInterface(riid, ppv);
+}
+
+// --- Media type and samples ----------------------------------------------------------------------
+
+HRESULT VideoWindowRenderer::CheckMediaType(const AM_MEDIA_TYPE* pmt) {
+    if (!pmt) return E_POINTER;
+    VideoFormat f;
+    return f.Parse(*pmt) && AcceptsFormat(f) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT VideoWindowRenderer::OnConnect(const AM_MEDIA_TYPE& mt) {
+    VideoFormat f;
+    if (!f.Parse(mt)) return VFW_E_TYPE_NOT_ACCEPTED;
+    bool resize = false;
+    {
+        std::lock_guard<std::mutex> guard(m_frameLock);
+        m_format = f;
+        m_frame.assign(f.imageSize, 0);
+        m_adjusted.assign(f.imageSize, 0);
+        m_bHaveFrame = false;
+        m_bConnected = true;
+        m_rcSource = {0, 0, f.width, f.height};
+        m_bDefaultSource = true;
+        resize = m_hwndOwner.load() == nullptr;
+    }
+    // A window of its own starts at the video's size; an owned one is placed by its owner.
+    if (HWND hwnd = m_hwnd.load(); hwnd && resize) {
+        RECT rc{0, 0, f.width, f.height};
+        AdjustWindowRectEx(&rc, DWORD(GetWindowLongW(hwnd, GWL_STYLE)), FALSE, DWORD(GetWindowLongW(hwnd, GWL_EXSTYLE)));
+        SetWindowPos(hwnd, nullptr, 0, 0, rc.right - rc.left, rc.bottom - rc.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    return S_OK;
+}
+
+void VideoWindowRenderer::OnDisconnect() {
+    std::lock_guard<std::mutex> guard(m_frameLock);
+    m_bConnected = false;
+    m_bHaveFrame = false;
+    m_format = VideoFormat{};
+    m_frame.clear();
+    m_adjusted.clear();
+}
+
+void VideoWindowRenderer::OnStartStreaming() {
+    HWND hwnd = m_hwnd.load();
+    if (hwnd && m_bAutoShow.load() && HasWindowInterface() && !IsWindowVisible(hwnd)) ShowWindow(hwnd, SW_SHOWNA);
+}
+
+HRESULT VideoWindowRenderer::DoRenderSample(IMediaSample* sample) {
+    BYTE* data = nullptr;
+    HRESULT hr = sample->GetPointer(&data);
+    if (FAILED(hr)) return hr;
+    const LONG length = sample->GetActualDataLength();
+    AM_MEDIA_TYPE* changed = nullptr;
+    if (sample->GetMediaType(&changed) == S_OK && changed) {
+        // The upstream filter switched format in-stream (a new size, say).
+        VideoFormat f;
+        const bool ok = f.Parse(*changed) && AcceptsFormat(f);
+        DeleteMediaType(changed);
+        if (!ok) return VFW_E_TYPE_NOT_ACCEPTED;
+        std::lock_guard<std::mutex> guard(m_frameLock);
+        m_format = f;
+        m_frame.assign(f.imageSize, 0);
+        m_adjusted.assign(f.imageSize, 0);
+        m_rcSource = {0, 0, f.width, f.height};
+        m_bDefaultSource = true;
+    }
+    std::lock_guard<std::mutex> guard(m_frameLock);
+    if (!data || length < 0 || size_t(length) < m_format.imageSize || m_frame.size() < m_format.imageSize)
+        return E_INVALIDARG;  // a sample too short for its own format
+    std::memcpy(m_frame.data(), data, m_format.imageSize);
+    m_bHaveFrame = true;
+    PresentLocked();
+    return S_OK;
+}
+
+void VideoWindowRenderer::Repaint() {
+    std::lock_guard<std::mutex> guard(m_frameLock);
+    PresentLocked();
+}
+
+RECT VideoWindowRenderer::DestinationLocked() {
+    if (!m_bDefaultDest) return m_rcDest;
+    RECT client{0, 0, 0, 0};
+    if (HWND hwnd = m_hwnd.load()) GetClientRect(hwnd, &client);
+    return client;
+}
+
+void VideoWindowRenderer::PresentLocked() {
+    HWND hwnd = m_hwnd.load();
+    if (!hwnd) return;
+    DrawTarget target;
+    if (!win::GetDrawTarget(hwnd, true, target) || !target.surface || target.visible.IsEmpty()) return;
+    RECT client{0, 0, 0, 0};
+    GetClientRect(hwnd, &client);
+    RECT picture = PictureRect(DestinationLocked());
+    auto toSurface = [&](RECT r) {
+        OffsetRect(&r, target.origin.x, target.origin.y);
+        return r;
+    };
+    const RECT clientS = toSurface(client);
+    const RECT pictureS = toSurface(picture);
+    const int pw = picture.right - picture.left, ph = picture.bottom - picture.top;
+    const bool drawPicture = m_bHaveFrame && pw > 0 && ph > 0 && m_rcSource.right > m_rcSource.left &&
+                             m_rcSource.bottom > m_rcSource.top;
+
+    const uint8_t* frame = m_frame.data();
+    if (drawPicture && AdjustFrame(m_frame.data(), m_adjusted.data(), m_format)) frame = m_adjusted.data();
+
+    Surface& s = *target.surface;
+    Region painted = target.visible;
+    painted.Intersect(clientS);
+    {
+        std::lock_guard<std::mutex> surfaceGuard(s.lock);
+        if (s.pixels.size() < size_t(s.width) * size_t(s.height)) return;
+        Region background = painted;
+        if (drawPicture) background.Subtract(pictureS);
+        const uint32_t fill = ToPixel(BackgroundColour());
+        for (const RECT& r : background.Rects())
+            for (LONG y = r.top; y < r.bottom; ++y)
+                std::fill_n(s.pixels.data() + size_t(y) * s.width + r.left, r.right - r.left, fill);
+
+        if (drawPicture) {
+            Region shown = painted;
+            shown.Intersect(pictureS);
+            if (!shown.IsEmpty()) {
+                // Source planes from the source rectangle's corner (chroma on whole 2x2 blocks).
+                const uint8_t* src[4];
+                int srcStride[4];
+                m_format.PlanePointers(frame, src, srcStride);
+                const bool yuv = m_format.planarYuv || m_format.packedYuv;
+                const int sl = yuv ? (m_rcSource.left & ~1) : m_rcSource.left;
+                const int st = m_format.planarYuv ? (m_rcSource.top & ~1) : m_rcSource.top;
+                const int sw = m_rcSource.right - sl, sh = m_rcSource.bottom - st;
+                if (m_format.planarYuv) {
+                    src[0] += ptrdiff_t(st) * srcStride[0] + sl;
+                    const int chromaBytes = m_format.planes == 2 ? 2 : 1;
+                    for (int p = 1; p < m_format.planes; ++p)
+                        src[p] += ptrdiff_t(st / 2) * srcStride[p] + (sl / 2) * chromaBytes;
+                } else {
+                    src[0] += ptrdiff_t(st) * srcStride[0] + ptrdiff_t(sl) * m_format.pixelBytes;
+                }
+                m_sws = sws_getCachedContext(m_sws, sw, sh, AVPixelFormat(m_format.pixelFormat), pw, ph,
+                                             AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                if (m_sws) {
+                    Region hidden(pictureS);
+                    hidden.Subtract(shown);
+                    if (hidden.IsEmpty()) {
+                        // All of the picture shows: scale straight into the surface.
+                        uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(s.pixels.data() + size_t(pictureS.top) * s.width +
+                                                                      pictureS.left),
+                                           nullptr, nullptr, nullptr};
+                        int dstStride[4] = {s.width * 4, 0, 0, 0};
+                        sws_scale(m_sws, src, srcStride, 0, sh, dst, dstStride);
+                    } else {
+                        m_scratch.resize(size_t(pw) * size_t(ph));
+                        uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(m_scratch.data()), nullptr, nullptr, nullptr};
+                        int dstStride[4] = {pw * 4, 0, 0, 0};
+                        sws_scale(m_sws, src, srcStride, 0, sh, dst, dstStride);
+                        for (const RECT& r : shown.Rects())
+                            for (LONG y = r.top; y < r.bottom; ++y)
+                                std::memcpy(s.pixels.data() + size_t(y) * s.width + r.left,
+                                            m_scratch.data() + size_t(y - pictureS.top) * pw + (r.left - pictureS.left),
+                                            size_t(r.right - r.left) * 4);
+                    }
+                }
+            }
+        }
+        ++s.generation;
+    }
+    win::SurfaceChanged(target.surface, painted.Bounds());
+}
+
+// --- IDispatch -----------------------------------------------------------------------------------
+
+STDMETHODIMP VideoWindowRenderer::GetTypeInfoCount(UINT* pctinfo) {
+    if (!pctinfo) return E_POINTER;
+    *pctinfo = 0;
+    return S_OK;
+}
+
+// --- IVideoWindow --------------------------------------------------------------------------------
+
+HRESULT VideoWindowRenderer::CheckWindow() const { return m_hwnd.load() ? S_OK : E_UNEXPECTED; }
+
+STDMETHODIMP VideoWindowRenderer::put_Caption(BSTR strCaption) {
+    if (!strCaption) return E_POINTER;
+    if (HRESULT hr = CheckWindow(); FAILED(hr)) return hr;
+    return SetWindowTextW(m_hwnd.load(), strCaption) ? S_OK : E_FAIL;
+}
+
+STDMETHODIMP VideoWindowRenderer::get_Caption(BSTR* strCaption) {
+    if (!strCaption) return E_POINTER;
+    *strCaption = nullptr;
+    if (HRESULT hr = CheckWindow(); FAILED(hr)) return hr;
+    HWND hwnd = m_hwnd.load();
+    const int n = GetWindowTextLengthW(hwnd);
+    // The caller frees the string with the task allocator.
+    auto* text = static_cast<WCHAR*>(CoTaskMemAlloc(size_t(n + 1) * sizeof(WCHAR)));
+    if (!text) return E_OUTOFMEMORY;
+    GetWindowTextW(hwnd, text, n + 1);
+    text[n] = 0;
+    *strCaption = text;
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::put_WindowStyle(LONG WindowStyle) {
+    if (WindowStyle & kRejectedStyles) return E_INVALIDARG;
+    if (HRESULT hr = CheckWindow(); FAILED(hr)) return hr;
+    HWND hwnd = m_hwnd.load();
+    // Visibility is put_Visible's business; the style keeps the window's current state.
+    const LONG current = GetWindowLongW(hwnd, GWL_STYLE);
+    const LONG style = (WindowStyle & ~LONG(WS_VISIBLE)) | (current & LONG(WS_VISIBLE));
+    SetWindowLongW(hwnd, GWL_STYLE, style);
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::get_WindowStyle(LONG* WindowStyle) {
+    if (!WindowStyle) return E_POINTER;
+    if (HRESULT hr = CheckWindow(); FAILED(hr)) return hr;
+    *WindowStyle = GetWindowLongW(m_hwnd.load(), GWL_STYLE);
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::put_WindowStyleEx(LONG WindowStyleEx) {
+    if (HRESULT hr = CheckWindow(); FAILED(hr)) return hr;
+    SetWindowLongW(m_hwnd.load(), GWL_EXSTYLE, WindowStyleEx | WS_EX_NOPARENTNOTIFY);
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::get_WindowStyleEx(LONG* WindowStyleEx) {
+    if (!WindowStyleEx) return E_POINTER;
+    if (HRESULT hr = CheckWindow(); FAILED(hr)) return hr;
+    *WindowStyleEx = GetWindowLongW(m_hwnd.load(), GWL_EXSTYLE);
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::put_AutoShow(LONG AutoShow) {
+    if (AutoShow != OATRUE && AutoShow != OAFALSE) return E_INVALIDARG;
+    m_bAutoShow = AutoShow == OATRUE;
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::get_AutoShow(LONG* AutoShow) {
+    if (!AutoShow) return E_POINTER;
+    *AutoShow = m_bAutoShow.load() ? OATRUE : OAFALSE;
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::put_WindowState(LONG WindowState) {
+    if (WindowState < SW_HIDE || WindowState > SW_MAX) return E_INVALIDARG;
+    if (HRESULT hr = CheckWindow(); FAILED(hr)) return hr;
+    ShowWindow(m_hwnd.load(), int(WindowState));
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::get_WindowState(LONG* WindowState) {
+    if (!WindowState) return E_POINTER;
+    if (HRESULT hr = CheckWindow(); FAILED(hr)) return hr;
+    HWND hwnd = m_hwnd.load();
+    if (!IsWindowVisible(hwnd))
+        *WindowState = SW_HIDE;
+    else if (IsIconic(hwnd))
+        *WindowState = SW_SHOWMINIMIZED;
+    else if (IsZoomed(hwnd))
+        *WindowState = SW_SHOWMAXIMIZED;
+    else
+        *WindowState = SW_SHOW;
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::put_BackgroundPalette(LONG BackgroundPalette) {
+    if (BackgroundPalette != OATRUE && BackgroundPalette != OAFALSE) return E_INVALIDARG;
+    m_lBackgroundPalette = BackgroundPalette;
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::get_BackgroundPalette(LONG* pBackgroundPalette) {
+    if (!pBackgroundPalette) return E_POINTER;
+    *pBackgroundPalette = m_lBackgroundPalette;
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::put_Visible(LONG Visible) {
+    if (Visible != OATRUE && Visible != OAFALSE) return E_INVALIDARG;
+    if (HRESULT hr = CheckWindow(); FAILED(hr)) return hr;
+    ShowWindow(m_hwnd.load(), Visible == OATRUE ? SW_SHOWNORMAL : SW_HIDE);
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::get_Visible(LONG* pVisible) {
+    if (!pVisible) return E_POINTER;
+    if (HRESULT hr = CheckWindow(); FAILED(hr)) return hr;
+    *pVisible = IsWindowVisible(m_hwnd.load()) ? OATRUE : OAFALSE;
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::put_Left(LONG Left) {
+    LONG l, t, w, h;
+    HRESULT hr = GetWindowPosition(&l, &t, &w, &h);
+    return FAILED(hr) ? hr : SetWindowPosition(Left, t, w, h);
+}
+STDMETHODIMP VideoWindowRenderer::get_Left(LONG* pLeft) {
+    if (!pLeft) return E_POINTER;
+    LONG t, w, h;
+    return GetWindowPosition(pLeft, &t, &w, &h);
+}
+STDMETHODIMP VideoWindowRenderer::put_Width(LONG Width) {
+    LONG l, t, w, h;
+    HRESULT hr = GetWindowPosition(&l, &t, &w, &h);
+    return FAILED(hr) ? hr : SetWindowPosition(l, t, Width, h);
+}
+STDMETHODIMP VideoWindowRenderer::get_Width(LONG* pWidth) {
+    if (!pWidth) return E_POINTER;
+    LONG l, t, h;
+    return GetWindowPosition(&l, &t, pWidth, &h);
+}
+STDMETHODIMP VideoWindowRenderer::put_Top(LONG Top) {
+    LONG l, t, w, h;
+    HRESULT hr = GetWindowPosition(&l, &t, &w, &h);
+    return FAILED(hr) ? hr : SetWindowPosition(l, Top, w, h);
+}
+STDMETHODIMP VideoWindowRenderer::get_Top(LONG* pTop) {
+    if (!pTop) return E_POINTER;
+    LONG l, w, h;
+    return GetWindowPosition(&l, pTop, &w, &h);
+}
+STDMETHODIMP VideoWindowRenderer::put_Height(LONG Height) {
+    LONG l, t, w, h;
+    HRESULT hr = GetWindowPosition(&l, &t, &w, &h);
+    return FAILED(hr) ? hr : SetWindowPosition(l, t, w, Height);
+}
+STDMETHODIMP VideoWindowRenderer::get_Height(LONG* pHeight) {
+    if (!pHeight) return E_POINTER;
+    LONG l, t, w;
+    return GetWindowPosition(&l, &t, &w, pHeight);
+}
+
+STDMETHODIMP VideoWindowRenderer::put_Owner(OAHWND Owner) {
+    if (HRESULT hr = CheckWindow(); FAILED(hr)) return hr;
+    HWND owner = reinterpret_cast<HWND>(Owner);
+    if (owner && !IsWindow(owner)) return E_INVALIDARG;
+    HWND hwnd = m_hwnd.load();
+    LONG style = GetWindowLongW(hwnd, GWL_STYLE);
+    if (owner) {
+        // Owned: a child of the owner, without a frame of its own.
+        style = (style & ~LONG(WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) |
+                LONG(WS_CHILD);
+        SetWindowLongW(hwnd, GWL_STYLE, style);
+        if (!SetParent(hwnd, owner)) return E_FAIL;
+    } else {
+        if (!SetParent(hwnd, nullptr) && GetParent(hwnd)) return E_FAIL;
+        style = (style & ~LONG(WS_CHILD)) | LONG(WS_OVERLAPPEDWINDOW);
+        SetWindowLongW(hwnd, GWL_STYLE, style);
+    }
+    m_hwndOwner = owner;
+    InvalidateRect(hwnd, nullptr, FALSE);
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::get_Owner(OAHWND* Owner) {
+    if (!Owner) return E_POINTER;
+    *Owner = reinterpret_cast<OAHWND>(m_hwndOwner.load());
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::put_MessageDrain(OAHWND Drain) {
+    HWND drain = reinterpret_cast<HWND>(Drain);
+    if (drain && !IsWindow(drain)) return E_INVALIDARG;
+    m_hwndDrain = drain;
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::get_MessageDrain(OAHWND* Drain) {
+    if (!Drain) return E_POINTER;
+    *Drain = reinterpret_cast<OAHWND>(m_hwndDrain.load());
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::get_BorderColor(LONG* Color) {
+    if (!Color) return E_POINTER;
+    std::lock_guard<std::mutex> guard(m_frameLock);
+    *Color = LONG(m_crBorder);
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::put_BorderColor(LONG Color) {
+    {
+        std::lock_guard<std::mutex> guard(m_frameLock);
+        m_crBorder = COLORREF(Color) & 0x00FFFFFF;
+    }
+    Repaint();
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::get_FullScreenMode(LONG* FullScreenMode) {
+    if (!FullScreenMode) return E_POINTER;
+    *FullScreenMode = OAFALSE;
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::put_FullScreenMode(LONG FullScreenMode) {
+    if (FullScreenMode == OAFALSE) return S_OK;
+    // Full screen is the application's: it sizes the owner window (no exclusive display mode here).
+    return FullScreenMode == OATRUE ? E_NOTIMPL : E_INVALIDARG;
+}
+
+STDMETHODIMP VideoWindowRenderer::SetWindowForeground(LONG Focus) {
+    if (Focus != OATRUE && Focus != OAFALSE) return E_INVALIDARG;
+    if (HRESULT hr = CheckWindow(); FAILED(hr)) return hr;
+    HWND hwnd = m_hwnd.load();
+    BringWindowToTop(hwnd);
+    if (Focus == OATRUE && !GetParent(hwnd)) SetForegroundWindow(hwnd);
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::NotifyOwnerMessage(OAHWND, LONG uMsg, LONG_PTR, LONG_PTR) {
+    if (HRESULT hr = CheckWindow(); FAILED(hr)) return hr;
+    switch (UINT(uMsg)) {
+    case WM_PAINT:
+    case WM_ERASEBKGND:
+    case WM_DISPLAYCHANGE:
+    case WM_SYSCOLORCHANGE:
+    case WM_PALETTECHANGED:
+    case WM_QUERYNEWPALETTE:
+        // The owner painted or the display changed: show the picture again.
+        InvalidateRect(m_hwnd.load(), nullptr, FALSE);
+        break;
+    default:
+        break;
+    }
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::SetWindowPosition(LONG Left, LONG Top, LONG Width, LONG Height) {
+    if (Width < 0 || Height < 0) return E_INVALIDARG;
+    if (HRESULT hr = CheckWindow(); FAILED(hr)) return hr;
+    HWND hwnd = m_hwnd.load();
+    if (!SetWindowPos(hwnd, nullptr, Left, Top, Width, Height, SWP_NOZORDER | SWP_NOACTIVATE)) return E_FAIL;
+    InvalidateRect(hwnd, nullptr, FALSE);
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::GetWindowPosition(LONG* pLeft, LONG* pTop, LONG* pWidth, LONG* pHeight) {
+    if (!pLeft || !pTop || !pWidth || !pHeight) return E_POINTER;
+    if (HRESULT hr = CheckWindow(); FAILED(hr)) return hr;
+    HWND hwnd = m_hwnd.load();
+    RECT rc;
+    if (!GetWindowRect(hwnd, &rc)) return E_FAIL;
+    // A child's position is in its parent's client coordinates, a top-level window's on the screen.
+    if (HWND parent = GetParent(hwnd)) MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rc), 2);
+    *pLeft = rc.left;
+    *pTop = rc.top;
+    *pWidth = rc.right - rc.left;
+    *pHeight = rc.bottom - rc.top;
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::GetMinIdealImageSize(LONG* pWidth, LONG* pHeight) { return GetVideoSize(pWidth, pHeight); }
+STDMETHODIMP VideoWindowRenderer::GetMaxIdealImageSize(LONG* pWidth, LONG* pHeight) { return GetVideoSize(pWidth, pHeight); }
+
+STDMETHODIMP VideoWindowRenderer::GetRestorePosition(LONG* pLeft, LONG* pTop, LONG* pWidth, LONG* pHeight) {
+    return GetWindowPosition(pLeft, pTop, pWidth, pHeight);
+}
+
+STDMETHODIMP VideoWindowRenderer::HideCursor(LONG hide) {
+    if (hide != OATRUE && hide != OAFALSE) return E_INVALIDARG;
+    m_bCursorHidden = hide == OATRUE;
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::IsCursorHidden(LONG* CursorHidden) {
+    if (!CursorHidden) return E_POINTER;
+    *CursorHidden = m_bCursorHidden.load() ? OATRUE : OAFALSE;
+    return S_OK;
+}
+
+// --- IBasicVideo ---------------------------------------------------------------------------------
+
+STDMETHODIMP VideoWindowRenderer::get_AvgTimePerFrame(REFTIME* p) {
+    if (!p) return E_POINTER;
+    std::lock_guard<std::mutex> guard(m_frameLock);
+    if (!m_bConnected) return VFW_E_NOT_CONNECTED;
+    *p = double(m_format.avgTimePerFrame) / 1e7;
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::get_BitRate(LONG* p) {
+    if (!p) return E_POINTER;
+    std::lock_guard<std::mutex> guard(m_frameLock);
+    if (!m_bConnected) return VFW_E_NOT_CONNECTED;
+    *p = LONG(m_format.bitRate);
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::get_BitErrorRate(LONG* p) {
+    if (!p) return E_POINTER;
+    std::lock_guard<std::mutex> guard(m_frameLock);
+    if (!m_bConnected) return VFW_E_NOT_CONNECTED;
+    *p = LONG(m_format.bitErrorRate);
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::get_VideoWidth(LONG* p) {
+    if (!p) return E_POINTER;
+    LONG h;
+    return GetVideoSize(p, &h);
+}
+
+STDMETHODIMP VideoWindowRenderer::get_VideoHeight(LONG* p) {
+    if (!p) return E_POINTER;
+    LONG w;
+    return GetVideoSize(&w, p);
+}
+
+HRESULT VideoWindowRenderer::CheckSourceRect(const RECT& rc) const {
+    if (rc.left < 0 || rc.top < 0 || rc.right <= rc.left || rc.bottom <= rc.top) return E_INVALIDARG;
+    if (rc.right > m_format.width || rc.bottom > m_format.height) return E_INVALIDARG;
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::SetSourcePosition(LONG Left, LONG Top, LONG Width, LONG Height) {
+    {
+        std::lock_guard<std::mutex> guard(m_frameLock);
+        if (!m_bConnected) return VFW_E_NOT_CONNECTED;
+        if (Width <= 0 || Height <= 0) return E_INVALIDARG;
+        RECT rc{Left, Top, Left + Width, Top + Height};
+        if (HRESULT hr = CheckSourceRect(rc); FAILED(hr)) return hr;
+        m_rcSource = rc;
+        m_bDefaultSource = rc.left == 0 && rc.top == 0 && rc.right == m_format.width && rc.bottom == m_format.height;
+    }
+    Repaint();
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::GetSourcePosition(LONG* pLeft, LONG* pTop, LONG* pWidth, LONG* pHeight) {
+    if (!pLeft || !pTop || !pWidth || !pHeight) return E_POINTER;
+    std::lock_guard<std::mutex> guard(m_frameLock);
+    if (!m_bConnected) return VFW_E_NOT_CONNECTED;
+    *pLeft = m_rcSource.left;
+    *pTop = m_rcSource.top;
+    *pWidth = m_rcSource.right - m_rcSource.left;
+    *pHeight = m_rcSource.bottom - m_rcSource.top;
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::SetDefaultSourcePosition() {
+    {
+        std::lock_guard<std::mutex> guard(m_frameLock);
+        if (!m_bConnected) return VFW_E_NOT_CONNECTED;
+        m_rcSource = {0, 0, m_format.width, m_format.height};
+        m_bDefaultSource = true;
+    }
+    Repaint();
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::SetDestinationPosition(LONG Left, LONG Top, LONG Width, LONG Height) {
+    if (Width <= 0 || Height <= 0) return E_INVALIDARG;
+    {
+        std::lock_guard<std::mutex> guard(m_frameLock);
+        if (!m_bConnected) return VFW_E_NOT_CONNECTED;
+        m_rcDest = {Left, Top, Left + Width, Top + Height};
+        m_bDefaultDest = false;
+    }
+    Repaint();
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::GetDestinationPosition(LONG* pLeft, LONG* pTop, LONG* pWidth, LONG* pHeight) {
+    if (!pLeft || !pTop || !pWidth || !pHeight) return E_POINTER;
+    std::lock_guard<std::mutex> guard(m_frameLock);
+    if (!m_bConnected) return VFW_E_NOT_CONNECTED;
+    RECT rc = DestinationLocked();
+    *pLeft = rc.left;
+    *pTop = rc.top;
+    *pWidth = rc.right - rc.left;
+    *pHeight = rc.bottom - rc.top;
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::SetDefaultDestinationPosition() {
+    {
+        std::lock_guard<std::mutex> guard(m_frameLock);
+        if (!m_bConnected) return VFW_E_NOT_CONNECTED;
+        m_bDefaultDest = true;
+    }
+    Repaint();
+    return S_OK;
+}
+
+// The single-value forms change one edge or extent of the current rectangle.
+#define ZP_SOURCE_PUT(Name, EXPR)                                   \
+    STDMETHODIMP VideoWindowRenderer::Name(LONG v) {                \
+        LONG l, t, w, h;                                            \
+        HRESULT hr = GetSourcePosition(&l, &t, &w, &h);             \
+        if (FAILED(hr)) return hr;                                  \
+        EXPR;                                                       \
+        return SetSourcePosition(l, t, w, h);                       \
+    }
+#define ZP_SOURCE_GET(Name, FIELD)                                  \
+    STDMETHODIMP VideoWindowRenderer::Name(LONG* p) {               \
+        if (!p) return E_POINTER;                                   \
+        LONG l, t, w, h;                                            \
+        HRESULT hr = GetSourcePosition(&l, &t, &w, &h);             \
+        if (SUCCEEDED(hr)) *p = FIELD;                              \
+        return hr;                                                  \
+    }
+#define ZP_DEST_PUT(Name, EXPR)                                     \
+    STDMETHODIMP VideoWindowRenderer::Name(LONG v) {                \
+        LONG l, t, w, h;                                            \
+        HRESULT hr = GetDestinationPosition(&l, &t, &w, &h);        \
+        if (FAILED(hr)) return hr;                                  \
+        EXPR;                                                       \
+        return SetDestinationPosition(l, t, w, h);                  \
+    }
+#define ZP_DEST_GET(Name, FIELD)                                    \
+    STDMETHODIMP VideoWindowRenderer::Name(LONG* p) {               \
+        if (!p) return E_POINTER;                                   \
+        LONG l, t, w, h;                                            \
+        HRESULT hr = GetDestinationPosition(&l, &t, &w, &h);        \
+        if (SUCCEEDED(hr)) *p = FIELD;                              \
+        return hr;                                                  \
+    }
+
+ZP_SOURCE_PUT(put_SourceLeft, l = v)
+ZP_SOURCE_GET(get_SourceLeft, l)
+ZP_SOURCE_PUT(put_SourceWidth, w = v)
+ZP_SOURCE_GET(get_SourceWidth, w)
+ZP_SOURCE_PUT(put_SourceTop, t = v)
+ZP_SOURCE_GET(get_SourceTop, t)
+ZP_SOURCE_PUT(put_SourceHeight, h = v)
+ZP_SOURCE_GET(get_SourceHeight, h)
+ZP_DEST_PUT(put_DestinationLeft, l = v)
+ZP_DEST_GET(get_DestinationLeft, l)
+ZP_DEST_PUT(put_DestinationWidth, w = v)
+ZP_DEST_GET(get_DestinationWidth, w)
+ZP_DEST_PUT(put_DestinationTop, t = v)
+ZP_DEST_GET(get_DestinationTop, t)
+ZP_DEST_PUT(put_DestinationHeight, h = v)
+ZP_DEST_GET(get_DestinationHeight, h)
+
+#undef ZP_SOURCE_PUT
+#undef ZP_SOURCE_GET
+#undef ZP_DEST_PUT
+#undef ZP_DEST_GET
+
+STDMETHODIMP VideoWindowRenderer::GetVideoSize(LONG* pWidth, LONG* pHeight) {
+    if (!pWidth || !pHeight) return E_POINTER;
+    std::lock_guard<std::mutex> guard(m_frameLock);
+    if (!m_bConnected) return VFW_E_NOT_CONNECTED;
+    *pWidth = m_format.width;
+    *pHeight = m_format.height;
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::GetVideoPaletteEntries(LONG, LONG, LONG* pRetrieved, LONG* pPalette) {
+    if (!pRetrieved || !pPalette) return E_POINTER;
+    *pRetrieved = 0;
+    return VFW_E_NO_PALETTE_AVAILABLE;  // no palettised formats are rendered
+}
+
+STDMETHODIMP VideoWindowRenderer::GetCurrentImage(LONG* pBufferSize, LONG* pDIBImage) {
+    if (!pBufferSize) return E_POINTER;
+    std::lock_guard<std::mutex> guard(m_frameLock);
+    if (!m_bConnected) return VFW_E_NOT_CONNECTED;
+    const int w = m_rcSource.right - m_rcSource.left, h = m_rcSource.bottom - m_rcSource.top;
+    const LONG needed = LONG(sizeof(BITMAPINFOHEADER) + size_t(w) * size_t(h) * 4);
+    if (!pDIBImage) {
+        *pBufferSize = needed;
+        return S_OK;
+    }
+    if (*pBufferSize < needed) return E_OUTOFMEMORY;
+    if (!m_bHaveFrame) return E_UNEXPECTED;
+    // A 32-bit bottom-up DIB of the source rectangle, as the picture is shown.
+    BITMAPINFOHEADER bi{};
+    bi.biSize = sizeof(bi);
+    bi.biWidth = w;
+    bi.biHeight = h;
+    bi.biPlanes = 1;
+    bi.biBitCount = 32;
+    bi.biCompression = BI_RGB;
+    bi.biSizeImage = DWORD(size_t(w) * size_t(h) * 4);
+    auto* out = reinterpret_cast<uint8_t*>(pDIBImage);
+    std::memcpy(out, &bi, sizeof(bi));
+    const uint8_t* frame = m_frame.data();
+    if (AdjustFrame(m_frame.data(), m_adjusted.data(), m_format)) frame = m_adjusted.data();
+    const uint8_t* src[4];
+    int srcStride[4];
+    m_format.PlanePointers(frame, src, srcStride);
+    SwsContext* sws = sws_getContext(m_format.width, m_format.height, AVPixelFormat(m_format.pixelFormat), m_format.width,
+                                     m_format.height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+    if (!sws) return E_OUTOFMEMORY;
+    std::vector<uint8_t> full(size_t(m_format.width) * size_t(m_format.height) * 4);
+    uint8_t* dst[4] = {full.data(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {m_format.width * 4, 0, 0, 0};
+    sws_scale(sws, src, srcStride, 0, m_format.height, dst, dstStride);
+    sws_freeContext(sws);
+    uint8_t* bits = out + sizeof(bi);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(bits + size_t(h - 1 - y) * size_t(w) * 4,
+                    full.data() + (size_t(m_rcSource.top + y) * m_format.width + m_rcSource.left) * 4, size_t(w) * 4);
+    return S_OK;
+}
+
+STDMETHODIMP VideoWindowRenderer::IsUsingDefaultSource() {
+    std::lock_guard<std::mutex> guard(m_frameLock);
+    return m_bDefaultSource ? S_OK : S_FALSE;
+}
+
+STDMETHODIMP VideoWindowRenderer::IsUsingDefaultDestination() {
+    std::lock_guard<std::mutex> guard(m_frameLock);
+    return m_bDefaultDest ? S_OK : S_FALSE;
+}
+
+}  // namespace zp::dshow

@@ -1,0 +1,175 @@
+// A video renderer with its own window: the window lives on a thread of its own that pumps its
+// messages; put_Owner makes it a child of the owner window. Each frame is kept, converted and
+// scaled with swscale straight into the window's area of its top-level surface, and painted
+// again when the window is painted. IVideoWindow and IBasicVideo work on that window.
+#pragma once
+
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "renderers/VideoFormat.h"
+#include "zp/dshow/RendererBase.h"
+
+struct SwsContext;
+
+namespace zp::dshow {
+
+class VideoWindowRenderer : public RendererBase, public IVideoWindow, public IBasicVideo {
+public:
+    VideoWindowRenderer(REFCLSID clsid, std::u16string caption);
+    ~VideoWindowRenderer() override;
+
+    // Starts the window thread and creates the window; a renderer without a window is useless.
+    HRESULT CreateVideoWindow();
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return BaseFilter::QueryInterface(riid, ppv); }
+    STDMETHODIMP_(ULONG) AddRef() override { return BaseFilter::AddRef(); }
+    STDMETHODIMP_(ULONG) Release() override { return BaseFilter::Release(); }
+
+    // IDispatch (no automation)
+    STDMETHODIMP GetTypeInfoCount(UINT* pctinfo) override;
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, tagDISPPARAMS*, tagVARIANT*, tagEXCEPINFO*, UINT*) override {
+        return E_NOTIMPL;
+    }
+
+    // IVideoWindow
+    STDMETHODIMP put_Caption(BSTR strCaption) override;
+    STDMETHODIMP get_Caption(BSTR* strCaption) override;
+    STDMETHODIMP put_WindowStyle(LONG WindowStyle) override;
+    STDMETHODIMP get_WindowStyle(LONG* WindowStyle) override;
+    STDMETHODIMP put_WindowStyleEx(LONG WindowStyleEx) override;
+    STDMETHODIMP get_WindowStyleEx(LONG* WindowStyleEx) override;
+    STDMETHODIMP put_AutoShow(LONG AutoShow) override;
+    STDMETHODIMP get_AutoShow(LONG* AutoShow) override;
+    STDMETHODIMP put_WindowState(LONG WindowState) override;
+    STDMETHODIMP get_WindowState(LONG* WindowState) override;
+    STDMETHODIMP put_BackgroundPalette(LONG BackgroundPalette) override;
+    STDMETHODIMP get_BackgroundPalette(LONG* pBackgroundPalette) override;
+    STDMETHODIMP put_Visible(LONG Visible) override;
+    STDMETHODIMP get_Visible(LONG* pVisible) override;
+    STDMETHODIMP put_Left(LONG Left) override;
+    STDMETHODIMP get_Left(LONG* pLeft) override;
+    STDMETHODIMP put_Width(LONG Width) override;
+    STDMETHODIMP get_Width(LONG* pWidth) override;
+    STDMETHODIMP put_Top(LONG Top) override;
+    STDMETHODIMP get_Top(LONG* pTop) override;
+    STDMETHODIMP put_Height(LONG Height) override;
+    STDMETHODIMP get_Height(LONG* pHeight) override;
+    STDMETHODIMP put_Owner(OAHWND Owner) override;
+    STDMETHODIMP get_Owner(OAHWND* Owner) override;
+    STDMETHODIMP put_MessageDrain(OAHWND Drain) override;
+    STDMETHODIMP get_MessageDrain(OAHWND* Drain) override;
+    STDMETHODIMP get_BorderColor(LONG* Color) override;
+    STDMETHODIMP put_BorderColor(LONG Color) override;
+    STDMETHODIMP get_FullScreenMode(LONG* FullScreenMode) override;
+    STDMETHODIMP put_FullScreenMode(LONG FullScreenMode) override;
+    STDMETHODIMP SetWindowForeground(LONG Focus) override;
+    STDMETHODIMP NotifyOwnerMessage(OAHWND hwnd, LONG uMsg, LONG_PTR wParam, LONG_PTR lParam) override;
+    STDMETHODIMP SetWindowPosition(LONG Left, LONG Top, LONG Width, LONG Height) override;
+    STDMETHODIMP GetWindowPosition(LONG* pLeft, LONG* pTop, LONG* pWidth, LONG* pHeight) override;
+    STDMETHODIMP GetMinIdealImageSize(LONG* pWidth, LONG* pHeight) override;
+    STDMETHODIMP GetMaxIdealImageSize(LONG* pWidth, LONG* pHeight) override;
+    STDMETHODIMP GetRestorePosition(LONG* pLeft, LONG* pTop, LONG* pWidth, LONG* pHeight) override;
+    STDMETHODIMP HideCursor(LONG HideCursor) override;
+    STDMETHODIMP IsCursorHidden(LONG* CursorHidden) override;
+
+    // IBasicVideo
+    STDMETHODIMP get_AvgTimePerFrame(REFTIME* pAvgTimePerFrame) override;
+    STDMETHODIMP get_BitRate(LONG* pBitRate) override;
+    STDMETHODIMP get_BitErrorRate(LONG* pBitErrorRate) override;
+    STDMETHODIMP get_VideoWidth(LONG* pVideoWidth) override;
+    STDMETHODIMP get_VideoHeight(LONG* pVideoHeight) override;
+    STDMETHODIMP put_SourceLeft(LONG SourceLeft) override;
+    STDMETHODIMP get_SourceLeft(LONG* pSourceLeft) override;
+    STDMETHODIMP put_SourceWidth(LONG SourceWidth) override;
+    STDMETHODIMP get_SourceWidth(LONG* pSourceWidth) override;
+    STDMETHODIMP put_SourceTop(LONG SourceTop) override;
+    STDMETHODIMP get_SourceTop(LONG* pSourceTop) override;
+    STDMETHODIMP put_SourceHeight(LONG SourceHeight) override;
+    STDMETHODIMP get_SourceHeight(LONG* pSourceHeight) override;
+    STDMETHODIMP put_DestinationLeft(LONG DestinationLeft) override;
+    STDMETHODIMP get_DestinationLeft(LONG* pDestinationLeft) override;
+    STDMETHODIMP put_DestinationWidth(LONG DestinationWidth) override;
+    STDMETHODIMP get_DestinationWidth(LONG* pDestinationWidth) override;
+    STDMETHODIMP put_DestinationTop(LONG DestinationTop) override;
+    STDMETHODIMP get_DestinationTop(LONG* pDestinationTop) override;
+    STDMETHODIMP put_DestinationHeight(LONG DestinationHeight) override;
+    STDMETHODIMP get_DestinationHeight(LONG* pDestinationHeight) override;
+    STDMETHODIMP SetSourcePosition(LONG Left, LONG Top, LONG Width, LONG Height) override;
+    STDMETHODIMP GetSourcePosition(LONG* pLeft, LONG* pTop, LONG* pWidth, LONG* pHeight) override;
+    STDMETHODIMP SetDefaultSourcePosition() override;
+    STDMETHODIMP SetDestinationPosition(LONG Left, LONG Top, LONG Width, LONG Height) override;
+    STDMETHODIMP GetDestinationPosition(LONG* pLeft, LONG* pTop, LONG* pWidth, LONG* pHeight) override;
+    STDMETHODIMP SetDefaultDestinationPosition() override;
+    STDMETHODIMP GetVideoSize(LONG* pWidth, LONG* pHeight) override;
+    STDMETHODIMP GetVideoPaletteEntries(LONG StartIndex, LONG Entries, LONG* pRetrieved, LONG* pPalette) override;
+    STDMETHODIMP GetCurrentImage(LONG* pBufferSize, LONG* pDIBImage) override;
+    STDMETHODIMP IsUsingDefaultSource() override;
+    STDMETHODIMP IsUsingDefaultDestination() override;
+
+    // RendererBase hooks
+    HRESULT CheckMediaType(const AM_MEDIA_TYPE* pmt) override;
+    HRESULT DoRenderSample(IMediaSample* sample) override;
+    HRESULT OnConnect(const AM_MEDIA_TYPE& mt) override;
+    void OnDisconnect() override;
+    void OnStartStreaming() override;
+
+    HWND Window() const { return m_hwnd.load(); }
+
+protected:
+    HRESULT QueryFilterInterface(REFIID riid, void** ppv) override;
+    // True when the window interface is offered (a windowless VMR-9 has none).
+    virtual bool HasWindowInterface() { return true; }
+    // Formats the renderer takes beyond a valid layout (the VMR-9 needs ones it can adjust).
+    virtual bool AcceptsFormat(const VideoFormat&) { return true; }
+    // A renderer that changes the picture does it here, on a copy of the kept frame; the default
+    // leaves it alone. Return false to present the kept frame itself. Called with the frame lock.
+    virtual bool AdjustFrame(const uint8_t* /*frame*/, uint8_t* /*out*/, const VideoFormat&) { return false; }
+    // The part of the destination rectangle the picture fills (the VMR-9's output rectangle).
+    virtual RECT PictureRect(const RECT& destination) { return destination; }
+    // The colour around the picture (COLORREF).
+    virtual COLORREF BackgroundColour() { return m_crBorder; }
+    // Draws the kept frame (or the background when there is none) into the window now.
+    void Repaint();
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    void ThreadMain(std::promise<HWND>* created);
+    void PresentLocked();
+    bool CheckConnected() const { return m_bConnected; }
+    RECT DestinationLocked();
+    HRESULT CheckSourceRect(const RECT& rc) const;
+    HRESULT CheckWindow() const;
+
+    std::u16string m_strCaption;
+    std::thread m_thread;
+    std::atomic<HWND> m_hwnd{nullptr};
+    std::atomic<HWND> m_hwndOwner{nullptr};
+    std::atomic<HWND> m_hwndDrain{nullptr};
+    std::atomic<bool> m_bAutoShow{true};
+    std::atomic<bool> m_bCursorHidden{false};
+    LONG m_lBackgroundPalette = OAFALSE;
+    COLORREF m_crBorder = 0;
+
+    std::mutex m_frameLock;  // frame, format, rectangles and scaler
+    bool m_bConnected = false;
+    VideoFormat m_format;
+    std::vector<uint8_t> m_frame;     // the last frame as it came
+    std::vector<uint8_t> m_adjusted;  // the last frame after AdjustFrame
+    bool m_bHaveFrame = false;
+    RECT m_rcSource{0, 0, 0, 0};
+    bool m_bDefaultSource = true;
+    RECT m_rcDest{0, 0, 0, 0};  // client coordinates
+    bool m_bDefaultDest = true;
+    SwsContext* m_sws = nullptr;
+    std::vector<uint32_t> m_scratch;  // scaled picture when the window is partly covered
+};
+
+}  // namespace zp::dshow

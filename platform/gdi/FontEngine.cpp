@@ -1,0 +1,321 @@
+#include "FontEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+
+namespace zp::gdi {
+
+std::u32string DecodeUtf16(const char16_t* s, int n) {
+    std::u32string out;
+    if (!s || n <= 0) return out;
+    out.reserve(std::size_t(n));
+    for (int i = 0; i < n; ++i) {
+        char32_t c = s[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(s[i + 1]) - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+namespace {
+
+std::string Utf8(const std::u16string& s) {
+    std::string out;
+    for (char32_t c : DecodeUtf16(s.data(), int(s.size()))) {
+        if (c < 0x80) {
+            out.push_back(char(c));
+        } else if (c < 0x800) {
+            out.push_back(char(0xC0 | (c >> 6)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(char(0xE0 | (c >> 12)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (c >> 18)));
+            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::u16string Utf16(const char* s) {
+    std::u16string out;
+    if (!s) return out;
+    const auto* p = reinterpret_cast<const unsigned char*>(s);
+    while (*p) {
+        char32_t c;
+        int extra;
+        if (*p < 0x80) c = *p, extra = 0;
+        else if ((*p & 0xE0) == 0xC0) c = *p & 0x1F, extra = 1;
+        else if ((*p & 0xF0) == 0xE0) c = *p & 0x0F, extra = 2;
+        else c = *p & 0x07, extra = 3;
+        ++p;
+        for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i, ++p) c = (c << 6) | (*p & 0x3F);
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out.push_back(char16_t(0xD800 + (c >> 10)));
+            out.push_back(char16_t(0xDC00 + (c & 0x3FF)));
+        } else {
+            out.push_back(char16_t(c));
+        }
+    }
+    return out;
+}
+
+int Round26(FT_Pos v) { return int((v + 32) >> 6); }
+
+}  // namespace
+
+struct FontEngine::Face {
+    FT_Face face = nullptr;
+    ~Face() {
+        if (face) FT_Done_Face(face);
+    }
+};
+
+struct FontEngine::Sized {
+    Face* primary = nullptr;
+    int em = 16;      // pixel size of the em square
+    bool bold = false;
+    bool italic = false;
+    bool mono = false;
+    FontMetrics metrics;
+    std::u16string family;
+    int weight = FW_NORMAL;
+    FcPattern* pattern = nullptr;  // the request, for the fallback order
+    bool fallbacksListed = false;
+    struct Candidate {
+        std::string path;
+        int index;
+        FcCharSet* charset;  // owned copy
+    };
+    std::vector<Candidate> fallbacks;
+    std::unordered_map<char32_t, Glyph> glyphs;
+    ~Sized() {
+        if (pattern) FcPatternDestroy(pattern);
+        for (auto& c : fallbacks)
+            if (c.charset) FcCharSetDestroy(c.charset);
+    }
+};
+
+FontEngine& FontEngine::Instance() {
+    static FontEngine* engine = new FontEngine();  // lives to process end with its faces
+    return *engine;
+}
+
+FontEngine::FontEngine() {
+    FcInit();
+    FT_Library lib = nullptr;
+    if (FT_Init_FreeType(&lib) == 0) m_library = lib;
+}
+
+FontEngine::Face* FontEngine::LoadFace(const std::string& path, int index) {
+    auto key = std::make_pair(path, index);
+    auto it = m_faces.find(key);
+    if (it != m_faces.end()) return it->second.get();
+    FT_Face face = nullptr;
+    if (!m_library || FT_New_Face(static_cast<FT_Library>(m_library), path.c_str(), index, &face) != 0) {
+        m_faces[key] = nullptr;
+        return nullptr;
+    }
+    FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+    auto f = std::make_unique<Face>();
+    f->face = face;
+    Face* raw = f.get();
+    m_faces[key] = std::move(f);
+    return raw;
+}
+
+int FontEngine::Resolve(const LOGFONTW& lf, double scaleY) {
+    std::u16string name;
+    for (int i = 0; i < LF_FACESIZE && lf.lfFaceName[i]; ++i) name.push_back(lf.lfFaceName[i]);
+    bool bold = lf.lfWeight >= FW_SEMIBOLD;
+    bool italic = lf.lfItalic != 0;
+    bool mono = lf.lfQuality == NONANTIALIASED_QUALITY;
+    // The requested height in device pixels; negative asks for the em size, positive for the cell.
+    long requested = lf.lfHeight == 0 ? 16 : std::lround(double(lf.lfHeight) * scaleY);
+    if (requested == 0) requested = lf.lfHeight < 0 ? -1 : 1;
+    requested = std::clamp<long>(requested, -2048, 2048);
+    bool korean = lf.lfCharSet == HANGUL_CHARSET;
+    auto key = std::make_tuple(name, int(requested), bold, int(italic) | (korean ? 2 : 0), mono);
+
+    std::lock_guard guard(m_lock);
+    auto found = m_byRequest.find(key);
+    if (found != m_byRequest.end()) return found->second;
+    if (!m_library) return -1;
+
+    FcPattern* pat = FcPatternCreate();
+    std::string family = name.empty() ? std::string("sans-serif") : Utf8(name);
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    if (!name.empty()) FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    if (korean) FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("ko"));
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result;
+    FcPattern* match = FcFontMatch(nullptr, pat, &result);
+    Face* face = nullptr;
+    std::u16string familyName;
+    if (match) {
+        FcChar8* file = nullptr;
+        int index = 0;
+        FcChar8* fam = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+            FcPatternGetInteger(match, FC_INDEX, 0, &index);
+            face = LoadFace(reinterpret_cast<const char*>(file), index);
+        }
+        if (FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch)
+            familyName = Utf16(reinterpret_cast<const char*>(fam));
+        FcPatternDestroy(match);
+    }
+    if (!face) {
+        FcPatternDestroy(pat);
+        m_byRequest[key] = -1;
+        return -1;
+    }
+
+    auto s = std::make_unique<Sized>();
+    s->primary = face;
+    s->bold = bold;
+    s->italic = italic;
+    s->mono = mono;
+    s->pattern = pat;
+    s->family = familyName;
+    s->weight = lf.lfWeight == 0 ? FW_NORMAL : int(lf.lfWeight);
+    FT_Face ft = face->face;
+    int em;
+    if (requested < 0) {
+        em = int(-requested);
+    } else {
+        // A cell height: the em is the part of it that the font's ascender and descender leave.
+        double span = double(ft->ascender - ft->descender);
+        em = span > 0 ? int(std::lround(double(requested) * ft->units_per_EM / span)) : int(requested);
+    }
+    s->em = std::max(1, em);
+    FT_Set_Pixel_Sizes(ft, 0, FT_UInt(s->em));
+    FontMetrics& m = s->metrics;
+    m.ascent = Round26(ft->size->metrics.ascender);
+    m.descent = -Round26(ft->size->metrics.descender);
+    if (requested > 0 && m.ascent + m.descent != requested) m.descent = int(requested) - m.ascent;
+    m.descent = std::max(0, m.descent);
+    m.internalLeading = std::max(0, m.ascent + m.descent - s->em);
+    m.externalLeading = std::max(0, Round26(ft->size->metrics.height) - m.ascent - m.descent);
+    m.maxCharWidth = Round26(ft->size->metrics.max_advance);
+    if (FT_Load_Char(ft, 'x', FT_LOAD_DEFAULT) == 0) m.aveCharWidth = Round26(ft->glyph->advance.x);
+    if (m.aveCharWidth <= 0) m.aveCharWidth = std::max(1, s->em / 2);
+
+    int id = int(m_sized.size());
+    m_sized.push_back(std::move(s));
+    m_byRequest[key] = id;
+    return id;
+}
+
+bool FontEngine::Metrics(int font, FontMetrics& out) {
+    std::lock_guard guard(m_lock);
+    if (font < 0 || std::size_t(font) >= m_sized.size()) return false;
+    out = m_sized[std::size_t(font)]->metrics;
+    return true;
+}
+
+std::u16string FontEngine::FaceName(int font) {
+    std::lock_guard guard(m_lock);
+    if (font < 0 || std::size_t(font) >= m_sized.size()) return {};
+    return m_sized[std::size_t(font)]->family;
+}
+
+int FontEngine::Weight(int font) {
+    std::lock_guard guard(m_lock);
+    if (font < 0 || std::size_t(font) >= m_sized.size()) return 0;
+    return m_sized[std::size_t(font)]->weight;
+}
+
+bool FontEngine::LoadFallbacks(Sized& s) {
+    if (s.fallbacksListed) return !s.fallbacks.empty();
+    s.fallbacksListed = true;
+    FcResult result;
+    FcFontSet* set = FcFontSort(nullptr, s.pattern, FcTrue, nullptr, &result);
+    if (!set) return false;
+    for (int i = 0; i < set->nfont; ++i) {
+        FcChar8* file = nullptr;
+        int index = 0;
+        FcCharSet* cs = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+        FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+        if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &cs) != FcResultMatch) continue;
+        s.fallbacks.push_back({reinterpret_cast<const char*>(file), index, FcCharSetCopy(cs)});
+    }
+    FcFontSetDestroy(set);
+    return !s.fallbacks.empty();
+}
+
+bool FontEngine::GlyphFor(int font, char32_t ch, Glyph& out) {
+    std::lock_guard guard(m_lock);
+    if (font < 0 || std::size_t(font) >= m_sized.size()) return false;
+    Sized& s = *m_sized[std::size_t(font)];
+    auto cached = s.glyphs.find(ch);
+    if (cached != s.glyphs.end()) {
+        out = cached->second;
+        return true;
+    }
+    FT_Face ft = s.primary->face;
+    FT_UInt index = FT_Get_Char_Index(ft, FT_ULong(ch));
+    if (index == 0 && ch >= 0x20 && LoadFallbacks(s)) {
+        for (const auto& c : s.fallbacks) {
+            if (!FcCharSetHasChar(c.charset, FcChar32(ch))) continue;
+            Face* f = LoadFace(c.path, c.index);
+            if (!f) continue;
+            FT_UInt i = FT_Get_Char_Index(f->face, FT_ULong(ch));
+            if (i == 0) continue;
+            ft = f->face;
+            index = i;
+            break;
+        }
+    }
+    Glyph g;
+    FT_Set_Pixel_Sizes(ft, 0, FT_UInt(s.em));
+    FT_Int32 flags = FT_LOAD_DEFAULT | (s.mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
+    if (FT_Load_Glyph(ft, index, flags) == 0) {
+        FT_GlyphSlot slot = ft->glyph;
+        // Faces without a bold or italic style get one made from the outline.
+        if (s.bold && !(ft->style_flags & FT_STYLE_FLAG_BOLD)) FT_GlyphSlot_Embolden(slot);
+        if (s.italic && !(ft->style_flags & FT_STYLE_FLAG_ITALIC)) FT_GlyphSlot_Oblique(slot);
+        if (FT_Render_Glyph(slot, s.mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) == 0) {
+            const FT_Bitmap& b = slot->bitmap;
+            g.left = slot->bitmap_left;
+            g.top = slot->bitmap_top;
+            g.width = int(b.width);
+            g.height = int(b.rows);
+            g.coverage.resize(std::size_t(g.width) * std::size_t(g.height));
+            for (int y = 0; y < g.height; ++y) {
+                const unsigned char* row = b.buffer + std::ptrdiff_t(y) * b.pitch;
+                for (int x = 0; x < g.width; ++x) {
+                    std::uint8_t v = b.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0)
+                                                                      : row[x];
+                    g.coverage[std::size_t(y) * std::size_t(g.width) + std::size_t(x)] = v;
+                }
+            }
+        }
+        g.advance = Round26(slot->advance.x);
+    }
+    if (s.glyphs.size() > 4096) s.glyphs.clear();
+    s.glyphs.emplace(ch, g);
+    out = std::move(g);
+    return true;
+}
+
+}  // namespace zp::gdi

@@ -1,0 +1,359 @@
+#include "AniGIFViewCtrl.h"
+
+#include <cstring>
+
+#include "GifFitRect.h"
+
+namespace {
+
+const int kBitmapSize = static_cast<int>(sizeof(IKBITMAP));  // 164
+
+// A kit bitmap structure marked empty, as every handle is before its first use.
+void InitEmpty(IKBITMAP& bmp)
+{
+    std::memset(&bmp, 0, sizeof bmp);
+    ikInitBitmap(&bmp, kBitmapSize, 1, 1, 1);
+}
+
+void FillWith(HDC hdc, const RECT& rc, COLORREF cr)
+{
+    if (!hdc)
+        return;
+    HBRUSH hBrush = ::CreateSolidBrush(cr);
+    if (!hBrush)
+        return;
+    ::FillRect(hdc, &rc, hBrush);
+    ::DeleteObject(hBrush);
+}
+
+// Holds a critical section for one scope.
+class CCanvasLock {
+public:
+    explicit CCanvasLock(CRITICAL_SECTION* pcs) : m_pcs(pcs) { ::EnterCriticalSection(m_pcs); }
+    ~CCanvasLock() { ::LeaveCriticalSection(m_pcs); }
+    CCanvasLock(const CCanvasLock&) = delete;
+    CCanvasLock& operator=(const CCanvasLock&) = delete;
+
+private:
+    CRITICAL_SECTION* m_pcs;
+};
+
+// Paints the working bitmap into the fit rectangle of the canvas, resized first when the fitted
+// size differs from the animation's. Runs with the canvas lock held.
+void PaintFrame(const GIFPLAYPARAM& p, IKBITMAP& working)
+{
+    HDC hdc = *p.phCanvasDC;
+    const RECT rcFit = *p.prcFit;
+    if (!hdc || rcFit.right <= rcFit.left || rcFit.bottom <= rcFit.top)
+        return;
+    if (*p.pbStretch) {
+        IKBITMAP scaled;
+        InitEmpty(scaled);
+        if (ikCopyBitmap(&scaled, &working, kBitmapSize) == IK_OK &&
+            ikResizeBitmap(&scaled, rcFit.right - rcFit.left, rcFit.bottom - rcFit.top, 2) == IK_OK)
+            ikPaintBitmap(hdc, &scaled, nullptr, nullptr, &rcFit, &rcFit, SRCCOPY);
+        ikFreeBitmap(&scaled);
+    } else {
+        ikPaintBitmap(hdc, &working, nullptr, nullptr, &rcFit, &rcFit, SRCCOPY);
+    }
+}
+
+}  // namespace
+
+IMPLEMENT_DYNAMIC(CAniGIFViewCtrl, CWnd)
+
+BEGIN_MESSAGE_MAP(CAniGIFViewCtrl, CWnd)
+    ON_WM_SIZE()
+    ON_WM_PAINT()
+    ON_WM_TIMER()
+    ON_WM_DESTROY()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_RBUTTONDOWN()
+    ON_WM_MOUSEMOVE()
+END_MESSAGE_MAP()
+
+CAniGIFViewCtrl::CAniGIFViewCtrl()
+    : m_bLoaded(FALSE),
+      m_bPlaying(FALSE),
+      m_hFrameList(nullptr),
+      m_crBack(0x00FFFFFF),
+      m_hCanvasDC(nullptr),
+      m_rcFit(0, 0, 0, 0),
+      m_bStretch(FALSE),
+      m_playParams{},
+      m_pPlayThread(nullptr)
+{
+    std::memset(&m_fileInfo, 0, sizeof m_fileInfo);
+    m_fileInfo.dwSize = sizeof(IKFILEINFO);
+    InitEmpty(m_bmpCanvas);
+    ::InitializeCriticalSection(&m_csCanvas);
+}
+
+CAniGIFViewCtrl::~CAniGIFViewCtrl()
+{
+    if (GetSafeHwnd())
+        DestroyWindow();  // the tear-down runs in OnDestroy
+    TearDown();           // also when the window never existed or was destroyed before
+    ::DeleteCriticalSection(&m_csCanvas);
+}
+
+BOOL CAniGIFViewCtrl::Create(CWnd* pParentWnd, UINT nID, COLORREF crBack)
+{
+    m_crBack = crBack;
+    return CWnd::Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), pParentWnd,
+                        nID);
+}
+
+int CAniGIFViewCtrl::Load(CString strPath)
+{
+    // A new file replaces the frames a running play thread uses: end it first.
+    Stop();
+    if (m_hFrameList) {
+        ikFreeFrameList(m_hFrameList);
+        m_hFrameList = nullptr;
+    }
+    m_bLoaded = FALSE;
+    std::memset(&m_fileInfo, 0, sizeof m_fileInfo);
+    CRect rcClient;
+    GetClientRect(&rcClient);
+    if (ikLoadFrameList(strPath, &m_hFrameList, 0, 0, 0, &m_fileInfo) != IK_OK) {
+        m_hFrameList = nullptr;
+        m_bLoaded = FALSE;
+        return 0;
+    }
+    int nFrames = 0;
+    ikGetFrameCount(m_hFrameList, &nFrames);
+    if (nFrames <= 0) {
+        ikFreeFrameList(m_hFrameList);
+        m_hFrameList = nullptr;
+        m_bLoaded = FALSE;
+        return 0;
+    }
+    {
+        CCanvasLock lock(&m_csCanvas);
+        m_rcFit = CGifFitRect::Compute(rcClient, m_fileInfo.nWidth, m_fileInfo.nHeight);
+        m_bStretch = m_rcFit.Width() != m_fileInfo.nWidth || m_rcFit.Height() != m_fileInfo.nHeight;
+    }
+    m_bLoaded = TRUE;
+    return 1;
+}
+
+void CAniGIFViewCtrl::Play()
+{
+    if (!m_bLoaded || !m_hFrameList || m_pPlayThread)
+        return;
+    m_playParams.hFrameList = m_hFrameList;
+    m_playParams.pFileInfo = &m_fileInfo;
+    m_playParams.pCtrl = this;
+    m_playParams.phCanvasDC = &m_hCanvasDC;
+    m_playParams.pbStretch = &m_bStretch;
+    m_playParams.pbPlaying = &m_bPlaying;
+    m_playParams.crBack = m_crBack;
+    m_playParams.prcFit = &m_rcFit;
+    m_playParams.pcsCanvas = &m_csCanvas;
+    m_bPlaying = TRUE;
+    // The thread object is kept until it has been waited for, so it must not delete itself.
+    CWinThread* pThread =
+        AfxBeginThread(&CAniGIFViewCtrl::PlayThreadProc, &m_playParams, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    if (!pThread) {
+        m_bPlaying = FALSE;
+        return;
+    }
+    pThread->m_bAutoDelete = FALSE;
+    m_pPlayThread = pThread;
+    pThread->ResumeThread();
+}
+
+void CAniGIFViewCtrl::WaitForPlayThread()
+{
+    if (!m_pPlayThread)
+        return;
+    ::WaitForSingleObject(m_pPlayThread->m_hThread, INFINITE);
+    delete m_pPlayThread;
+    m_pPlayThread = nullptr;
+}
+
+void CAniGIFViewCtrl::Stop()
+{
+    m_bPlaying = FALSE;
+    WaitForPlayThread();
+}
+
+void CAniGIFViewCtrl::TearDown()
+{
+    m_bPlaying = FALSE;
+    WaitForPlayThread();
+    if (m_hFrameList) {
+        ikFreeFrameList(m_hFrameList);
+        m_hFrameList = nullptr;
+    }
+    m_bLoaded = FALSE;
+    CCanvasLock lock(&m_csCanvas);
+    if (m_hCanvasDC) {
+        ikReleaseBitmapDC(m_hCanvasDC);
+        m_hCanvasDC = nullptr;
+    }
+    ikFreeBitmap(&m_bmpCanvas);
+}
+
+void CAniGIFViewCtrl::OnSize(UINT nType, int cx, int cy)
+{
+    CWnd::OnSize(nType, cx, cy);
+    if (cx < 1 || cy < 1)
+        return;
+    CCanvasLock lock(&m_csCanvas);
+    if (m_hFrameList)
+        m_rcFit = CGifFitRect::Compute(CRect(0, 0, cx, cy), m_fileInfo.nWidth, m_fileInfo.nHeight);
+    m_bStretch = m_rcFit.Width() != m_fileInfo.nWidth || m_rcFit.Height() != m_fileInfo.nHeight;
+    if (m_hCanvasDC) {
+        ikReleaseBitmapDC(m_hCanvasDC);
+        m_hCanvasDC = nullptr;
+    }
+    ikFreeBitmap(&m_bmpCanvas);
+    if (ikCreateBitmap(&m_bmpCanvas, kBitmapSize, 1, cx, cy, 24, 1, 0, 1, 0, 0) == IK_OK) {
+        ikFillBitmap(&m_bmpCanvas, m_crBack);
+        m_hCanvasDC = ikGetBitmapDC(&m_bmpCanvas);
+    }
+}
+
+void CAniGIFViewCtrl::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect rcClient;
+    GetClientRect(&rcClient);
+    CCanvasLock lock(&m_csCanvas);
+    if (m_hCanvasDC)
+        ::BitBlt(dc.GetSafeHdc(), 0, 0, rcClient.Width(), rcClient.Height(), m_hCanvasDC, 0, 0, SRCCOPY);
+    else
+        FillWith(dc.GetSafeHdc(), rcClient, m_crBack);
+}
+
+void CAniGIFViewCtrl::OnTimer(UINT_PTR nIDEvent) { CWnd::OnTimer(nIDEvent); }
+
+void CAniGIFViewCtrl::OnDestroy()
+{
+    CWnd::OnDestroy();
+    TearDown();
+}
+
+void CAniGIFViewCtrl::SendToParent(UINT nMessage, UINT nFlags, CPoint point)
+{
+    if (CWnd* pParent = GetParent())
+        pParent->SendMessage(nMessage, nFlags, MAKELPARAM(point.x, point.y));
+}
+
+void CAniGIFViewCtrl::OnLButtonDown(UINT nFlags, CPoint point)
+{
+    SendToParent(WM_LBUTTONDOWN, nFlags, point);
+    CWnd::OnLButtonDown(nFlags, point);
+}
+
+void CAniGIFViewCtrl::OnLButtonUp(UINT nFlags, CPoint point)
+{
+    SendToParent(WM_LBUTTONUP, nFlags, point);
+    CWnd::OnLButtonUp(nFlags, point);
+}
+
+void CAniGIFViewCtrl::OnRButtonDown(UINT nFlags, CPoint point)
+{
+    SendToParent(WM_RBUTTONDOWN, nFlags, point);
+    CWnd::OnRButtonDown(nFlags, point);
+}
+
+void CAniGIFViewCtrl::OnMouseMove(UINT nFlags, CPoint point)
+{
+    if (CWnd* pParent = GetParent())
+        pParent->PostMessage(WM_MOUSEMOVE, nFlags, MAKELPARAM(point.x, point.y));
+    CWnd::OnMouseMove(nFlags, point);
+}
+
+UINT CAniGIFViewCtrl::PlayThreadProc(LPVOID pParam)
+{
+    const GIFPLAYPARAM& p = *static_cast<const GIFPLAYPARAM*>(pParam);
+    CRect rcClient;
+    p.pCtrl->GetClientRect(&rcClient);
+    HDC hPaintedDC = nullptr;
+    {
+        CCanvasLock lock(p.pcsCanvas);
+        FillWith(*p.phCanvasDC, rcClient, p.crBack);
+        hPaintedDC = *p.phCanvasDC;
+    }
+
+    IKBITMAP working;
+    InitEmpty(working);
+    if (ikCreateBitmap(&working, kBitmapSize, 1, p.pFileInfo->nWidth, p.pFileInfo->nHeight, 24, 1, 0, 1, 0, 0) !=
+        IK_OK)
+        return 0;
+    ikFillBitmap(&working, p.crBack);
+
+    HPALETTE hPalette = nullptr;
+    HPALETTE hOldPalette = nullptr;
+    HDC hPaletteDC = nullptr;
+    {
+        IKBITMAP first;
+        InitEmpty(first);
+        if (ikGetFrame(p.hFrameList, 1, &first, kBitmapSize) == IK_OK) {
+            CCanvasLock lock(p.pcsCanvas);
+            hPalette = ikCreatePaintPalette(*p.phCanvasDC, &first);
+            if (hPalette) {
+                hPaletteDC = *p.phCanvasDC;
+                hOldPalette = ::SelectPalette(hPaletteDC, hPalette, TRUE);
+                ::RealizePalette(hPaletteDC);
+            }
+        }
+        ikFreeBitmap(&first);  // only needed for the palette
+    }
+
+    HIKPLAY hPlay = nullptr;
+    if (ikCreatePlayback(&hPlay, &working, p.hFrameList) == IK_OK) {
+        int nState = 0;
+        do {
+            ikAdvancePlayback(hPlay, &nState);
+            bool bShow = nState == IK_PLAY_FRAME || nState == IK_PLAY_LAST_FRAME;
+            if (bShow) {
+                RECT rcChanged;
+                ikGetChangedArea(hPlay, &rcChanged, TRUE);
+            }
+            {
+                CCanvasLock lock(p.pcsCanvas);
+                // A resize replaced the canvas: it gets the background and the frame shown last.
+                if (*p.phCanvasDC != hPaintedDC) {
+                    CRect rcNow;
+                    p.pCtrl->GetClientRect(&rcNow);
+                    FillWith(*p.phCanvasDC, rcNow, p.crBack);
+                    hPaintedDC = *p.phCanvasDC;
+                    bShow = true;
+                }
+                if (bShow)
+                    PaintFrame(p, working);
+            }
+            if (bShow)
+                p.pCtrl->Invalidate(FALSE);
+            if (nState == IK_PLAY_WAIT_INPUT)
+                ikCancelPlaybackWait(hPlay);
+            MSG msg;
+            while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessageW(&msg);
+            }
+            if (nState == IK_PLAY_PASS_END)
+                nState = IK_PLAY_CONTINUE;
+            ::Sleep(1);
+        } while (p.pbPlaying->load());
+    }
+
+    if (hPalette) {
+        CCanvasLock lock(p.pcsCanvas);
+        if (hPaletteDC == *p.phCanvasDC) {
+            ::SelectPalette(hPaletteDC, hOldPalette, TRUE);
+            ::RealizePalette(hPaletteDC);
+        }
+    }
+    if (hPlay)
+        ikDestroyPlayback(hPlay, 0);
+    if (hPalette)
+        ::DeleteObject(hPalette);
+    ikFreeBitmap(&working);
+    return 0;
+}

@@ -1,0 +1,358 @@
+// CMPPlayWnd: opening, playing, stopping and position reports of the media player window.
+#include "MPPlayWnd.h"
+
+#include <string>
+
+#include "Dump2Notepad.h"
+#include "Graph.h"
+
+int g_bInTimerTick = 0;
+
+IMPLEMENT_DYNAMIC(CMPPlayWnd, CPlayWnd)
+
+BEGIN_MESSAGE_MAP(CMPPlayWnd, CPlayWnd)
+    ON_WM_PAINT()
+    ON_MESSAGE(WM_MMF_EVENT, OnMmfEvent)
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr long kSilence = -10000;
+
+// The ringtone engine's level for a volume in hundredths of a decibel: 0..127, linear over the
+// top 30 dB, computed in single precision as the engine's callers always have.
+int RingtoneLevel(long lVolume, BOOL bMute) {
+    if (bMute || lVolume == kSilence) return 0;
+    const float k = 1.0f / 3000.0f;
+    float f = static_cast<float>(lVolume + 3000) * k * 127.0f;
+    int level = static_cast<int>(f);
+    if (level > 127) level = 127;
+    if (level < 0) level = 0;
+    return level;
+}
+
+// A path split into drive, folder and name, then joined again with the subtitle extension. An
+// empty result means the path could not be split faithfully into the fixed-size parts.
+CString SubtitlePathFor(LPCWSTR pszPath) {
+    WCHAR szDrive[4] = {};
+    WCHAR szDir[256] = {};
+    WCHAR szFname[256] = {};
+    WCHAR szExt[256] = {};
+    _wsplitpath(pszPath, szDrive, szDir, szFname, szExt);
+    using Traits = std::char_traits<WCHAR>;
+    const size_t parts = Traits::length(szDrive) + Traits::length(szDir) + Traits::length(szFname) +
+                         Traits::length(szExt);
+    if (parts != Traits::length(pszPath)) return CString();
+    CString strSubtitle;
+    strSubtitle = szDrive;
+    strSubtitle += szDir;
+    strSubtitle += szFname;
+    strSubtitle += u".SMI";
+    return strSubtitle;
+}
+
+bool FileExists(const CString& strPath) {
+    if (strPath.IsEmpty()) return false;
+    WIN32_FIND_DATAW fd;
+    HANDLE hFind = FindFirstFileW(strPath, &fd);
+    if (hFind == INVALID_HANDLE_VALUE) return false;
+    FindClose(hFind);
+    return true;
+}
+
+}  // namespace
+
+CMPPlayWnd::CMPPlayWnd()
+    : m_bEmuLoaded(FALSE),
+      m_bUseVMR9(FALSE),
+      m_clsidParamEq(GUID_NULL),
+      m_pControlWnd(nullptr),
+      m_bVideo(FALSE),
+      m_bShowSubtitle(TRUE),
+      m_bMusicCaption(FALSE),
+      m_bCanSpeedUp(FALSE),
+      m_llLastPos(-1),
+      m_dwErrorCode(0),
+      m_bRingtone(FALSE) {}
+
+CMPPlayWnd::~CMPPlayWnd() {
+    EndTickTimer();
+    CPlayWnd::Cleannup();
+    m_pControlWnd = nullptr;
+    m_mmfPlayer.Stop();
+    for (auto& band : m_pParamEq) band = nullptr;
+}
+
+int CMPPlayWnd::Open(CString strPath, int nOpenKind) {
+    Stop();
+    m_llLastPos = -1;
+    m_dwErrorCode = 0;
+    CPlayWnd::Cleannup();
+    if (nOpenKind == 1) {
+        m_bVideo = TRUE;
+        m_bRingtone = FALSE;
+    } else if (nOpenKind == 3) {
+        m_bRingtone = TRUE;
+    } else {
+        m_bRingtone = FALSE;
+    }
+    m_strFile = strPath;
+    m_pSubTitleFilter = nullptr;
+    m_pSampleTap = nullptr;
+    m_pVMRMixerControl = nullptr;
+    m_pOverlayMixFilter = nullptr;
+    m_pMixerPinConfig = nullptr;
+    for (auto& band : m_pParamEq) band = nullptr;
+    if (strPath.IsEmpty()) return 0;
+    if (nOpenKind == 3) return OpenRingtone(strPath);
+    return LoadGraph(strPath);
+}
+
+HRESULT CMPPlayWnd::LoadGraph(LPCWSTR pszPath) {
+    CPlayWnd::Cleannup();
+    m_bSmi = FALSE;
+    m_dwErrorCode = 0;
+    if (!pszPath) return E_POINTER;
+
+    CGraph graph;
+    graph.m_strFile = pszPath;
+    CString strSubtitle = SubtitlePathFor(pszPath);
+    BOOL bFound = FileExists(strSubtitle) ? TRUE : FALSE;
+    graph.m_strSubtitle = strSubtitle;
+    graph.m_bSubtitle = bFound;
+    m_bSmi = bFound;
+    graph.m_nOption = 0;
+
+    HRESULT hr = graph.Load();
+    m_dwErrorCode = graph.m_dwError;
+    if (FAILED(hr)) return hr;
+
+    m_pGraph = graph.m_pBuilder;
+    BuildRenderChain();
+
+    hr = CPlayWnd::Initialize(m_pGraph);
+    if (FAILED(hr)) return hr;
+
+    if (m_pSeeking) {
+        HRESULT r = m_pSeeking->SetRate(1.5);
+        m_bCanSpeedUp = r == S_OK ? TRUE : FALSE;
+        Dump2Notepad("m_pSeeking->SetRate(1.5) : %08X", static_cast<unsigned>(r));
+        m_pSeeking->SetRate(1.0);
+    }
+    Dump2Notepad("!!------ 그래프 구성 완료 ------!!\n\n\n");
+
+    CWnd* pParent = GetParent();
+    if (pParent && pParent->GetSafeHwnd()) {
+        zorbel_open_info info;
+        info.value = 0;
+        pParent->SendMessage(UM_GRAPH_NOTIFY, 2, reinterpret_cast<LPARAM>(&info));
+    }
+    return hr;
+}
+
+int CMPPlayWnd::BuildRenderChain() {
+    if (m_bVideo) {
+        if (m_bUseVMR9)
+            BuildVideoChainVMR9(1);
+        else
+            BuildVideoChain(1);
+    } else {
+        BuildEQChain();
+        InsertEQFilter();
+    }
+    return 0;
+}
+
+void CMPPlayWnd::StartTickTimer() {
+    if (m_uTimerID != 0) EndTickTimer();
+    m_uTimerID = timeSetEvent(100, m_uTimerRes, &CMPPlayWnd::TimerProc, reinterpret_cast<DWORD_PTR>(this),
+                              TIME_PERIODIC);
+}
+
+void CMPPlayWnd::EndTickTimer() {
+    if (m_uTimerID != 0) {
+        timeKillEvent(m_uTimerID);
+        m_uTimerID = 0;
+    }
+    for (int i = 0; i < 50 && g_bInTimerTick != 0; ++i) Sleep(10);
+}
+
+HRESULT CMPPlayWnd::Play() {
+    if (m_bRingtone) {
+        m_FilterState = 2;
+        SetVolumn(m_lVolume);
+        m_mmfPlayer.Start(FALSE);
+        StartTickTimer();
+        return 0;
+    }
+    if (!m_pMediaControl || !m_pSeeking) return E_UNEXPECTED;
+    if (m_FilterState == 0) {
+        LONGLONG llStart = 0, llStop = m_llDuration;
+        m_pSeeking->SetPositions(&llStart, AM_SEEKING_AbsolutePositioning, &llStop,
+                                 AM_SEEKING_AbsolutePositioning);
+    }
+    m_FilterState = 2;
+    HRESULT hr = m_pSeeking->SetRate(1.0);
+    if (FAILED(hr)) return hr;
+    SetVolumn(m_lVolume);
+    hr = m_pMediaControl->Run();
+    if (FAILED(hr)) return hr;
+    StartTickTimer();
+    return hr;
+}
+
+HRESULT CMPPlayWnd::Stop() {
+    if (m_bRingtone) {
+        m_mmfPlayer.Stop();
+        EndTickTimer();
+        m_FilterState = 0;
+        return 0;
+    }
+    if (!m_pMediaControl) return E_UNEXPECTED;
+    if (m_FilterState == 0) return 0;
+    HRESULT hr = m_pMediaControl->Pause();
+    EndTickTimer();
+    if (m_pSeeking) {
+        LONGLONG llStart = 0, llStop = m_llDuration;
+        hr = m_pSeeking->SetPositions(&llStart, AM_SEEKING_AbsolutePositioning, &llStop,
+                                      AM_SEEKING_AbsolutePositioning);
+        m_pSeeking->SetRate(1.0);
+    }
+    m_FilterState = 0;
+    return hr;
+}
+
+int CMPPlayWnd::PlayPause() {
+    if (m_FilterState == 0 || m_FilterState == 1) {
+        Play();
+    } else if (m_FilterState == 2) {
+        if (m_bRingtone) {
+            m_FilterState = 1;
+            m_mmfPlayer.Pause();
+            if (m_uTimerID != 0) {
+                timeKillEvent(m_uTimerID);
+                m_uTimerID = 0;
+            }
+        } else {
+            CPlayWnd::Pause();
+        }
+    }
+    return 0;
+}
+
+HRESULT CMPPlayWnd::SetVolumn(long lVolume) {
+    if (lVolume <= -3000) lVolume = kSilence;
+    if (lVolume > 0) lVolume = 0;
+    m_lVolume = lVolume;
+    if (m_bRingtone) {
+        m_mmfPlayer.SetVolume(RingtoneLevel(lVolume, m_bMute));
+        return 0;
+    }
+    return CPlayWnd::SetVolumn(lVolume);
+}
+
+HRESULT CMPPlayWnd::SetMute(BOOL bMute) {
+    if (m_bRingtone) m_mmfPlayer.SetVolume(RingtoneLevel(m_lVolume, bMute));
+    return CPlayWnd::SetMute(bMute);
+}
+
+HRESULT CMPPlayWnd::SetCurrentPos(LONGLONG llPos) {
+    if (m_bRingtone) {
+        LONGLONG llMs = llPos / 10000;
+        if (m_FilterState == 2) m_mmfPlayer.Pause();
+        m_mmfPlayer.Seek(static_cast<long>(llMs));
+        if (m_FilterState == 2) m_mmfPlayer.Start(FALSE);
+        return 0;
+    }
+    return CPlayWnd::SetCurrentPos(llPos);
+}
+
+int CMPPlayWnd::SetSpeed(float fSpeed) {
+    if (m_bRingtone) {
+        int nTempo = 100;
+        if (fSpeed > 1.0f) {
+            nTempo = static_cast<int>((fSpeed - 1.0f) * 30.0f + 100.0f);
+            if (nTempo > 130) nTempo = 130;
+        } else if (fSpeed < 1.0f) {
+            nTempo = static_cast<int>(100.0f - (1.0f - fSpeed) * 60.0f);
+            if (nTempo < 70) nTempo = 70;
+        }
+        m_mmfPlayer.SetTempo(nTempo);
+    } else if (m_pSeeking) {
+        m_pSeeking->SetRate(fSpeed);
+    }
+    return 0;
+}
+
+void CMPPlayWnd::SetControlWnd(CWnd* pWnd) { m_pControlWnd = pWnd; }
+
+HRESULT CMPPlayWnd::SetSampleCallback(SampleCallback pfnCallback, void* pContext) {
+    if (!m_pSampleTap) return E_FAIL;
+    return m_pSampleTap->SetCallback(pfnCallback, pContext);
+}
+
+void CALLBACK CMPPlayWnd::TimerProc(UINT, UINT, DWORD_PTR dwUser, DWORD_PTR, DWORD_PTR) {
+    auto* pThis = reinterpret_cast<CMPPlayWnd*>(dwUser);
+    if (!pThis) return;
+    g_bInTimerTick = 1;
+    pThis->OnTimerTick();
+    g_bInTimerTick = 0;
+}
+
+HRESULT CMPPlayWnd::OnTimerTick() {
+    LONGLONG llPos = 0;
+    HRESULT hr = 0;
+    if (m_bRingtone) {
+        long lMs = m_mmfPlayer.GetPosition();
+        llPos = static_cast<LONGLONG>(lMs) * 10000;
+    } else {
+        CComPtr<IMediaSeeking> pSeeking = m_pSeeking;
+        if (!pSeeking) return 0;
+        hr = pSeeking->GetCurrentPosition(&llPos);
+        if (FAILED(hr)) return hr;
+    }
+    if (llPos != m_llLastPos) {
+        m_llLastPos = llPos;
+        CWnd* pControl = m_pControlWnd;
+        if (pControl && pControl->GetSafeHwnd())
+            ::PostMessageW(pControl->GetSafeHwnd(), UM_GRAPH_NOTIFY, 1, reinterpret_cast<LPARAM>(&m_llLastPos));
+    }
+    return hr;
+}
+
+void CMPPlayWnd::OnPaint() {
+    CPaintDC dc(this);
+    if (m_pVideoWindow && m_pBasicVideo) {
+        m_pVideoWindow->NotifyOwnerMessage(reinterpret_cast<OAHWND>(m_hWnd), WM_PAINT, 0, 0);
+    } else {
+        CRect rc;
+        GetClientRect(&rc);
+        dc.FillSolidRect(&rc, RGB(0, 0, 0));
+    }
+}
+
+BOOL CMPPlayWnd::PreTranslateMessage(MSG* pMsg) {
+    if (!pMsg) return FALSE;
+    if (pMsg->message == WM_KEYDOWN) {
+        if (pMsg->wParam == VK_ESCAPE) {
+            CWnd* pParent = GetParent();
+            if (pParent) pParent->SendMessage(pMsg->message, pMsg->wParam, pMsg->lParam);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    if (pMsg->message == WM_SYSKEYDOWN) return FALSE;
+    if (pMsg->message == WM_LBUTTONDOWN || pMsg->message == WM_LBUTTONUP) {
+        CWnd* pParent = GetParent();
+        if (pParent) pParent->SendMessage(pMsg->message, pMsg->wParam, pMsg->lParam);
+    }
+    return CPlayWnd::PreTranslateMessage(pMsg);
+}
+
+void ShowError(long hr) {
+    if (hr >= 0) return;
+    WCHAR szText[160] = {};
+    if (AMGetErrorTextW(static_cast<HRESULT>(hr), szText, 160) == 0)
+        wsprintfW(szText, u"Unknown Error: 0x%2x", hr);
+    MessageBoxW(nullptr, szText, u"Error! ", MB_ICONERROR);
+}

@@ -1,0 +1,112 @@
+// Subtitles and video effects: showing or hiding the subtitle filter's text, handing it a source
+// and a style (putting it into the chain first when needed), and the renderers' colour controls.
+#include <cstring>
+
+#include "MPPlayWnd.h"
+
+int CMPPlayWnd::SetEnableSubtitle(BOOL bShow) {
+    m_bShowSubtitle = bShow ? TRUE : FALSE;
+    if (!m_pSubTitleFilter) return 0;
+    CComPtr<ISubTitleCtrl> pCtrl;
+    if (SUCCEEDED(m_pSubTitleFilter->QueryInterface(IID_ISubTitleCtrl, reinterpret_cast<void**>(&pCtrl))) && pCtrl)
+        pCtrl->ShowSubtitle(m_bShowSubtitle);
+    return 1;
+}
+
+int CMPPlayWnd::SetSubtitleFont(zorbel_subtitle_style* pStyle) {
+    double dRate = 1.0;
+    bool bWasPaused = false, bWasRunning = false, bRebuilt = false;
+    LONGLONG llPos = 0;
+    if (m_FilterState == 1) {
+        if (m_pSeeking) m_pSeeking->GetCurrentPosition(&llPos);
+        bWasPaused = true;
+    }
+    if (m_pSeeking && FAILED(m_pSeeking->GetRate(&dRate))) dRate = 1.0;
+
+    bool bApply = pStyle != nullptr;
+    if (!m_pSubTitleFilter && pStyle) {
+        if (m_FilterState == 2) bWasRunning = true;
+        if (m_pMediaControl) m_pMediaControl->Stop();
+        if (!pStyle->strSource.IsEmpty()) m_bSmi = TRUE;
+        if (m_bUseVMR9)
+            BuildVideoChainVMR9(0);
+        else
+            BuildVideoChain(0);
+        bRebuilt = true;
+        if (!m_pSubTitleFilter) bApply = false;
+    }
+
+    if (bApply && m_pSubTitleFilter) {
+        CComPtr<ISubTitleCtrl> pCtrl;
+        HRESULT hr = m_pSubTitleFilter->QueryInterface(IID_ISubTitleCtrl, reinterpret_cast<void**>(&pCtrl));
+        if (FAILED(hr)) return hr;
+        SUBTITLE_ENTRY_LIST list{};
+        hr = pCtrl->LoadSubtitle(pStyle->strSource, &list);
+        if (FAILED(hr)) {
+            pCtrl->SetSubtitleFile(pStyle->strSource);
+            list.count = 0;
+        }
+        if (list.count > 10) list.count = 10;
+        if (list.count >= 1) pCtrl->SelectEntry(0);
+
+        SUBTITLE_STYLE_RECORD record;
+        std::memset(&record, 0, sizeof record);
+        char szFace[260] = {};
+        WideCharToMultiByte(CP_ACP, 0, pStyle->strFace, -1, szFace, sizeof szFace, nullptr, nullptr);
+        szFace[sizeof szFace - 1] = 0;
+        std::strncpy(record.szFace, szFace, 99);
+        record.szFace[99] = 0;
+        record.nParam1 = pStyle->nParam1;
+        record.nParam2 = pStyle->nParam2;
+        std::memcpy(record.abyParam, pStyle->abyParam, 3);
+        record.nParam3 = pStyle->nParam3;
+        record.nParam4 = pStyle->nParam4;
+        pCtrl->SetStyle(&record);
+
+        for (int i = 0; i < list.count; ++i) {
+            CoTaskMemFree(list.pszClass[i]);
+            CoTaskMemFree(list.pszName[i]);
+            CoTaskMemFree(list.pszLanguage[i]);
+        }
+        if (!m_bShowSubtitle) pCtrl->ShowSubtitle(FALSE);
+    }
+
+    if (bRebuilt) CPlayWnd::SetVideoPosition();
+    if (bWasPaused) {
+        if (m_pMediaControl) m_pMediaControl->Pause();
+        SetCurrentPos(llPos);
+    }
+    if (bWasRunning) Play();
+    if (dRate != 1.0 && m_pSeeking) m_pSeeking->SetRate(dRate);
+    return 0;
+}
+
+int CMPPlayWnd::SetVideoEffect(int nBrightness, int nContrast, int nSaturation) {
+    if (m_pMixerPinConfig) {
+        int nSat = nSaturation > 0 ? nSaturation / 10 : nSaturation;
+        DDCOLORCONTROL cc{};
+        cc.dwSize = sizeof(DDCOLORCONTROL);
+        cc.dwFlags = 0x6F;
+        m_pMixerPinConfig->GetOverlaySurfaceColorControls(&cc);
+        cc.lBrightness = nBrightness * 5 + 750;
+        cc.lContrast = nContrast * 10 + 10000;
+        cc.lHue = 0;
+        cc.lSaturation = nSat * 10 + 10000;
+        cc.lSharpness = 5;
+        cc.lGamma = 1;
+        cc.lColorEnable = 1;
+        m_pMixerPinConfig->SetOverlaySurfaceColorControls(&cc);
+    }
+    if (m_pVMRMixerControl) {
+        m_pVMRMixerControl->SetZOrder(0, 0);
+        VMR9ProcAmpControl pa{};
+        pa.dwSize = sizeof(VMR9ProcAmpControl);
+        pa.dwFlags = 0x0B;
+        pa.Brightness = static_cast<float>(nBrightness) * 0.1f;
+        pa.Contrast = static_cast<float>(nContrast + 1000) * 0.001f;
+        pa.Hue = 0.0f;
+        pa.Saturation = static_cast<float>(nSaturation + 1000) * 0.001f;
+        m_pVMRMixerControl->SetProcAmpControl(0, &pa);
+    }
+    return 0;
+}

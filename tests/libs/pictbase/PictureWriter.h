@@ -1,0 +1,31 @@
+// Writes still picture test files: JPEG through libjpeg-turbo, PNG through libpng and BMP by hand,
+// from RGBA pixels given row by row from the top.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zptest {
+
+struct Rgba {
+    std::uint8_t r = 0, g = 0, b = 0, a = 255;
+};
+
+struct RgbaImage {
+    int width = 0, height = 0;
+    std::vector<Rgba> pixels;
+    Rgba& At(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// Four quadrants: red top left, green top right, blue bottom left, white bottom right.
+RgbaImage QuadrantImage(int width, int height);
+
+bool WriteJpeg(const std::string& path, const RgbaImage& image, int quality = 95);
+bool WritePng(const std::string& path, const RgbaImage& image, bool withAlpha);
+bool WriteBmp24(const std::string& path, const RgbaImage& image);
+// Raw bytes of a file, and writing them back.
+std::vector<std::uint8_t> ReadBytes(const std::string& path);
+bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+}  // namespace zptest

@@ -1,0 +1,370 @@
+// The picture class: loading every format by its bytes, refusing bad and oversized files,
+// quarter-turn rotation, mirroring and drawing parts of the picture, fast and smooth.
+#include <gtest/gtest.h>
+
+#include <extImage.h>
+#include <wingdi.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "../imagekit/GifWriter.h"
+#include "../imagekit/TempDir.h"
+#include "PictureWriter.h"
+
+using namespace zptest;
+
+namespace {
+
+bool Near(COLORREF a, COLORREF b, int tolerance)
+{
+    return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance && std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
+}
+
+// A 32-bit top-down DIB section selected into a memory DC, for DrawPart to draw into.
+class Target {
+public:
+    Target(int w, int h) : m_w(w), m_h(h)
+    {
+        BITMAPINFO bmi{};
+        bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bmi.bmiHeader.biWidth = w;
+        bmi.bmiHeader.biHeight = -h;
+        bmi.bmiHeader.biPlanes = 1;
+        bmi.bmiHeader.biBitCount = 32;
+        bmi.bmiHeader.biCompression = BI_RGB;
+        m_bitmap = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits), nullptr, 0);
+        m_dc = CreateCompatibleDC(nullptr);
+        m_old = SelectObject(m_dc, m_bitmap);
+        Fill(RGB(0, 0, 255));
+    }
+    ~Target()
+    {
+        SelectObject(m_dc, m_old);
+        DeleteDC(m_dc);
+        DeleteObject(m_bitmap);
+    }
+    HDC dc() const { return m_dc; }
+    bool Valid() const { return m_bitmap && m_bits && m_dc && m_old; }
+    void Fill(COLORREF c)
+    {
+        for (int i = 0; i < m_w * m_h; ++i)
+            m_bits[i] = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    }
+    COLORREF At(int x, int y) const
+    {
+        const std::uint32_t p = m_bits[y * m_w + x];
+        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    }
+
+private:
+    int m_w, m_h;
+    HBITMAP m_bitmap = nullptr;
+    std::uint32_t* m_bits = nullptr;
+    HDC m_dc = nullptr;
+    HGDIOBJ m_old = nullptr;
+};
+
+// A picture whose every pixel tells where it is: red = 20 x, green = 20 y.
+RgbaImage CoordinateImage(int w, int h)
+{
+    RgbaImage img{w, h, std::vector<Rgba>(static_cast<size_t>(w) * h)};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.At(x, y) = {static_cast<std::uint8_t>(20 * x), static_cast<std::uint8_t>(20 * y), 100, 255};
+    return img;
+}
+
+// A PNG header (signature and IHDR with a correct checksum) of any size, and no image data.
+std::vector<std::uint8_t> PngHeaderOnly(std::uint32_t w, std::uint32_t h)
+{
+    std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13};
+    std::vector<std::uint8_t> chunk = {'I', 'H', 'D', 'R'};
+    for (std::uint32_t v : {w, h})
+        for (int s = 24; s >= 0; s -= 8)
+            chunk.push_back(static_cast<std::uint8_t>(v >> s));
+    for (std::uint8_t b : {8, 6, 0, 0, 0})
+        chunk.push_back(b);
+    const uLong crc = crc32(0, chunk.data(), static_cast<uInt>(chunk.size()));
+    out.insert(out.end(), chunk.begin(), chunk.end());
+    for (int s = 24; s >= 0; s -= 8)
+        out.push_back(static_cast<std::uint8_t>(crc >> s));
+    return out;
+}
+
+GifSpec ThreeFrameGif()
+{
+    GifSpec s{12, 8, {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, 0, 0, {}};
+    s.frames.push_back(SolidFrame(0, 0, 12, 8, 1));
+    s.frames.push_back(SolidFrame(2, 2, 4, 4, 2));
+    s.frames.push_back(SolidFrame(6, 2, 4, 4, 3));
+    return s;
+}
+
+}  // namespace
+
+TEST(ExtImageLoad, FormatsAreFoundFromTheBytesNotTheName)
+{
+    TempDir dir;
+    const RgbaImage quad = QuadrantImage(16, 12);
+    ASSERT_TRUE(WriteJpeg(dir.Path("jpeg.png"), quad));
+    ASSERT_TRUE(WritePng(dir.Path("png.jpg"), quad, false));
+    ASSERT_TRUE(WriteBmp24(dir.Path("bmp.gif"), quad));
+    GifSpec still{16, 12, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}}, 0, -1, {}};
+    GifFrameSpec f = SolidFrame(0, 0, 16, 12, 0);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x)
+            f.indices[y * 16 + x] = static_cast<std::uint8_t>((y >= 6 ? 2 : 0) + (x >= 8 ? 1 : 0));
+    still.frames.push_back(f);
+    ASSERT_TRUE(WriteGif(dir.Path("gif.bmp"), still));
+    ASSERT_TRUE(WriteGif(dir.Path("anim.dat"), ThreeFrameGif()));
+
+    struct Case {
+        const char* file;
+        int kind;
+        int width, height;
+        BOOL animate;
+        int frames;
+        int tolerance;  // JPEG is lossy
+    } cases[] = {
+        {"jpeg.png", extImage::KIND_JPEG, 16, 12, FALSE, 1, 24},
+        {"png.jpg", extImage::KIND_PNG, 16, 12, FALSE, 1, 0},
+        {"bmp.gif", extImage::KIND_BMP, 16, 12, FALSE, 1, 0},
+        {"gif.bmp", extImage::KIND_GIF, 16, 12, FALSE, 1, 0},
+        {"anim.dat", extImage::KIND_GIF, 12, 8, TRUE, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        extImage img;
+        img.Delete();
+        img.InitDataGroup();
+        ASSERT_EQ(img.loadFile(dir.WidePath(c.file).c_str(), 0), 1);
+        int w = -1, h = -1;
+        EXPECT_EQ(img.GetImageInfo(&w, &h), c.kind);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+        EXPECT_EQ(img.IsAnimate(), c.animate);
+        EXPECT_EQ(img.GetFrameCount(), c.frames);
+        if (c.animate) {
+            EXPECT_EQ(img.GetPixelColor(0, 0), RGB(255, 0, 0));  // the first frame
+            EXPECT_EQ(img.GetPixelColor(3, 3), RGB(255, 0, 0));
+        } else {
+            EXPECT_TRUE(Near(img.GetPixelColor(1, 1), RGB(255, 0, 0), c.tolerance));
+            EXPECT_TRUE(Near(img.GetPixelColor(14, 1), RGB(0, 255, 0), c.tolerance));
+            EXPECT_TRUE(Near(img.GetPixelColor(1, 10), RGB(0, 0, 255), c.tolerance));
+            EXPECT_TRUE(Near(img.GetPixelColor(14, 10), RGB(255, 255, 255), c.tolerance));
+        }
+    }
+}
+
+TEST(ExtImageLoad, PngTransparencyIsComposedOverBlack)
+{
+    TempDir dir;
+    RgbaImage img{3, 1, {{200, 100, 50, 255}, {200, 100, 50, 128}, {255, 255, 255, 0}}};
+    ASSERT_TRUE(WritePng(dir.Path("alpha.png"), img, true));
+    extImage pic;
+    ASSERT_EQ(pic.loadFile(dir.WidePath("alpha.png").c_str(), 0), 1);
+    EXPECT_EQ(pic.GetPixelColor(0, 0), RGB(200, 100, 50));
+    EXPECT_EQ(pic.GetPixelColor(1, 0), RGB(100, 50, 25));
+    EXPECT_EQ(pic.GetPixelColor(2, 0), RGB(0, 0, 0));
+}
+
+TEST(ExtImageLoad, BadFilesFailAndLeaveThePictureEmpty)
+{
+    TempDir dir;
+    const RgbaImage quad = QuadrantImage(64, 48);
+    ASSERT_TRUE(WriteJpeg(dir.Path("good.jpg"), quad));
+    ASSERT_TRUE(WritePng(dir.Path("good.png"), quad, false));
+    ASSERT_TRUE(WriteGif(dir.Path("good.gif"), ThreeFrameGif()));
+    const std::vector<std::uint8_t> jpeg = ReadBytes(dir.Path("good.jpg"));
+    const std::vector<std::uint8_t> png = ReadBytes(dir.Path("good.png"));
+    const std::vector<std::uint8_t> gif = ReadBytes(dir.Path("good.gif"));
+    ASSERT_GT(jpeg.size(), 200u);
+
+    WriteBytes(dir.Path("cut.jpg"), std::vector<std::uint8_t>(jpeg.begin(), jpeg.begin() + jpeg.size() / 2));
+    {
+        // The frame header (SOF0) claims a height of 0.
+        std::vector<std::uint8_t> bad = jpeg;
+        for (size_t i = 0; i + 8 < bad.size(); ++i)
+            if (bad[i] == 0xFF && bad[i + 1] == 0xC0) {
+                bad[i + 5] = 0;
+                bad[i + 6] = 0;
+                break;
+            }
+        WriteBytes(dir.Path("zeroheight.jpg"), bad);
+    }
+    WriteBytes(dir.Path("signature.jpg"), std::vector<std::uint8_t>(jpeg.begin(), jpeg.begin() + 3));
+    WriteBytes(dir.Path("huge.png"), PngHeaderOnly(20000, 20000));
+    WriteBytes(dir.Path("wide.png"), PngHeaderOnly(16385, 10));
+    WriteBytes(dir.Path("area.png"), PngHeaderOnly(12000, 9000));
+    {
+        std::vector<std::uint8_t> bad = png;
+        bad[bad.size() / 2] ^= 0x55;  // inside the compressed data: its checksum no longer holds
+        WriteBytes(dir.Path("crc.png"), bad);
+    }
+    WriteBytes(dir.Path("cut.png"), std::vector<std::uint8_t>(png.begin(), png.begin() + png.size() - 20));
+    WriteBytes(dir.Path("cut.gif"), std::vector<std::uint8_t>(gif.begin(), gif.begin() + gif.size() - 12));
+    WriteBytes(dir.Path("text.jpg"), std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o'});
+    WriteBytes(dir.Path("empty.png"), {});
+    WriteBytes(dir.Path("bmpheader.bmp"), std::vector<std::uint8_t>{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
+                                                                     40, 0, 0, 0, 0x20, 0x4E, 0, 0, 0x20, 0x4E, 0, 0,
+                                                                     1, 0, 24, 0});
+
+    const char* bad[] = {"missing.jpg", "cut.jpg",  "zeroheight.jpg", "signature.jpg", "huge.png",
+                         "wide.png",    "area.png", "crc.png",        "cut.png",       "cut.gif",
+                         "text.jpg",    "empty.png", "bmpheader.bmp"};
+    for (const char* name : bad) {
+        SCOPED_TRACE(name);
+        extImage img;
+        ASSERT_EQ(img.loadFile(dir.WidePath("good.png").c_str(), 0), 1);
+        EXPECT_EQ(img.loadFile(dir.WidePath(name).c_str(), 0), 0);
+        int w = -1, h = -1;
+        EXPECT_EQ(img.GetImageInfo(&w, &h), extImage::KIND_NONE);
+        EXPECT_EQ(w, 0);
+        EXPECT_EQ(h, 0);
+        EXPECT_TRUE(img.IsEmpty());
+        EXPECT_FALSE(img.IsAnimate());
+    }
+    extImage img;
+    EXPECT_EQ(img.loadFile(nullptr, 0), 0);
+    EXPECT_EQ(img.loadFile(dir.WidePath("good.png").c_str(), 1), 0);  // unknown flags
+    EXPECT_EQ(img.Rotate(90, FALSE), 0);
+    EXPECT_FALSE(img.FlipVert());
+    EXPECT_FALSE(img.FlipHorz());
+}
+
+TEST(ExtImageRotate, QuarterTurnsMoveEveryPixel)
+{
+    TempDir dir;
+    const int w = 5, h = 3;
+    ASSERT_TRUE(WritePng(dir.Path("coords.png"), CoordinateImage(w, h), false));
+    struct Case {
+        int degrees;
+        BOOL counterClockwise;
+        int result;
+        int quarters;  // clockwise quarter turns expected
+    } cases[] = {
+        {90, FALSE, 1, 1},  {270, FALSE, 1, 3}, {-90, FALSE, 1, 3}, {450, FALSE, 1, 1}, {180, FALSE, 1, 2},
+        {360, FALSE, 1, 0}, {-180, FALSE, 1, 2}, {0, FALSE, 1, 0},  {90, TRUE, 1, 3},   {45, FALSE, 0, 0},
+        {100, FALSE, 0, 0}, {-30, FALSE, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        extImage img;
+        ASSERT_EQ(img.loadFile(dir.WidePath("coords.png").c_str(), 0), 1);
+        EXPECT_EQ(img.Rotate(c.degrees, c.counterClockwise), c.result);
+        const bool swapped = c.quarters % 2 == 1;
+        ASSERT_EQ(img.GetWidth(), swapped ? h : w);
+        ASSERT_EQ(img.GetHeight(), swapped ? w : h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                int nx = x, ny = y;
+                switch (c.quarters) {
+                case 1: nx = h - 1 - y; ny = x; break;
+                case 2: nx = w - 1 - x; ny = h - 1 - y; break;
+                case 3: nx = y; ny = w - 1 - x; break;
+                }
+                EXPECT_EQ(img.GetPixelColor(nx, ny), RGB(20 * x, 20 * y, 100)) << "pixel " << x << "," << y;
+            }
+    }
+}
+
+TEST(ExtImageFlip, MirrorsRowsAndColumns)
+{
+    TempDir dir;
+    const int w = 4, h = 3;
+    ASSERT_TRUE(WritePng(dir.Path("coords.png"), CoordinateImage(w, h), false));
+    extImage img;
+    ASSERT_EQ(img.loadFile(dir.WidePath("coords.png").c_str(), 0), 1);
+    ASSERT_TRUE(img.FlipVert());
+    EXPECT_EQ(img.GetPixelColor(1, 0), RGB(20, 40, 100));
+    EXPECT_EQ(img.GetPixelColor(1, 2), RGB(20, 0, 100));
+    EXPECT_EQ(img.GetPixelColor(1, 1), RGB(20, 20, 100));
+    ASSERT_TRUE(img.FlipHorz());
+    EXPECT_EQ(img.GetPixelColor(0, 0), RGB(60, 40, 100));
+    EXPECT_EQ(img.GetPixelColor(3, 2), RGB(0, 0, 100));
+    EXPECT_EQ(img.GetWidth(), w);
+    EXPECT_EQ(img.GetHeight(), h);
+}
+
+TEST(ExtImageDraw, DrawsTheSourcePartIntoTheDestination)
+{
+    TempDir dir;
+    ASSERT_TRUE(WritePng(dir.Path("quad.png"), QuadrantImage(4, 4), false));
+    extImage img;
+    ASSERT_EQ(img.loadFile(dir.WidePath("quad.png").c_str(), 0), 1);
+    Target t(10, 10);
+    ASSERT_TRUE(t.Valid());
+
+    struct Case {
+        RECT src, dst;
+        int flag;
+        POINT probe;
+        COLORREF expected;
+    } cases[] = {
+        {{0, 0, 4, 4}, {1, 1, 9, 9}, 0, {1, 1}, RGB(255, 0, 0)},
+        {{0, 0, 4, 4}, {1, 1, 9, 9}, 0, {4, 4}, RGB(255, 0, 0)},
+        {{0, 0, 4, 4}, {1, 1, 9, 9}, 0, {5, 5}, RGB(255, 255, 255)},
+        {{0, 0, 4, 4}, {1, 1, 9, 9}, 0, {0, 0}, RGB(0, 0, 255)},    // outside the destination
+        {{0, 0, 4, 4}, {1, 1, 9, 9}, 0, {9, 9}, RGB(0, 0, 255)},
+        {{2, 0, 4, 2}, {0, 0, 6, 6}, 0, {5, 5}, RGB(0, 255, 0)},    // the green quarter alone
+        {{2, 0, 4, 2}, {0, 0, 6, 6}, 1, {0, 0}, RGB(0, 255, 0)},
+        {{0, 2, 2, 4}, {0, 0, 10, 10}, 1, {9, 9}, RGB(0, 0, 255)},  // blue, enlarged smoothly
+        {{0, 0, 4, 4}, {0, 0, 10, 10}, 1, {1, 8}, RGB(0, 0, 255)},
+    };
+    for (const Case& c : cases) {
+        t.Fill(RGB(0, 0, 255));
+        EXPECT_TRUE(img.DrawPart(t.dc(), c.src, c.dst, c.flag));
+        EXPECT_EQ(t.At(c.probe.x, c.probe.y), c.expected) << "probe " << c.probe.x << "," << c.probe.y;
+        // Drawing the same view again (from what was kept) gives the same pixels.
+        t.Fill(RGB(0, 0, 255));
+        EXPECT_TRUE(img.DrawPart(t.dc(), c.src, c.dst, c.flag));
+        EXPECT_EQ(t.At(c.probe.x, c.probe.y), c.expected) << "again, probe " << c.probe.x << "," << c.probe.y;
+    }
+
+    // A drawn view is not reused once the picture changed.
+    t.Fill(RGB(0, 0, 0));
+    ASSERT_TRUE(img.DrawPart(t.dc(), {0, 0, 4, 4}, {0, 0, 4, 4}, 0));
+    EXPECT_EQ(t.At(0, 0), RGB(255, 0, 0));
+    ASSERT_EQ(img.Rotate(90, FALSE), 1);
+    ASSERT_TRUE(img.DrawPart(t.dc(), {0, 0, 4, 4}, {0, 0, 4, 4}, 0));
+    EXPECT_EQ(t.At(0, 0), RGB(0, 0, 255));  // blue came round to the top left
+    ASSERT_TRUE(img.FlipHorz());
+    ASSERT_TRUE(img.DrawPart(t.dc(), {0, 0, 4, 4}, {0, 0, 4, 4}, 0));
+    EXPECT_EQ(t.At(0, 0), RGB(255, 0, 0));
+
+    RECT none{0, 0, 0, 0};
+    EXPECT_FALSE(img.DrawPart(t.dc(), none, {0, 0, 4, 4}, 0));
+    EXPECT_FALSE(img.DrawPart(t.dc(), {0, 0, 4, 4}, none, 0));
+    EXPECT_FALSE(img.DrawPart(nullptr, {0, 0, 4, 4}, {0, 0, 4, 4}, 0));
+    EXPECT_FALSE(img.DrawPart(t.dc(), {10, 10, 20, 20}, {0, 0, 4, 4}, 0));  // wholly outside the picture
+    extImage empty;
+    t.Fill(RGB(0, 0, 0));
+    EXPECT_FALSE(empty.DrawPart(t.dc(), {0, 0, 4, 4}, {0, 0, 4, 4}, 1));
+    EXPECT_EQ(t.At(1, 1), RGB(0, 0, 0));
+}
+
+TEST(ExtImageDraw, SmoothFlagAveragesWhereTheFastOnePicks)
+{
+    TempDir dir;
+    RgbaImage checker{16, 16, std::vector<Rgba>(256)};
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            checker.At(x, y) = (x + y) % 2 ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255};
+    ASSERT_TRUE(WritePng(dir.Path("checker.png"), checker, false));
+    extImage img;
+    ASSERT_EQ(img.loadFile(dir.WidePath("checker.png").c_str(), 0), 1);
+    Target t(4, 4);
+    ASSERT_TRUE(img.DrawPart(t.dc(), {0, 0, 16, 16}, {0, 0, 4, 4}, 1));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_TRUE(Near(t.At(x, y), RGB(128, 128, 128), 2)) << x << "," << y;
+    ASSERT_TRUE(img.DrawPart(t.dc(), {0, 0, 16, 16}, {0, 0, 4, 4}, 0));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const COLORREF c = t.At(x, y);
+            EXPECT_TRUE(c == RGB(0, 0, 0) || c == RGB(255, 255, 255)) << x << "," << y;
+        }
+}
