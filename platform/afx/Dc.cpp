@@ -1,6 +1,7 @@
 // CDC and its window forms (CPaintDC, CClientDC, CWindowDC): members over the drawing functions.
 // Output goes to m_hDC; queries read m_hAttribDC, as in the class library.
 #include "afxwin.h"
+#include "SafeHandles.h"
 
 #include "ThreadState.h"
 
@@ -61,7 +62,7 @@ BOOL CDC::CreateDC(LPCWSTR lpszDriverName, LPCWSTR lpszDeviceName, LPCWSTR lpszO
     return Attach(::CreateDCW(lpszDriverName, lpszDeviceName, lpszOutput, static_cast<const DEVMODEW*>(lpInitData)));
 }
 
-BOOL CDC::CreateCompatibleDC(CDC* pDC) { return Attach(::CreateCompatibleDC(pDC->GetSafeHdc())); }
+BOOL CDC::CreateCompatibleDC(CDC* pDC) { return Attach(::CreateCompatibleDC(zp::afx::HdcOf(pDC))); }
 
 BOOL CDC::DeleteDC()
 {
@@ -104,32 +105,32 @@ HGDIOBJ CDC::SelectObject(HGDIOBJ hObject)
     return hOld;
 }
 
-CPen* CDC::SelectObject(CPen* pPen) { return CPen::FromHandle(static_cast<HPEN>(SelectObject(pPen->GetSafeHandle()))); }
+CPen* CDC::SelectObject(CPen* pPen) { return CPen::FromHandle(static_cast<HPEN>(SelectObject(zp::afx::HandleOf(pPen)))); }
 
 CBrush* CDC::SelectObject(CBrush* pBrush)
 {
-    return CBrush::FromHandle(static_cast<HBRUSH>(SelectObject(pBrush->GetSafeHandle())));
+    return CBrush::FromHandle(static_cast<HBRUSH>(SelectObject(zp::afx::HandleOf(pBrush))));
 }
 
 CFont* CDC::SelectObject(CFont* pFont)
 {
-    return CFont::FromHandle(static_cast<HFONT>(SelectObject(pFont->GetSafeHandle())));
+    return CFont::FromHandle(static_cast<HFONT>(SelectObject(zp::afx::HandleOf(pFont))));
 }
 
 CBitmap* CDC::SelectObject(CBitmap* pBitmap)
 {
-    return CBitmap::FromHandle(static_cast<HBITMAP>(SelectObject(pBitmap->GetSafeHandle())));
+    return CBitmap::FromHandle(static_cast<HBITMAP>(SelectObject(zp::afx::HandleOf(pBitmap))));
 }
 
 int CDC::SelectObject(CRgn* pRgn)
 {
     // Selecting a region sets the clip region; the result is the region's kind.
-    return static_cast<int>(reinterpret_cast<INT_PTR>(SelectObject(pRgn->GetSafeHandle())));
+    return static_cast<int>(reinterpret_cast<INT_PTR>(SelectObject(zp::afx::HandleOf(pRgn))));
 }
 
 CGdiObject* CDC::SelectObject(CGdiObject* pObject)
 {
-    return CGdiObject::FromHandle(SelectObject(pObject->GetSafeHandle()));
+    return CGdiObject::FromHandle(SelectObject(zp::afx::HandleOf(pObject)));
 }
 
 CGdiObject* CDC::SelectStockObject(int nIndex)
@@ -141,7 +142,7 @@ CGdiObject* CDC::SelectStockObject(int nIndex)
 CPalette* CDC::SelectPalette(CPalette* pPalette, BOOL bForceBackground)
 {
     return CPalette::FromHandle(
-        ::SelectPalette(m_hDC, static_cast<HPALETTE>(pPalette->GetSafeHandle()), bForceBackground));
+        ::SelectPalette(m_hDC, static_cast<HPALETTE>(zp::afx::HandleOf(pPalette)), bForceBackground));
 }
 
 UINT CDC::RealizePalette() { return ::RealizePalette(m_hDC); }
@@ -161,19 +162,19 @@ CBitmap* CDC::GetCurrentBitmap() const
 
 BOOL CDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop)
 {
-    return ::BitBlt(m_hDC, x, y, nWidth, nHeight, pSrcDC->GetSafeHdc(), xSrc, ySrc, dwRop);
+    return ::BitBlt(m_hDC, x, y, nWidth, nHeight, zp::afx::HdcOf(pSrcDC), xSrc, ySrc, dwRop);
 }
 
 BOOL CDC::StretchBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, int nSrcWidth,
                      int nSrcHeight, DWORD dwRop)
 {
-    return ::StretchBlt(m_hDC, x, y, nWidth, nHeight, pSrcDC->GetSafeHdc(), xSrc, ySrc, nSrcWidth, nSrcHeight, dwRop);
+    return ::StretchBlt(m_hDC, x, y, nWidth, nHeight, zp::afx::HdcOf(pSrcDC), xSrc, ySrc, nSrcWidth, nSrcHeight, dwRop);
 }
 
 BOOL CDC::TransparentBlt(int xDest, int yDest, int nDestWidth, int nDestHeight, CDC* pSrcDC, int xSrc, int ySrc,
                          int nSrcWidth, int nSrcHeight, UINT clrTransparent)
 {
-    return ::TransparentBlt(m_hDC, xDest, yDest, nDestWidth, nDestHeight, pSrcDC->GetSafeHdc(), xSrc, ySrc, nSrcWidth,
+    return ::TransparentBlt(m_hDC, xDest, yDest, nDestWidth, nDestHeight, zp::afx::HdcOf(pSrcDC), xSrc, ySrc, nSrcWidth,
                             nSrcHeight, clrTransparent);
 }
 
@@ -182,7 +183,7 @@ BOOL CDC::PatBlt(int x, int y, int nWidth, int nHeight, DWORD dwRop) { return ::
 void CDC::FillRect(LPCRECT lpRect, CBrush* pBrush)
 {
     if (lpRect)
-        ::FillRect(m_hDC, lpRect, static_cast<HBRUSH>(pBrush->GetSafeHandle()));
+        ::FillRect(m_hDC, lpRect, static_cast<HBRUSH>(zp::afx::HandleOf(pBrush)));
 }
 
 void CDC::FillSolidRect(LPCRECT lpRect, COLORREF clr)
@@ -203,12 +204,12 @@ void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF clr)
 void CDC::FrameRect(LPCRECT lpRect, CBrush* pBrush)
 {
     if (lpRect)
-        ::FrameRect(m_hDC, lpRect, static_cast<HBRUSH>(pBrush->GetSafeHandle()));
+        ::FrameRect(m_hDC, lpRect, static_cast<HBRUSH>(zp::afx::HandleOf(pBrush)));
 }
 
 BOOL CDC::FillRgn(CRgn* pRgn, CBrush* pBrush)
 {
-    return ::FillRgn(m_hDC, static_cast<HRGN>(pRgn->GetSafeHandle()), static_cast<HBRUSH>(pBrush->GetSafeHandle()));
+    return ::FillRgn(m_hDC, static_cast<HRGN>(zp::afx::HandleOf(pRgn)), static_cast<HBRUSH>(zp::afx::HandleOf(pBrush)));
 }
 
 BOOL CDC::Rectangle(int x1, int y1, int x2, int y2) { return ::Rectangle(m_hDC, x1, y1, x2, y2); }
@@ -465,7 +466,7 @@ int CDC::ExcludeClipRect(LPCRECT lpRect)
 
 int CDC::SelectClipRgn(CRgn* pRgn)
 {
-    HRGN h = static_cast<HRGN>(pRgn->GetSafeHandle());
+    HRGN h = static_cast<HRGN>(zp::afx::HandleOf(pRgn));
     int r = ERROR;
     if (m_hDC != m_hAttribDC)
         r = ::SelectClipRgn(m_hDC, h);
@@ -476,7 +477,7 @@ int CDC::SelectClipRgn(CRgn* pRgn)
 
 int CDC::SelectClipRgn(CRgn* pRgn, int nMode)
 {
-    HRGN h = static_cast<HRGN>(pRgn->GetSafeHandle());
+    HRGN h = static_cast<HRGN>(zp::afx::HandleOf(pRgn));
     int r = ERROR;
     if (m_hDC != m_hAttribDC)
         r = ::ExtSelectClipRgn(m_hDC, h, nMode);
@@ -490,7 +491,7 @@ BOOL CDC::RectVisible(LPCRECT lpRect) const { return lpRect && ::RectVisible(m_h
 
 // ---- Window DCs -----------------------------------------------------------------------------------
 
-CPaintDC::CPaintDC(CWnd* pWnd) : m_ps{}, m_hWnd(pWnd->GetSafeHwnd())
+CPaintDC::CPaintDC(CWnd* pWnd) : m_ps{}, m_hWnd(zp::afx::HwndOf(pWnd))
 {
     // A window that cannot be painted gives a DC with no handle; every drawing call then fails.
     HDC hDC = ::BeginPaint(m_hWnd, &m_ps);
@@ -506,7 +507,7 @@ CPaintDC::~CPaintDC()
     }
 }
 
-CClientDC::CClientDC(CWnd* pWnd) : m_hWnd(pWnd->GetSafeHwnd())
+CClientDC::CClientDC(CWnd* pWnd) : m_hWnd(zp::afx::HwndOf(pWnd))
 {
     HDC hDC = ::GetDC(m_hWnd);
     if (hDC)
@@ -519,7 +520,7 @@ CClientDC::~CClientDC()
         ::ReleaseDC(m_hWnd, Detach());
 }
 
-CWindowDC::CWindowDC(CWnd* pWnd) : m_hWnd(pWnd->GetSafeHwnd())
+CWindowDC::CWindowDC(CWnd* pWnd) : m_hWnd(zp::afx::HwndOf(pWnd))
 {
     HDC hDC = ::GetWindowDC(m_hWnd);
     if (hDC)

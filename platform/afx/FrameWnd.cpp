@@ -1,5 +1,6 @@
 // CFrameWnd: a top-level window that owns itself and ends the application when it is the main window.
 #include "afxwin.h"
+#include "SafeHandles.h"
 
 namespace zp::afx {
 void RegisterDefaultClasses(bool frame);
@@ -20,7 +21,7 @@ BOOL CFrameWnd::Create(LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwSt
     if (rect.left == CW_USEDEFAULT) {
         x = y = cx = cy = CW_USEDEFAULT;
     }
-    return CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, x, y, cx, cy, pParentWnd->GetSafeHwnd(),
+    return CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, x, y, cx, cy, zp::afx::HwndOf(pParentWnd),
                     nullptr, nullptr);
 }
 

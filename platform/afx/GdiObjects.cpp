@@ -1,5 +1,6 @@
 // CGdiObject and its kinds: owners of pens, brushes, fonts, bitmaps, palettes and regions.
 #include "afxwin.h"
+#include "SafeHandles.h"
 
 #include "ThreadState.h"
 
@@ -178,7 +179,7 @@ BOOL CBitmap::CreateBitmapIndirect(LPBITMAP lpBitmap) { return lpBitmap && Attac
 
 BOOL CBitmap::CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight)
 {
-    return Attach(::CreateCompatibleBitmap(pDC->GetSafeHdc(), nWidth, nHeight));
+    return Attach(::CreateCompatibleBitmap(zp::afx::HdcOf(pDC), nWidth, nHeight));
 }
 
 CSize CBitmap::GetBitmapDimension() const
@@ -190,7 +191,7 @@ CSize CBitmap::GetBitmapDimension() const
 
 CPalette* PASCAL CPalette::FromHandle(HPALETTE hPalette) { return WrapperOf<CPalette>(hPalette); }
 BOOL CPalette::CreatePalette(LPLOGPALETTE lpLogPalette) { return lpLogPalette && Attach(::CreatePalette(lpLogPalette)); }
-BOOL CPalette::CreateHalftonePalette(CDC* pDC) { return Attach(::CreateHalftonePalette(pDC->GetSafeHdc())); }
+BOOL CPalette::CreateHalftonePalette(CDC* pDC) { return Attach(::CreateHalftonePalette(zp::afx::HdcOf(pDC))); }
 
 UINT CPalette::GetEntryCount()
 {
@@ -218,8 +219,8 @@ void CRgn::SetRectRgn(LPCRECT lpRect)
 
 int CRgn::CombineRgn(CRgn* pRgn1, CRgn* pRgn2, int nCombineMode)
 {
-    return ::CombineRgn(static_cast<HRGN>(m_hObject), static_cast<HRGN>(pRgn1->GetSafeHandle()),
-                        static_cast<HRGN>(pRgn2->GetSafeHandle()), nCombineMode);
+    return ::CombineRgn(static_cast<HRGN>(m_hObject), static_cast<HRGN>(zp::afx::HandleOf(pRgn1)),
+                        static_cast<HRGN>(zp::afx::HandleOf(pRgn2)), nCombineMode);
 }
 
 int CRgn::GetRgnBox(LPRECT lpRect) const { return lpRect ? ::GetRgnBox(static_cast<HRGN>(m_hObject), lpRect) : ERROR; }

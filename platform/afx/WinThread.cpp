@@ -1,5 +1,6 @@
 // CWinThread: worker and user-interface threads of the class library, and the message pump.
 #include "afxwin.h"
+#include "SafeHandles.h"
 
 #include <pthread.h>
 
@@ -133,7 +134,7 @@ BOOL CWinThread::PreTranslateMessage(MSG* pMsg)
     if (!pMsg)
         return FALSE;
     CWnd* pMainWnd = GetMainWnd();
-    HWND hMain = pMainWnd ? pMainWnd->GetSafeHwnd() : nullptr;
+    HWND hMain = pMainWnd ? zp::afx::HwndOf(pMainWnd) : nullptr;
     if (CWnd::WalkPreTranslateTree(hMain, pMsg))
         return TRUE;
     // A message for a window outside the main window still gets the main window's look.

@@ -102,9 +102,9 @@ HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR, const DEVM
         auto dc = std::make_shared<DeviceContext>(DcKind::Screen);
         return RegisterDC(dc);
     }
-    // A printer is named by the spooler driver and a device name, or by the device name alone.
-    bool spooler = !pwszDriver || EqualsNoCase(pwszDriver, "WINSPOOL");
-    if (!spooler || !pwszDevice || !pwszDevice[0]) return nullptr;
+    // A printer is named by a device name, with the spooler's or a printer driver's name or none;
+    // every printer draws into an in-memory page.
+    if (!pwszDevice || !pwszDevice[0] || EqualsNoCase(pwszDevice, "DISPLAY")) return nullptr;
     auto dc = std::make_shared<DeviceContext>(DcKind::Printer);
     dc->device = DcKind::Printer;
     dc->page = NewPage();

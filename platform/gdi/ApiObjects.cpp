@@ -141,7 +141,9 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
     GdiLock lock(GdiMutex());
     auto dc = FindDC(hdc);
     auto obj = HandleTable::Instance().Find(reinterpret_cast<std::uintptr_t>(h));
-    if (!dc || !obj) return nullptr;
+    if (!obj) return nullptr;
+    // A region's failure is HGDI_ERROR, every other object's is null, as on the system.
+    if (!dc) return obj->Type() == OBJ_REGION ? HGDI_ERROR : nullptr;
     DcState& s = dc->state;
     switch (obj->Type()) {
     case OBJ_PEN: return Swap(s.pen, obj);
@@ -230,8 +232,8 @@ int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv) {
             ds.dsBm.bmWidthBytes = LONG(((std::int64_t(bmp->Width()) * bpp + 15) / 16) * 2);
         }
         if (!pv) return int(sizeof(BITMAP));
-        // Callers written for 32-bit pointers ask for 24 bytes: everything before bmBits and its low half.
-        if (c < int(offsetof(BITMAP, bmBits)) + 4) return 0;
+        // Callers written for 32-bit pointers ask for 24 bytes: they get everything before bmBits.
+        if (c < int(offsetof(BITMAP, bmBits))) return 0;
         return copyOut(&ds.dsBm, int(sizeof(BITMAP)));
     }
     case OBJ_BRUSH: {

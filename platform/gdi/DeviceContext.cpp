@@ -11,9 +11,9 @@ RECT DeviceContext::PixelBounds() const {
     case DcKind::Window:
     case DcKind::Paint: {
         if (!target.surface) return RECT{0, 0, 0, 0};
-        // Surface size is read under the surface lock by the caller; this bound is refined there.
-        return RECT{-target.origin.x, -target.origin.y, target.surface->width - target.origin.x,
-                    target.surface->height - target.origin.y};
+        // The visible area already lies inside the surface; the surface's size may change at any
+        // moment, so it is only read under its lock (Canvas bounds drawing by it).
+        return RECT{-(1 << 27), -(1 << 27), 1 << 27, 1 << 27};
     }
     case DcKind::Memory:
         if (!state.bitmap) return RECT{0, 0, 0, 0};

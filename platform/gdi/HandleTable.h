@@ -1,6 +1,7 @@
 // Checked GDI handles: every HDC and HGDIOBJ is an id looked up here, so a null, stale or foreign
 // handle is refused. One lock guards all GDI state; pixel work on window surfaces also takes the
-// surface's own lock, and no window-manager call is made while this lock is held.
+// surface's own lock. Calls that take the window manager's lock (window lookups, sent messages)
+// are made before this lock is taken, never while it is held.
 #pragma once
 
 #include <cstdint>

@@ -250,6 +250,9 @@ void Blit(Canvas& dst, const Canvas* src, const BlitParams& p) {
             if (srcRight <= srcLeft) continue;
         }
         int srcW = srcRight - srcLeft;
+        // A copy whose every pixel has a source writes the resampled row as it is.
+        bool direct = needSource && p.rop == 0xCC && !p.keyed && !p.blend && !srcMono && !dstMono &&
+                      std::find(skip.begin(), skip.end(), 1) == skip.end();
         std::vector<std::uint32_t> srow(needSource && !smooth ? static_cast<std::size_t>(srcW) : 0);
         std::optional<RowCache> cache;
         if (smooth) {
@@ -295,6 +298,10 @@ void Blit(Canvas& dst, const Canvas* src, const BlitParams& p) {
                     int sxi = colIndex[static_cast<std::size_t>(i)];
                     if (sxi >= 0) line[static_cast<std::size_t>(i)] = srow[static_cast<std::size_t>(sxi - srcLeft)];
                 }
+            }
+            if (direct) {
+                dst.Write(y, r.left, n, line.data());
+                continue;
             }
             dst.Read(y, r.left, n, drow.data());
             CombineRow(drow.data(), line.data(), needSource ? skip.data() : nullptr, n, needSource, srcMono, dstMono,

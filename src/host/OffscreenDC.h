@@ -10,7 +10,7 @@ public:
     COffscreenDC(CDC* pDC, const CRect* pRect = nullptr, BOOL bCopyFirst = FALSE);
     virtual ~COffscreenDC();
 
-private:
+protected:
     CBitmap m_bmpBuffer;
     CBitmap* m_pOldBitmap;
     CDC* m_pTargetDC;

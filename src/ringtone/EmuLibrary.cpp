@@ -99,7 +99,8 @@ namespace {
 template <typename Fn>
 Fn EmuEntry(EMU_ENTRY nEntry)
 {
-    return reinterpret_cast<Fn>(g_pfnEmuEntries[nEntry]);
+    // Through the generic function type, which converts to and from every other one.
+    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(g_pfnEmuEntries[nEntry]));
 }
 
 // Calls the entry point with the arguments unchanged, or answers -1 when its slot is empty.

@@ -83,40 +83,40 @@ bool SoundFontSynth::Ensure(int sampleRate, int interpolationQuality) {
     } else if (m_rate != sampleRate) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        fluid_synth_set_sample_rate(m_synth, static_cast<float>(sampleRate));
+        fluid_synth_set_sample_rate(m_synth.load(), static_cast<float>(sampleRate));
 #pragma GCC diagnostic pop
         m_rate = sampleRate;
     }
-    fluid_synth_set_interp_method(m_synth, -1, Interpolation(interpolationQuality));
+    fluid_synth_set_interp_method(m_synth.load(), -1, Interpolation(interpolationQuality));
     return true;
 }
 
 void SoundFontSynth::Send(unsigned char status, unsigned char data1, unsigned char data2) {
-    if (!m_synth) return;
+    fluid_synth_t* synth = m_synth.load();
+    if (!synth) return;
     int ch = status & 0x0F;
     switch (status & 0xF0) {
-    case 0x80: fluid_synth_noteoff(m_synth, ch, data1); break;
-    case 0x90: fluid_synth_noteon(m_synth, ch, data1, data2); break;
-    case 0xA0: fluid_synth_key_pressure(m_synth, ch, data1, data2); break;
-    case 0xB0: fluid_synth_cc(m_synth, ch, data1, data2); break;
-    case 0xC0: fluid_synth_program_change(m_synth, ch, data1); break;
-    case 0xD0: fluid_synth_channel_pressure(m_synth, ch, data1); break;
-    case 0xE0: fluid_synth_pitch_bend(m_synth, ch, data1 | (data2 << 7)); break;
+    case 0x80: fluid_synth_noteoff(synth, ch, data1); break;
+    case 0x90: fluid_synth_noteon(synth, ch, data1, data2); break;
+    case 0xA0: fluid_synth_key_pressure(synth, ch, data1, data2); break;
+    case 0xB0: fluid_synth_cc(synth, ch, data1, data2); break;
+    case 0xC0: fluid_synth_program_change(synth, ch, data1); break;
+    case 0xD0: fluid_synth_channel_pressure(synth, ch, data1); break;
+    case 0xE0: fluid_synth_pitch_bend(synth, ch, data1 | (data2 << 7)); break;
     default: break;
     }
 }
 
 void SoundFontSynth::SystemReset() {
-    if (m_synth) fluid_synth_system_reset(m_synth);
+    if (fluid_synth_t* synth = m_synth.load()) fluid_synth_system_reset(synth);
 }
 
 void SoundFontSynth::AllSoundOff() {
-    if (m_synth) fluid_synth_all_sounds_off(m_synth, -1);
+    if (fluid_synth_t* synth = m_synth.load()) fluid_synth_all_sounds_off(synth, -1);
 }
 
 void SoundFontSynth::Render(float* left, float* right, int frames) {
-    if (!m_synth) return;
-    fluid_synth_write_float(m_synth, frames, left, 0, 1, right, 0, 1);
+    if (fluid_synth_t* synth = m_synth.load()) fluid_synth_write_float(synth, frames, left, 0, 1, right, 0, 1);
 }
 
 }  // namespace zp::emu

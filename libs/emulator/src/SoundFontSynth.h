@@ -2,6 +2,7 @@
 // first time something has to sound.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -17,7 +18,7 @@ public:
     // Creates the synthesizer and loads the SoundFont the first time; later calls only adjust
     // the rate and interpolation. Returns false when no SoundFont can be loaded.
     bool Ensure(int sampleRate, int interpolationQuality);
-    bool IsReady() const { return m_synth != nullptr; }
+    bool IsReady() const { return m_synth.load() != nullptr; }
 
     void SetPreferredPath(const std::string& path);
     static int LoadCount();  // SoundFont loads in this process
@@ -36,7 +37,7 @@ private:
     std::mutex m_loadMutex;
     std::string m_preferredPath;
     _fluid_hashtable_t* m_settings = nullptr;
-    _fluid_synth_t* m_synth = nullptr;
+    std::atomic<_fluid_synth_t*> m_synth{nullptr};  // set once, read by the rendering threads
     int m_rate = 0;
 };
 

@@ -25,6 +25,9 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t len) {
 
 void OnWarning(png_structp, png_const_charp) {}
 
+// Errors end the decode quietly: the caller reports the failure, nothing is printed.
+[[noreturn]] void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
 struct Reader {
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -66,7 +69,7 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, Picture& out) {
     out.Clear();
     if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
     Reader r;
-    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, OnWarning);
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
     if (!r.png) return false;
     r.info = png_create_info_struct(r.png);
     if (!r.info) return false;

@@ -31,7 +31,8 @@ std::unique_ptr<SdlStream> SdlStream::Open(const Format& format, PullCallback pu
     want.samples = 1024;
     want.callback = &SdlStream::Callback;
     want.userdata = stream.get();
-    (void)name;
+    // The name sound servers show for the stream ("ringtone", "DirectSound", ...).
+    if (!name.empty()) SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, name.c_str());
     // No allowed changes: SDL converts our format to whatever the device really plays.
     stream->m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (stream->m_device == 0)

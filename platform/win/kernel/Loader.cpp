@@ -315,12 +315,17 @@ BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
     if (!dl) return TRUE;
     // The library's destructors may still ask for its handle, so the entry goes after dlclose.
     dlclose(dl);
-    std::lock_guard guard(loader.lock);
-    if (entry->references == 0 && !entry->dl) {
-        loader.byMap.erase(entry->map);
-        RemoveHandle(entry->handle);
-        DropModuleResources(entry->handle);
+    bool gone = false;
+    {
+        std::lock_guard guard(loader.lock);
+        if (entry->references == 0 && !entry->dl) {
+            loader.byMap.erase(entry->map);
+            RemoveHandle(entry->handle);
+            gone = true;
+        }
     }
+    // Outside the loader lock: the resource registry asks the loader while it holds its own lock.
+    if (gone) DropModuleResources(entry->handle);
     return TRUE;
 }
 

@@ -130,9 +130,10 @@ HRSRC WINAPI FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
+    HMODULE module = Resolve(hModule);  // asks the loader: not under the registry lock
     Registry& r = TheRegistry();
     std::lock_guard guard(r.lock);
-    auto it = r.byModule.find(Resolve(hModule));
+    auto it = r.byModule.find(module);
     bool typeSeen = false;
     if (it != r.byModule.end()) {
         for (size_t index : it->second) {

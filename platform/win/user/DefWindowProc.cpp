@@ -43,14 +43,12 @@ BOOL SetText(HWND hwnd, LPCWSTR text) {
     return TRUE;
 }
 
-// Fills the client area with the class background brush (a COLOR_* + 1 value stands for a system colour).
+// Fills the client area with the class background brush.
 LRESULT EraseBackground(HWND hwnd, HDC hdc) {
     HBRUSH brush = reinterpret_cast<HBRUSH>(GetClassLongPtrW(hwnd, GCLP_HBRBACKGROUND));
     if (!brush || !hdc) return 0;
-    auto value = reinterpret_cast<UINT_PTR>(brush);
-    if (value <= COLOR_MENUBAR + 1) brush = GetSysColorBrush(static_cast<int>(value) - 1);
-    const GdiHooks& hooks = GetGdiHooks();
-    if (!brush || !hooks.fillRect) return 0;
+    const GdiHooks& hooks = GetGdiHooks();  // GDI's FillRect takes COLOR_* + 1 values as brushes too
+    if (!hooks.fillRect) return 0;
     RECT rc{};
     GetClientRect(hwnd, &rc);
     hooks.fillRect(hdc, &rc, brush);

@@ -2,10 +2,8 @@
 // here have no non-client area, so frame, border and caption sizes are zero.
 #include <array>
 #include <cstdio>
-#include <mutex>
 
 #include "UserState.h"
-#include "zp/GdiHooks.h"
 #include "winerror.h"
 
 namespace {
@@ -31,17 +29,6 @@ extern "C" {
 DWORD WINAPI GetSysColor(int nIndex) {
     if (nIndex < 0 || nIndex >= kColours) return 0;
     return kSysColours[static_cast<size_t>(nIndex)];
-}
-
-HBRUSH WINAPI GetSysColorBrush(int nIndex) {
-    if (nIndex < 0 || nIndex >= kColours) return nullptr;
-    static std::mutex mutex;
-    static std::array<HBRUSH, kColours> brushes{};
-    std::lock_guard lock(mutex);
-    HBRUSH& b = brushes[static_cast<size_t>(nIndex)];
-    const GdiHooks& hooks = GetGdiHooks();
-    if (!b && hooks.createSolidBrush) b = hooks.createSolidBrush(kSysColours[static_cast<size_t>(nIndex)]);
-    return b;
 }
 
 int WINAPI GetSystemMetrics(int nIndex) {

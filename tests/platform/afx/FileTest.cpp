@@ -141,8 +141,9 @@ TEST_F(CFileTest, GetStatusOnKoreanName)
     // which utimensat also moved to now.
     EXPECT_GE(status.m_ctime.GetTime(), before - 2);
     EXPECT_LE(status.m_ctime.GetTime(), std::time(nullptr) + 2);
-    if (hasBirth)
+    if (hasBirth) {
         EXPECT_EQ(status.m_ctime.GetTime(), static_cast<__time64_t>(birth.stx_btime.tv_sec));
+    }
     EXPECT_EQ(CString(status.m_szFullName), path);
     EXPECT_EQ(status.m_attribute & CFile::directory, 0);
 

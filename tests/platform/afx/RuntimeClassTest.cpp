@@ -5,8 +5,7 @@
 
 #include <memory>
 
-namespace {
-
+// Classes at namespace scope, as the class library's users write them.
 class CShape : public CObject {
     DECLARE_DYNAMIC(CShape)
 };
@@ -23,6 +22,8 @@ class CTestPanel : public CWnd {
     DECLARE_DYNCREATE(CTestPanel)
 };
 IMPLEMENT_DYNCREATE(CTestPanel, CWnd)
+
+namespace {
 
 TEST(RuntimeClass, IdentityAndDerivation)
 {

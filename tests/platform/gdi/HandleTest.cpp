@@ -67,7 +67,9 @@ TEST(StaleHandles, DcCallsFailWithTheirErrorValues) {
         EXPECT_EQ(GetPixel(bad, 0, 0), CLR_INVALID);
         EXPECT_FALSE(TextOutW(bad, 0, 0, u"x", 1));
         EXPECT_EQ(ReleaseDC(nullptr, bad), 0);
-        if (bad) EXPECT_EQ(CreateCompatibleDC(bad), nullptr);
+        if (bad) {
+            EXPECT_EQ(CreateCompatibleDC(bad), nullptr);
+        }
     }
     DeleteObject(h.brush);
 }
@@ -124,6 +126,32 @@ TEST(StaleHandles, ABitmapInUseCannotBeDeletedAndABrushGoesWhenLetGo) {
     SelectObject(mem2, bmp2);
     EXPECT_TRUE(DeleteDC(mem2));
     EXPECT_TRUE(DeleteObject(bmp2));
+}
+
+TEST(StaleHandles, RegionsAndSystemColourBrushes) {
+    HRGN rgn = CreateRectRgn(0, 0, 2, 2);
+    HDC gone = CreateCompatibleDC(nullptr);
+    DeleteDC(gone);
+    EXPECT_EQ(SelectObject(gone, rgn), HGDI_ERROR);  // a region's failure value
+    DibCanvas c(4, 4);
+    EXPECT_EQ(SelectObject(c.dc(), rgn), reinterpret_cast<HGDIOBJ>(SIMPLEREGION));
+    DeleteObject(rgn);
+    EXPECT_EQ(CombineRgn(rgn, rgn, nullptr, RGN_COPY), ERROR);
+
+    // A system colour index + 1 stands for that colour's brush, as window classes use it.
+    SelectClipRgn(c.dc(), nullptr);
+    RECT all{0, 0, 4, 4};
+    EXPECT_NE(FillRect(c.dc(), &all, reinterpret_cast<HBRUSH>(std::uintptr_t(COLOR_WINDOW + 1))), 0);
+    EXPECT_EQ(c.At(3, 3), GetSysColor(COLOR_WINDOW) & 0xFFFFFF);
+    HBRUSH sys = GetSysColorBrush(COLOR_WINDOWTEXT);
+    ASSERT_NE(sys, nullptr);
+    EXPECT_EQ(GetSysColorBrush(COLOR_WINDOWTEXT), sys);
+    EXPECT_TRUE(DeleteObject(sys));
+    EXPECT_EQ(GetObjectType(sys), DWORD(OBJ_BRUSH));  // system brushes outlive a delete
+    EXPECT_NE(FillRect(c.dc(), &all, sys), 0);
+    EXPECT_EQ(c.At(0, 0), GetSysColor(COLOR_WINDOWTEXT) & 0xFFFFFF);
+    EXPECT_EQ(GetSysColorBrush(-1), nullptr);
+    EXPECT_EQ(GetSysColorBrush(1000), nullptr);
 }
 
 TEST(StaleHandles, SaveAndRestoreRefuseLevelsThatDoNotExist) {

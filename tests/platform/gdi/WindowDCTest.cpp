@@ -219,6 +219,42 @@ TEST_F(WindowDC, ReleaseNeedsTheWindowThatGaveTheDc) {
     EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
 }
 
+LRESULT CALLBACK ErasingProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps{};
+        BeginPaint(hwnd, &ps);
+        g_paint.paints++;
+        g_paint.clipKind = ps.fErase;
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+TEST_F(WindowDC, DefaultEraseFillsTheInvalidAreaWithTheClassBrush) {
+    HBRUSH red = CreateSolidBrush(kRed);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = ErasingProc;
+    wc.lpszClassName = u"GdiTestErasing";
+    wc.hbrBackground = red;
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    HWND w = CreateWindowExW(0, u"GdiTestErasing", u"erase", WS_CHILD | WS_VISIBLE, 100, 20, 80, 80, top, nullptr,
+                             nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    ValidateRect(w, nullptr);
+    Clear(RGB(0, 0, 0));
+    g_paint = PaintRecord{};
+    RECT part{10, 10, 30, 20};
+    InvalidateRect(w, &part, TRUE);
+    UpdateWindow(w);
+    EXPECT_EQ(g_paint.paints, 1);
+    EXPECT_EQ(g_paint.clipKind, FALSE);  // erased by the default handler
+    ExpectRect(BoxOf(kRed), 110, 30, 130, 40);
+    DestroyWindow(w);
+    UnregisterClassW(u"GdiTestErasing", nullptr);
+    DeleteObject(red);
+}
+
 TEST_F(WindowDC, OffscreenBufferOverAPaintDcCopiesBackInOneBlit) {
     // The flicker-free pattern: a buffer the size of the clip box, window origin at its corner.
     g_paint = PaintRecord{};

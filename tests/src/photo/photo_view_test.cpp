@@ -262,9 +262,11 @@ TEST(PhotoCursorImage, HandsAre32By32TwoColoursWithTheHotSpotOnTheHand)
         // Every white pixel is enclosed: none touches the clear area directly.
         for (int y = 1; y < n - 1; ++y)
             for (int x = 1; x < n - 1; ++x)
-                if ((*hand)[y * n + x] == CPhotoCursorImage::PIXEL_WHITE)
-                    for (int d : {-1, 1, -n, n})
+                if ((*hand)[y * n + x] == CPhotoCursorImage::PIXEL_WHITE) {
+                    for (int d : {-1, 1, -n, n}) {
                         EXPECT_NE((*hand)[y * n + x + d], CPhotoCursorImage::PIXEL_CLEAR) << x << "," << y;
+                    }
+                }
     }
     EXPECT_TRUE(CPhotoCursorImage::DrawHand(10002).empty());
 }

@@ -168,7 +168,9 @@ TEST_F(EmuLibraryTest, ForwardingFunctionsPassArgumentsAndResultsUnchanged) {
         m_emu.Reset();
         m_emu.SetResult(f.name, ++nResult);
         int got = f.call();
-        if (f.hasResult) EXPECT_EQ(got, nResult);
+        if (f.hasResult) {
+            EXPECT_EQ(got, nResult);
+        }
         EXPECT_EQ(m_emu.Calls(), std::vector<std::string>{f.logged});
     }
     // The engine calls exactly these 45 entry points.
@@ -184,7 +186,9 @@ TEST_F(EmuLibraryTest, MissingLibraryAnswersMinusOneEverywhereAndKeepsThePath) {
     for (const auto& f : AllForwards()) {
         SCOPED_TRACE(f.name);
         int got = f.call();  // the two without a result simply do nothing
-        if (f.hasResult) EXPECT_EQ(got, -1);
+        if (f.hasResult) {
+            EXPECT_EQ(got, -1);
+        }
     }
     EXPECT_EQ(g_EmuLibrary.Load(nullptr), 0);
 }
@@ -210,7 +214,9 @@ TEST_F(EmuLibraryTest, LibraryExportingOnlySomeNamesWorksForThose) {
             EXPECT_EQ(got, 77);
             EXPECT_EQ(m_emu.Calls(), std::vector<std::string>{f.logged});
         } else {
-            if (f.hasResult) EXPECT_EQ(got, -1);
+            if (f.hasResult) {
+                EXPECT_EQ(got, -1);
+            }
             EXPECT_TRUE(m_emu.Calls().empty());
         }
     }

@@ -144,7 +144,9 @@ TEST_F(MmfPlayerTest, InitDeviceFailures) {
         if (c.failing) m_emu.SetResult(c.failing, c.expected ? 3 : -1);
         EXPECT_EQ(player.InitDevice(48000, 1, c.mode, nullptr), c.expected);
         EXPECT_EQ(player.m_bDeviceReady, c.expected);
-        if (!c.expected) EXPECT_EQ(m_emu.TakeCalls(), c.calls);
+        if (!c.expected) {
+            EXPECT_EQ(m_emu.TakeCalls(), c.calls);
+        }
         player.m_bDeviceReady = FALSE;  // no teardown in the log of the next case
     }
 }
@@ -218,7 +220,9 @@ TEST_F(MmfPlayerTest, LoadChoosesTheFamilyAndModeFromTheExtension) {
         EXPECT_EQ(player.m_nKey, 0);
         EXPECT_EQ(player.m_nEvents, 0);
         EXPECT_EQ(player.m_nDataSize, 10);
-        if (c.kind != 13) EXPECT_EQ(player.m_hContent, c.handle);
+        if (c.kind != 13) {
+            EXPECT_EQ(player.m_hContent, c.handle);
+        }
         // The library reads the engine's own image, which stays intact while loaded.
         std::int32_t size = 0;
         EXPECT_EQ(m_emu.LastImage(&size), player.m_pData.get());

@@ -10,7 +10,6 @@ struct GdiHooks {
     int (*fillRect)(HDC hdc, const RECT* rc, HBRUSH brush) = nullptr;   // FillRect
     HDC (*getDC)(HWND hwnd) = nullptr;                                   // GetDC
     int (*releaseDC)(HWND hwnd, HDC hdc) = nullptr;                      // ReleaseDC
-    HBRUSH (*createSolidBrush)(COLORREF color) = nullptr;                // CreateSolidBrush (system colour brushes)
 };
 
 void SetGdiHooks(const GdiHooks& hooks);

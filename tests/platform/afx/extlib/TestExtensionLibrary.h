@@ -1,0 +1,5 @@
+// What the extension-module test and its tiny library agree on.
+#pragma once
+
+constexpr int kExtProbeMagic = 0x5a50;
+constexpr int kExtProbeResourceId = 4711;

@@ -1,0 +1,279 @@
+// Playing generated clips through the graph into recording sinks: real-time positions, seeking to
+// a frame, rate changes, completion, and the decoded content itself.
+#include <cmath>
+
+#include "GraphTestSupport.h"
+
+namespace zp::dshow::test {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr LONGLONG kMs = 10000;  // 100 ns units per millisecond
+
+class PlaybackTest : public GraphTest {
+protected:
+    // Source -> video sink and audio sink, connected directly.
+    void Build(const zp::test::ClipSpec& spec) {
+        std::string clip = zp::test::MediaClip(spec);
+        ASSERT_FALSE(clip.empty());
+        m_source = AddSource(clip);
+        ASSERT_TRUE(m_source);
+        if (spec.video != zp::test::VideoCodec::None) {
+            m_video = MakeSink(CLSID_TestVideoSink, [](const AM_MEDIA_TYPE& mt) { return IsVideoOf(mt, MEDIASUBTYPE_I420); });
+            ASSERT_EQ(m_graph->AddFilter(m_video, u"Video Sink"), S_OK);
+            ASSERT_EQ(m_graph->ConnectDirect(SourcePin(m_source, MEDIATYPE_Video), PinOf(m_video, PINDIR_INPUT), nullptr), S_OK);
+        }
+        if (spec.audio != zp::test::AudioCodec::None) {
+            m_audio = MakeSink(CLSID_TestAudioSink, [](const AM_MEDIA_TYPE& mt) { return IsPcm(mt); });
+            ASSERT_EQ(m_graph->AddFilter(m_audio, u"Audio Sink"), S_OK);
+            ASSERT_EQ(m_graph->ConnectDirect(SourcePin(m_source, MEDIATYPE_Audio), PinOf(m_audio, PINDIR_INPUT), nullptr), S_OK);
+        }
+        m_control = m_graph;
+        m_seeking = m_graph;
+        m_events = m_graph;
+        ASSERT_TRUE(m_control && m_seeking && m_events);
+    }
+    LONGLONG Position() {
+        LONGLONG pos = -1;
+        EXPECT_EQ(m_seeking->GetCurrentPosition(&pos), S_OK);
+        return pos;
+    }
+
+    CComPtr<IBaseFilter> m_source;
+    CComPtr<TestSink> m_video, m_audio;
+    CComQIPtr<IMediaControl> m_control;
+    CComQIPtr<IMediaSeeking> m_seeking;
+    CComQIPtr<IMediaEventEx> m_events;
+};
+
+zp::test::ClipSpec TwoSeconds() {
+    zp::test::ClipSpec s;
+    s.seconds = 2.0;
+    return s;
+}
+
+TEST_F(PlaybackTest, DurationAndTimeFormat) {
+    Build(TwoSeconds());
+    LONGLONG duration = 0;
+    ASSERT_EQ(m_seeking->GetDuration(&duration), S_OK);
+    EXPECT_NEAR(double(duration), 2.0e7, 0.1e7);
+    GUID format{};
+    EXPECT_EQ(m_seeking->GetTimeFormat(&format), S_OK);
+    EXPECT_TRUE(IsEqualGUID(format, TIME_FORMAT_MEDIA_TIME));
+    EXPECT_EQ(m_seeking->IsFormatSupported(&TIME_FORMAT_FRAME), S_FALSE);
+    DWORD caps = 0;
+    ASSERT_EQ(m_seeking->GetCapabilities(&caps), S_OK);
+    EXPECT_TRUE(caps & AM_SEEKING_CanSeekAbsolute);
+    EXPECT_TRUE(caps & AM_SEEKING_CanGetDuration);
+    EXPECT_EQ(Position(), 0);
+}
+
+TEST_F(PlaybackTest, PositionAdvancesInRealTime) {
+    Build(TwoSeconds());
+    ASSERT_EQ(m_control->Run(), S_OK);
+    auto started = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(600ms);
+    LONGLONG pos = Position();
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_NEAR(double(pos) / 1e7, elapsed, 0.12);
+    // Frames are shown when their time comes, not as fast as they decode.
+    auto records = m_video->Records();
+    ASSERT_FALSE(records.empty());
+    double lastShown = double(records.back().start) / 1e7;
+    EXPECT_NEAR(lastShown, elapsed, 0.15);
+    EXPECT_LT(records.size(), 25u);
+
+    // Pause holds the position.
+    ASSERT_EQ(m_control->Pause(), S_OK);
+    LONGLONG held = Position();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(Position(), held);
+    OAFilterState state = -1;
+    EXPECT_EQ(m_control->GetState(0, &state), S_OK);
+    EXPECT_EQ(state, State_Paused);
+    // Running again carries on from there.
+    ASSERT_EQ(m_control->Run(), S_OK);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_NEAR(double(Position() - held) / 1e7, 0.2, 0.1);
+}
+
+TEST_F(PlaybackTest, SetPositionsLandsOnTheFrameAskedFor) {
+    zp::test::ClipSpec spec = TwoSeconds();
+    spec.audio = zp::test::AudioCodec::None;
+    Build(spec);
+    ASSERT_EQ(m_control->Run(), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return !m_video->Records().empty(); }));
+    struct Case {
+        int frame;
+        DWORD flags;
+    };
+    // Key frames every 12 frames: 13 and 31 need decoding forward from one, 24 is one, 0 the first.
+    const Case cases[] = {{31, AM_SEEKING_AbsolutePositioning}, {13, AM_SEEKING_AbsolutePositioning},
+                          {24, AM_SEEKING_AbsolutePositioning}, {0, AM_SEEKING_AbsolutePositioning},
+                          {47, AM_SEEKING_AbsolutePositioning}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        int flushesBefore = m_video->Flushes();
+        LONGLONG target = LONGLONG(c.frame) * 400000;
+        ASSERT_EQ(m_seeking->SetPositions(&target, c.flags, nullptr, AM_SEEKING_NoPositioning), S_OK);
+        ASSERT_TRUE(WaitFor([&] {
+            for (auto& r : m_video->Records())
+                if (r.flushes > flushesBefore) return true;
+            return false;
+        }));
+        SampleRecord first;
+        for (auto& r : m_video->Records())
+            if (r.flushes > flushesBefore) {
+                first = r;
+                break;
+            }
+        EXPECT_EQ(first.mediaStart, c.frame);
+        EXPECT_NEAR(first.firstByte, zp::test::FrameLuma(c.frame), 3) << "the picture is that frame's";
+        EXPECT_EQ(first.start, 0) << "the segment starts at the frame asked for";
+        EXPECT_TRUE(first.discontinuity);
+        LONGLONG pos = Position();
+        EXPECT_GE(pos, target);
+        EXPECT_LT(pos, target + 3000 * kMs);
+    }
+}
+
+TEST_F(PlaybackTest, RelativeSeekMovesFromTheCurrentPosition) {
+    zp::test::ClipSpec spec = TwoSeconds();
+    spec.audio = zp::test::AudioCodec::None;
+    Build(spec);
+    ASSERT_EQ(m_control->Pause(), S_OK);
+    LONGLONG start = 400 * kMs;
+    ASSERT_EQ(m_seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, 0), S_OK);
+    LONGLONG delta = 800 * kMs;
+    ASSERT_EQ(m_seeking->SetPositions(&delta, AM_SEEKING_RelativePositioning | AM_SEEKING_ReturnTime, nullptr, 0), S_OK);
+    EXPECT_EQ(delta, 1200 * kMs) << "ReturnTime gives the absolute position reached";
+    EXPECT_EQ(Position(), 1200 * kMs);
+    // Out of range is clamped to the clip.
+    LONGLONG far = 100 * 10000000LL;
+    ASSERT_EQ(m_seeking->SetPositions(&far, AM_SEEKING_AbsolutePositioning | AM_SEEKING_ReturnTime, nullptr, 0), S_OK);
+    LONGLONG duration = 0;
+    m_seeking->GetDuration(&duration);
+    EXPECT_EQ(far, duration);
+}
+
+TEST_F(PlaybackTest, RateOneAndAHalfRunsTimeFaster) {
+    Build(TwoSeconds());
+    ASSERT_EQ(m_control->Run(), S_OK);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(m_seeking->SetRate(1.5), S_OK);
+    double rate = 0;
+    EXPECT_EQ(m_seeking->GetRate(&rate), S_OK);
+    EXPECT_EQ(rate, 1.5);
+    LONGLONG from = Position();
+    auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(600ms);
+    LONGLONG to = Position();
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_NEAR(double(to - from) / 1e7, 1.5 * wall, 0.15);
+    // The frames shown keep up with it: the media time shown grows 1.5 times as fast as the clock.
+    auto records = m_video->Records();
+    ASSERT_GE(records.size(), 2u);
+    const SampleRecord& last = records.back();
+    EXPECT_NEAR(double(last.mediaStart) * 0.04, double(to) / 1e7, 0.2);
+
+    // The rates at the ends of the range play too.
+    for (double r : {0.5, 2.0, 1.0}) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(m_seeking->SetRate(r), S_OK);
+        LONGLONG a = Position();
+        std::this_thread::sleep_for(300ms);
+        EXPECT_NEAR(double(Position() - a) / 1e7, 0.3 * r, 0.1);
+    }
+}
+
+TEST_F(PlaybackTest, TheEndGivesOneComplete) {
+    zp::test::ClipSpec spec;
+    spec.seconds = 0.6;
+    Build(spec);
+    ASSERT_EQ(m_control->Run(), S_OK);
+    LONG code = 0;
+    ASSERT_EQ(m_events->WaitForCompletion(5000, &code), S_OK);
+    EXPECT_EQ(code, EC_COMPLETE);
+    LONG ev = 0;
+    LONG_PTR p1 = 0, p2 = 0;
+    int completes = 0;
+    while (m_events->GetEvent(&ev, &p1, &p2, 100) == S_OK) {
+        if (ev == EC_COMPLETE) ++completes;
+        EXPECT_EQ(m_events->FreeEventParams(ev, p1, p2), S_OK);
+    }
+    EXPECT_EQ(completes, 1) << "one EC_COMPLETE once both renderers finished";
+    LONGLONG duration = 0;
+    m_seeking->GetDuration(&duration);
+    EXPECT_EQ(Position(), duration);
+    // Every frame of the clip was shown, in order.
+    auto records = m_video->Records();
+    ASSERT_EQ(records.size(), 15u);
+    for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].mediaStart, LONGLONG(i));
+}
+
+TEST_F(PlaybackTest, WaitForCompletionTimesOutAndNeedsARunningGraph) {
+    Build(TwoSeconds());
+    LONG code = -1;
+    EXPECT_EQ(m_events->WaitForCompletion(10, &code), VFW_E_WRONG_STATE);
+    ASSERT_EQ(m_control->Run(), S_OK);
+    EXPECT_EQ(m_events->WaitForCompletion(50, &code), E_ABORT);
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(PlaybackTest, AudioIsTheSineOfTheClip) {
+    zp::test::ClipSpec spec;
+    spec.video = zp::test::VideoCodec::None;
+    spec.toneHz = 1000.0;
+    spec.seconds = 0.6;
+    Build(spec);
+    ASSERT_EQ(m_control->Run(), S_OK);
+    LONG code = 0;
+    ASSERT_EQ(m_events->WaitForCompletion(5000, &code), S_OK);
+    std::vector<int16_t> pcm = m_audio->Audio();
+    ASSERT_GT(pcm.size(), 2u * 48000u / 2);
+    // Count rising zero crossings of the left channel, away from the encoder's ramp-in.
+    int crossings = 0;
+    size_t first = 2 * 4800, last = pcm.size() - 2 * 4800;
+    double peak = 0;
+    for (size_t i = first; i + 2 < last; i += 2) {
+        if (pcm[i] < 0 && pcm[i + 2] >= 0) ++crossings;
+        peak = std::max(peak, std::abs(double(pcm[i])));
+    }
+    double seconds = double(last - first) / 2 / 48000;
+    EXPECT_NEAR(crossings / seconds, 1000.0, 15.0);
+    EXPECT_NEAR(peak / 32768.0, 0.5, 0.05);
+}
+
+TEST_F(PlaybackTest, StopThenRunCarriesOnFromTheStopPosition) {
+    zp::test::ClipSpec spec = TwoSeconds();
+    spec.audio = zp::test::AudioCodec::None;
+    Build(spec);
+    ASSERT_EQ(m_control->Run(), S_OK);
+    std::this_thread::sleep_for(400ms);
+    ASSERT_EQ(m_control->Stop(), S_OK);
+    LONGLONG stopped = Position();
+    EXPECT_GT(stopped, 200 * kMs);
+    ASSERT_EQ(m_control->Run(), S_OK);
+    auto before = m_video->Records().size();
+    ASSERT_TRUE(WaitFor([&] { return m_video->Records().size() > before; }));
+    const SampleRecord r = m_video->Records()[before];
+    EXPECT_NEAR(double(r.mediaStart) * 0.04, double(stopped) / 1e7, 0.08);
+}
+
+TEST_F(PlaybackTest, WindowInterfacesOfAnAudioOnlyGraphAnswerNoInterface) {
+    zp::test::ClipSpec spec;
+    spec.video = zp::test::VideoCodec::None;
+    Build(spec);
+    CComQIPtr<IVideoWindow> window(m_graph.p);
+    ASSERT_TRUE(window) << "the graph offers the interface, its methods find no renderer";
+    EXPECT_EQ(window->put_Owner(OAHWND(0x1234)), E_NOINTERFACE);
+    EXPECT_EQ(window->put_Visible(OATRUE), E_NOINTERFACE);
+    EXPECT_EQ(window->SetWindowPosition(0, 0, 10, 10), E_NOINTERFACE);
+    CComQIPtr<IBasicVideo> video(m_graph.p);
+    ASSERT_TRUE(video);
+    LONG w = 0, h = 0;
+    EXPECT_EQ(video->GetVideoSize(&w, &h), E_NOINTERFACE);
+}
+
+}  // namespace
+}  // namespace zp::dshow::test
