@@ -59,6 +59,10 @@ LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM l
         lResult = nMsg == WM_CREATE ? -1 : 0;
     }
     ts.lastSentMsg = saved;
+    // A window whose last message never reached OnNcDestroy (a WindowProc that kept it) must not
+    // leave its object mapped to a handle that is about to be gone.
+    if (nMsg == WM_NCDESTROY && PermanentWnds().Find(hWnd) == pWnd)
+        pWnd->Detach();
     return lResult;
 }
 
@@ -319,13 +323,17 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCWSTR lpszClassName, LPCWSTR lpszWindowNa
     ts.pWndInit = this;
     ts.pWndCreating = this;
     ts.bCreateDestroyed = false;
+    // One creation hook per thread: a window created while another is being created (a child made
+    // in OnCreate) uses the hook that is in place, which reads this thread's pWndInit.
     HHOOK savedHook = CreateHook();
-    CreateHook() = ::SetWindowsHookExW(WH_CBT, &AfxCbtFilterHook, nullptr, ::GetCurrentThreadId());
+    const bool ownHook = savedHook == nullptr;
+    if (ownHook)
+        CreateHook() = ::SetWindowsHookExW(WH_CBT, &AfxCbtFilterHook, nullptr, ::GetCurrentThreadId());
 
     HWND hWnd = ::CreateWindowExW(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x, cs.y,
                                   cs.cx, cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
 
-    if (CreateHook())
+    if (ownHook && CreateHook())
         ::UnhookWindowsHookEx(CreateHook());
     CreateHook() = savedHook;
     bool destroyed = ts.bCreateDestroyed;
@@ -413,10 +421,11 @@ LRESULT CWnd::Default()
     return DefWindowProc(msg.message, msg.wParam, msg.lParam);
 }
 
-BOOL CWnd::OnCommand(WPARAM wParam, LPARAM)
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     UINT nID = LOWORD(wParam);
-    int nCode = HIWORD(wParam);
+    // Menus and accelerators (no control window) are commands; controls send their own codes.
+    int nCode = lParam == 0 ? CN_COMMAND : HIWORD(wParam);
     return OnCmdMsg(nID, nCode, nullptr, nullptr);
 }
 

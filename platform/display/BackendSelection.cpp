@@ -29,6 +29,10 @@ bool SelectLocked(Selection& s, const std::string& name) {
     if (name == "headless") {
         if (!s.headless) s.headless = std::make_unique<HeadlessBackend>();
         s.current = s.headless.get();
+        zp::win::SetDisplayBackend(s.current);
+        // Leaving SDL closes its display connection once no real window is left on it.
+        if (s.sdl && s.sdl->RealWindowCount() == 0) s.sdl.reset();
+        return true;
     } else if (name == "sdl") {
         if (!s.sdl) s.sdl = SdlBackend::Open();
         if (!s.sdl) return false;

@@ -488,6 +488,11 @@ void SdlBackend::WarpPointer(int x, int y) {
 
 bool SdlBackend::HasRealWindow(HWND hwnd) { return FindSdlWindow(hwnd) != nullptr; }
 
+size_t SdlBackend::RealWindowCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_windows.size();
+}
+
 std::uint64_t SdlBackend::PresentCount(HWND hwnd) {
     std::lock_guard lock(m_mutex);
     auto it = m_windows.find(hwnd);

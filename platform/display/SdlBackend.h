@@ -39,6 +39,7 @@ public:
     void WarpPointer(int x, int y) override;
 
     bool HasRealWindow(HWND hwnd) override;
+    size_t RealWindowCount() const;
     std::uint64_t PresentCount(HWND hwnd) override;
     bool ReadPresented(HWND hwnd, std::vector<std::uint32_t>& pixels, int& width, int& height) override;
 

@@ -64,43 +64,64 @@ void ParamEqBiquad::Redesign() {
     m_bIdentity = m_dGain == 0.0;
 }
 
+namespace {
+
+inline double ToDouble(int16_t v) { return v; }
+inline double ToDouble(float v) { return v; }
+// Rounds to nearest and saturates; the offset keeps the truncating conversion on positive values.
+inline void Store(int16_t* p, double y) {
+    const double c = y > 32767.0 ? 32767.0 : (y < -32768.0 ? -32768.0 : y);
+    *p = static_cast<int16_t>(static_cast<int>(c + 32768.5) - 32768);
+}
+inline void Store(float* p, double y) { *p = static_cast<float>(y); }
+
+// Direct form I, with the one term that depends on the previous output added last: the
+// recursion from one output to the next is then a single multiply and subtract. Stereo runs both
+// channels in one pass so the two recursions overlap.
+template <class Sample>
+void RunBiquad(const ParamEqCoefficients& c, std::vector<ParamEqBiquad::State>& state, Sample* samples, size_t frames,
+               size_t channels) {
+    if (channels == 2) {
+        ParamEqBiquad::State l = state[0], r = state[1];
+        Sample* p = samples;
+        for (size_t i = 0; i < frames; ++i, p += 2) {
+            const double xl = ToDouble(p[0]), xr = ToDouble(p[1]);
+            const double tl = c.b0 * xl + c.b1 * l.x1 + c.b2 * l.x2 - c.a2 * l.y2;
+            const double tr = c.b0 * xr + c.b1 * r.x1 + c.b2 * r.x2 - c.a2 * r.y2;
+            const double yl = tl - c.a1 * l.y1, yr = tr - c.a1 * r.y1;
+            l.x2 = l.x1, l.x1 = xl, l.y2 = l.y1, l.y1 = yl;
+            r.x2 = r.x1, r.x1 = xr, r.y2 = r.y1, r.y1 = yr;
+            Store(p, yl);
+            Store(p + 1, yr);
+        }
+        state[0] = {l.x1, l.x2, Flush(l.y1), Flush(l.y2)};
+        state[1] = {r.x1, r.x2, Flush(r.y1), Flush(r.y2)};
+        return;
+    }
+    for (size_t ch = 0; ch < channels; ++ch) {
+        ParamEqBiquad::State st = state[ch];
+        Sample* p = samples + ch;
+        for (size_t i = 0; i < frames; ++i, p += channels) {
+            const double x = ToDouble(*p);
+            const double t = c.b0 * x + c.b1 * st.x1 + c.b2 * st.x2 - c.a2 * st.y2;
+            const double y = t - c.a1 * st.y1;
+            st.x2 = st.x1, st.x1 = x, st.y2 = st.y1, st.y1 = y;
+            Store(p, y);
+        }
+        state[ch] = {st.x1, st.x2, Flush(st.y1), Flush(st.y2)};
+    }
+}
+
+}  // namespace
+
 void ParamEqBiquad::Process(int16_t* samples, size_t frames) {
     if (m_bIdentity || m_nChannels == 0 || samples == nullptr) return;
-    const ParamEqCoefficients c = m_coeffs;
-    const size_t channels = m_nChannels;
-    for (size_t ch = 0; ch < channels; ++ch) {
-        double z1 = m_state[ch].z1, z2 = m_state[ch].z2;
-        int16_t* p = samples + ch;
-        for (size_t i = 0; i < frames; ++i, p += channels) {
-            const double x = *p;
-            const double y = c.b0 * x + z1;
-            z1 = c.b1 * x - c.a1 * y + z2;
-            z2 = c.b2 * x - c.a2 * y;
-            const double r = std::nearbyint(y);
-            *p = static_cast<int16_t>(r > 32767.0 ? 32767.0 : (r < -32768.0 ? -32768.0 : r));
-        }
-        m_state[ch].z1 = Flush(z1);
-        m_state[ch].z2 = Flush(z2);
-    }
+    RunBiquad(m_coeffs, m_state, samples, frames, m_nChannels);
 }
 
 void ParamEqBiquad::Process(float* samples, size_t frames) {
     if (m_bIdentity || m_nChannels == 0 || samples == nullptr) return;
-    const ParamEqCoefficients c = m_coeffs;
-    const size_t channels = m_nChannels;
-    for (size_t ch = 0; ch < channels; ++ch) {
-        double z1 = m_state[ch].z1, z2 = m_state[ch].z2;
-        float* p = samples + ch;
-        for (size_t i = 0; i < frames; ++i, p += channels) {
-            const double x = *p;
-            const double y = c.b0 * x + z1;
-            z1 = c.b1 * x - c.a1 * y + z2;
-            z2 = c.b2 * x - c.a2 * y;
-            *p = static_cast<float>(y);
-        }
-        m_state[ch].z1 = Flush(z1);
-        m_state[ch].z2 = Flush(z2);
-    }
+    RunBiquad(m_coeffs, m_state, samples, frames, m_nChannels);
 }
 
 }  // namespace zp::dmo

@@ -120,8 +120,8 @@ BOOL WINAPI DeleteDC(HDC hdc) {
     GdiLock lock(GdiMutex());
     auto dc = FindDC(hdc);
     if (!dc) return FALSE;
-    // Window and paint DCs end with ReleaseDC and EndPaint.
-    if (dc->kind == DcKind::Window || dc->kind == DcKind::Paint) return FALSE;
+    // DCs from GetDC and BeginPaint end with ReleaseDC and EndPaint.
+    if (dc->kind == DcKind::Window || dc->kind == DcKind::Paint || dc->released) return FALSE;
     DestroyDC(*dc);
     return TRUE;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -77,6 +78,22 @@ std::u16string Utf16(const char* s) {
 
 int Round26(FT_Pos v) { return int((v + 32) >> 6); }
 
+// The fontconfig request for a face name, weight, slant and language, substituted and ready to
+// match. The caller destroys it.
+FcPattern* MakePattern(FcConfig* config, const std::string& family, bool named, bool bold, bool italic,
+                       bool korean) {
+    FcPattern* pat = FcPatternCreate();
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    if (named) FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    if (korean) FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("ko"));
+    FcConfigSubstitute(config, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    return pat;
+}
+
 }  // namespace
 
 struct FontEngine::Face {
@@ -95,20 +112,13 @@ struct FontEngine::Sized {
     FontMetrics metrics;
     std::u16string family;
     int weight = FW_NORMAL;
-    FcPattern* pattern = nullptr;  // the request, for the fallback order
+    // The request again, for fontconfig's fallback order when a character is missing.
+    std::string request;
+    bool named = false;
+    bool korean = false;
     bool fallbacksListed = false;
-    struct Candidate {
-        std::string path;
-        int index;
-        FcCharSet* charset;  // owned copy
-    };
-    std::vector<Candidate> fallbacks;
+    std::vector<std::pair<std::string, int>> fallbacks;  // font files in fallback order
     std::unordered_map<char32_t, Glyph> glyphs;
-    ~Sized() {
-        if (pattern) FcPatternDestroy(pattern);
-        for (auto& c : fallbacks)
-            if (c.charset) FcCharSetDestroy(c.charset);
-    }
 };
 
 FontEngine& FontEngine::Instance() {
@@ -117,9 +127,17 @@ FontEngine& FontEngine::Instance() {
 }
 
 FontEngine::FontEngine() {
-    FcInit();
+    // A configuration of our own: other users of fontconfig in the process keep theirs.
+    m_config = FcInitLoadConfigAndFonts();
     FT_Library lib = nullptr;
     if (FT_Init_FreeType(&lib) == 0) m_library = lib;
+    // The configuration goes at exit; later requests find no new fonts but draw with loaded ones.
+    std::atexit([] {
+        FontEngine& e = Instance();
+        std::lock_guard guard(e.m_lock);
+        if (e.m_config) FcConfigDestroy(static_cast<FcConfig*>(e.m_config));
+        e.m_config = nullptr;
+    });
 }
 
 FontEngine::Face* FontEngine::LoadFace(const std::string& path, int index) {
@@ -155,20 +173,14 @@ int FontEngine::Resolve(const LOGFONTW& lf, double scaleY) {
     std::lock_guard guard(m_lock);
     auto found = m_byRequest.find(key);
     if (found != m_byRequest.end()) return found->second;
-    if (!m_library) return -1;
+    if (!m_library || !m_config) return -1;
+    auto* config = static_cast<FcConfig*>(m_config);
 
-    FcPattern* pat = FcPatternCreate();
     std::string family = name.empty() ? std::string("sans-serif") : Utf8(name);
-    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    if (!name.empty()) FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
-    FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-    if (korean) FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("ko"));
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-    FcDefaultSubstitute(pat);
+    FcPattern* pat = MakePattern(config, family, !name.empty(), bold, italic, korean);
     FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, pat, &result);
+    FcPattern* match = FcFontMatch(config, pat, &result);
+    FcPatternDestroy(pat);
     Face* face = nullptr;
     std::u16string familyName;
     if (match) {
@@ -184,7 +196,6 @@ int FontEngine::Resolve(const LOGFONTW& lf, double scaleY) {
         FcPatternDestroy(match);
     }
     if (!face) {
-        FcPatternDestroy(pat);
         m_byRequest[key] = -1;
         return -1;
     }
@@ -194,7 +205,9 @@ int FontEngine::Resolve(const LOGFONTW& lf, double scaleY) {
     s->bold = bold;
     s->italic = italic;
     s->mono = mono;
-    s->pattern = pat;
+    s->request = family;
+    s->named = !name.empty();
+    s->korean = korean;
     s->family = familyName;
     s->weight = lf.lfWeight == 0 ? FW_NORMAL : int(lf.lfWeight);
     FT_Face ft = face->face;
@@ -246,18 +259,21 @@ int FontEngine::Weight(int font) {
 
 bool FontEngine::LoadFallbacks(Sized& s) {
     if (s.fallbacksListed) return !s.fallbacks.empty();
+    if (!m_config) return false;
     s.fallbacksListed = true;
+    auto* config = static_cast<FcConfig*>(m_config);
+    FcPattern* pat = MakePattern(config, s.request, s.named, s.bold, s.italic, s.korean);
     FcResult result;
-    FcFontSet* set = FcFontSort(nullptr, s.pattern, FcTrue, nullptr, &result);
+    // Trimmed: only fonts that add characters to those before them are listed.
+    FcFontSet* set = FcFontSort(config, pat, FcTrue, nullptr, &result);
+    FcPatternDestroy(pat);
     if (!set) return false;
     for (int i = 0; i < set->nfont; ++i) {
         FcChar8* file = nullptr;
         int index = 0;
-        FcCharSet* cs = nullptr;
         if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
         FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
-        if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &cs) != FcResultMatch) continue;
-        s.fallbacks.push_back({reinterpret_cast<const char*>(file), index, FcCharSetCopy(cs)});
+        s.fallbacks.emplace_back(reinterpret_cast<const char*>(file), index);
     }
     FcFontSetDestroy(set);
     return !s.fallbacks.empty();
@@ -275,9 +291,8 @@ bool FontEngine::GlyphFor(int font, char32_t ch, Glyph& out) {
     FT_Face ft = s.primary->face;
     FT_UInt index = FT_Get_Char_Index(ft, FT_ULong(ch));
     if (index == 0 && ch >= 0x20 && LoadFallbacks(s)) {
-        for (const auto& c : s.fallbacks) {
-            if (!FcCharSetHasChar(c.charset, FcChar32(ch))) continue;
-            Face* f = LoadFace(c.path, c.index);
+        for (const auto& [path, faceIndex] : s.fallbacks) {
+            Face* f = LoadFace(path, faceIndex);
             if (!f) continue;
             FT_UInt i = FT_Get_Char_Index(f->face, FT_ULong(ch));
             if (i == 0) continue;

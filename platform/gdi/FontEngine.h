@@ -60,6 +60,7 @@ private:
 
     std::mutex m_lock;
     void* m_library = nullptr;  // FT_Library
+    void* m_config = nullptr;   // FcConfig
     std::map<std::pair<std::string, int>, std::unique_ptr<Face>> m_faces;
     std::vector<std::unique_ptr<Sized>> m_sized;
     std::map<std::tuple<std::u16string, int, bool, int, bool>, int> m_byRequest;

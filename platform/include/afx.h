@@ -300,7 +300,7 @@ private:
 
 // ---- Files ------------------------------------------------------------------------------------
 struct CFileStatus {
-    CTime m_ctime;      // creation: the file's birth time where the file system keeps one, else its change time
+    CTime m_ctime;      // creation: the file's birth time where the file system keeps one, else its modification time
     CTime m_mtime;      // last modification
     CTime m_atime;      // last access
     ULONGLONG m_size;   // bytes

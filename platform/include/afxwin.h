@@ -34,6 +34,9 @@ class CWinApp;
 #define WM_KICKIDLE 0x036A
 #define WM_IDLEUPDATECMDUI 0x0363
 #define CN_COMMAND 0
+#ifndef BN_CLICKED
+#define BN_CLICKED 0
+#endif
 #define CN_UPDATE_COMMAND_UI ((UINT)(-1))
 
 // ---- Message maps -----------------------------------------------------------------------------
@@ -189,6 +192,10 @@ protected:                                                \
     {WM_COMMAND, CN_COMMAND, (WORD)(id), (WORD)(id), AfxSigCmd_v, AfxPmsg(static_cast<void (CCmdTarget::*)()>(&ThisClass::memberFxn))},
 #define ON_COMMAND_RANGE(id, idLast, memberFxn) \
     {WM_COMMAND, CN_COMMAND, (WORD)(id), (WORD)(idLast), AfxSigCmd_v, AfxPmsg(static_cast<void (CCmdTarget::*)()>(&ThisClass::memberFxn))},
+// A control's notification (WM_COMMAND with the control's id and the notification code).
+#define ON_CONTROL(wNotifyCode, id, memberFxn) \
+    {WM_COMMAND, (UINT)(WORD)(wNotifyCode), (WORD)(id), (WORD)(id), AfxSigCmd_v, AfxPmsg(static_cast<void (CCmdTarget::*)()>(&ThisClass::memberFxn))},
+#define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
 
 // ---- Command targets --------------------------------------------------------------------------
 class ZP_EXPORT CCmdTarget : public CObject {

@@ -8,3 +8,4 @@
 #include "wingdi.h"
 #include "winuser.h"
 #include "mmsystem.h"
+#include "ole2.h"

@@ -1,6 +1,7 @@
 // CMPPlayWnd: opening, playing, stopping and position reports of the media player window.
 #include "MPPlayWnd.h"
 
+#include <cstdint>
 #include <string>
 
 #include "Dump2Notepad.h"
@@ -179,7 +180,7 @@ void CMPPlayWnd::EndTickTimer() {
 
 HRESULT CMPPlayWnd::Play() {
     if (m_bRingtone) {
-        m_FilterState = 2;
+        m_FilterState = State_Running;
         SetVolumn(m_lVolume);
         m_mmfPlayer.Start(FALSE);
         StartTickTimer();
@@ -191,7 +192,7 @@ HRESULT CMPPlayWnd::Play() {
         m_pSeeking->SetPositions(&llStart, AM_SEEKING_AbsolutePositioning, &llStop,
                                  AM_SEEKING_AbsolutePositioning);
     }
-    m_FilterState = 2;
+    m_FilterState = State_Running;
     HRESULT hr = m_pSeeking->SetRate(1.0);
     if (FAILED(hr)) return hr;
     SetVolumn(m_lVolume);
@@ -205,7 +206,7 @@ HRESULT CMPPlayWnd::Stop() {
     if (m_bRingtone) {
         m_mmfPlayer.Stop();
         EndTickTimer();
-        m_FilterState = 0;
+        m_FilterState = State_Stopped;
         return 0;
     }
     if (!m_pMediaControl) return E_UNEXPECTED;
@@ -218,7 +219,7 @@ HRESULT CMPPlayWnd::Stop() {
                                       AM_SEEKING_AbsolutePositioning);
         m_pSeeking->SetRate(1.0);
     }
-    m_FilterState = 0;
+    m_FilterState = State_Stopped;
     return hr;
 }
 
@@ -227,7 +228,7 @@ int CMPPlayWnd::PlayPause() {
         Play();
     } else if (m_FilterState == 2) {
         if (m_bRingtone) {
-            m_FilterState = 1;
+            m_FilterState = State_Paused;
             m_mmfPlayer.Pause();
             if (m_uTimerID != 0) {
                 timeKillEvent(m_uTimerID);
@@ -349,10 +350,11 @@ BOOL CMPPlayWnd::PreTranslateMessage(MSG* pMsg) {
     return CPlayWnd::PreTranslateMessage(pMsg);
 }
 
-void ShowError(long hr) {
+void ShowError(long lResult) {
+    // The code is a 32-bit HRESULT, as the system's long is.
+    const HRESULT hr = static_cast<HRESULT>(static_cast<std::uint32_t>(lResult));
     if (hr >= 0) return;
     WCHAR szText[160] = {};
-    if (AMGetErrorTextW(static_cast<HRESULT>(hr), szText, 160) == 0)
-        wsprintfW(szText, u"Unknown Error: 0x%2x", hr);
+    if (AMGetErrorTextW(hr, szText, 160) == 0) wsprintfW(szText, u"Unknown Error: 0x%2x", hr);
     MessageBoxW(nullptr, szText, u"Error! ", MB_ICONERROR);
 }

@@ -8,7 +8,7 @@
 namespace {
 
 template <class T>
-HRESULT Create(REFCLSID clsid, DWORD dwContext, T** pp) {
+HRESULT CreateFilter(REFCLSID clsid, DWORD dwContext, T** pp) {
     return CoCreateInstance(clsid, nullptr, dwContext, IID_IBaseFilter, reinterpret_cast<void**>(pp));
 }
 
@@ -49,7 +49,7 @@ HRESULT CMPPlayWnd::BuildVideoChain(int bInitial) {
 
     CComPtr<IPin> pInPin3, pOutPin3;
     if (m_bSmi) {
-        hr = Create(CLSID_ZorbelSubTitleFilter, CLSCTX_ALL, &m_pSubTitleFilter);
+        hr = CreateFilter(CLSID_ZorbelSubTitleFilter, CLSCTX_ALL, &m_pSubTitleFilter);
         if (FAILED(hr)) return hr;
         hr = m_pGraph->AddFilter(m_pSubTitleFilter, u"Zorbel SubTitle Filter");
         if (FAILED(hr)) return hr;
@@ -72,7 +72,7 @@ HRESULT CMPPlayWnd::BuildVideoChain(int bInitial) {
         m_pGraph->RemoveFilter(pVideoRenderer);
         pVideoRenderer = nullptr;
         pVRInPin = nullptr;
-        hr = Create(CLSID_VideoRenderer, CLSCTX_ALL, &pVideoRenderer);
+        hr = CreateFilter(CLSID_VideoRenderer, CLSCTX_ALL, &pVideoRenderer);
         if (FAILED(hr)) return hr;
         hr = m_pGraph->AddFilter(pVideoRenderer, u"Video Renderer");
         if (FAILED(hr)) return hr;
@@ -197,7 +197,7 @@ HRESULT CMPPlayWnd::BuildVideoChainVMR9(int bInitial) {
 
     CComPtr<IPin> pInPin3, pOutPin3;
     if (m_bSmi) {
-        hr = Create(CLSID_ZorbelSubTitleFilter, CLSCTX_ALL, &m_pSubTitleFilter);
+        hr = CreateFilter(CLSID_ZorbelSubTitleFilter, CLSCTX_ALL, &m_pSubTitleFilter);
         if (FAILED(hr)) return hr;
         hr = m_pGraph->AddFilter(m_pSubTitleFilter, u"Zorbel SubTitle Filter");
         if (FAILED(hr)) return hr;
@@ -219,7 +219,7 @@ HRESULT CMPPlayWnd::BuildVideoChainVMR9(int bInitial) {
         m_pGraph->RemoveFilter(pVideoRenderer);
         pVideoRenderer = nullptr;
         pVRInPin = nullptr;
-        hr = Create(CLSID_VideoMixingRenderer9, CLSCTX_ALL, &pVideoRenderer);
+        hr = CreateFilter(CLSID_VideoMixingRenderer9, CLSCTX_ALL, &pVideoRenderer);
         if (FAILED(hr)) return hr;
         hr = m_pGraph->AddFilter(pVideoRenderer, u"VMR9");
         if (FAILED(hr)) return hr;

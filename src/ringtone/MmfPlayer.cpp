@@ -7,7 +7,7 @@
 #include <climits>
 #include <new>
 
-int g_nContentKind = MMF_KIND_NONE;
+std::atomic<int> g_nContentKind{MMF_KIND_NONE};
 std::atomic<CWnd*> g_pNotifyWnd{nullptr};
 int g_nEmuMode = 0;
 BOOL g_bEmuInitialized = FALSE;
@@ -431,7 +431,7 @@ int CMmfPlayer::Start(BOOL bLoop)
 {
     if (m_nState != MMF_STATE_READY && m_nState != MMF_STATE_PAUSED)
         return 0;
-    const BOOL bFromReady = m_nState == MMF_STATE_READY;
+    const BOOL bFromReady = m_nState == MMF_STATE_READY ? TRUE : FALSE;
     int nRepeat = bLoop ? -1 : 1;
     switch (CurrentFamily()) {
     case FAMILY_MELODY:

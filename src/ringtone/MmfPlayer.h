@@ -5,6 +5,7 @@
 #include <afxwin.h>
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 
 #include "ZorbelTypes.h"  // WM_MMF_EVENT carries the library's events to the player window
@@ -42,17 +43,20 @@ struct MMF_INIT_RECORD {
     LONG nParam16;        // 15
     LONG nParam20;        // 1
     LONG nParam24;        // 1
-    WORD awParam28[4];     // 120 each
-    WORD awParam36[4];     // 240 each
-    WORD awParam44[4];     // 12 each
-    WORD awParam52[2];     // 16 each
-    WORD awParam56[2];     // 24 each
+    WORD awParam28[4];    // 120 each
+    WORD awParam36[4];    // 240 each
+    WORD awParam44[4];    // 12 each
+    WORD awParam52[2];    // 16 each
+    WORD awParam56[2];    // 24 each
     LONG nParam60;        // 0
     LONG nParam64;        // 3549
-    BYTE byParam68;        // 1
+    BYTE byParam68;       // 1
     BYTE abyPad1[3];
 };
 static_assert(sizeof(MMF_INIT_RECORD) == 72, "the init record is 72 bytes");
+static_assert(offsetof(MMF_INIT_RECORD, nValue) == 12 && offsetof(MMF_INIT_RECORD, awParam28) == 28 &&
+                  offsetof(MMF_INIT_RECORD, nParam60) == 60 && offsetof(MMF_INIT_RECORD, byParam68) == 68,
+              "the init record's fields lie at their fixed offsets");
 
 // The Melody open record: filled by the library's OpenArgInit, then given the event callback and
 // the user value. Six fields; the two pointers are pointer-sized.
@@ -93,10 +97,12 @@ public:
     static void PhraseEventHandler(void* pEvent);
 
 public:
-    int m_nState;
+    // The state, the handle and the module's content kind are also read by the position query,
+    // which the player calls from its timer thread: they are atomic.
+    std::atomic<int> m_nState;
     std::unique_ptr<BYTE[]> m_pData;
     int m_nDataSize;
-    int m_hContent;
+    std::atomic<int> m_hContent;
     int m_nKey;
     int m_nVolume;
     int m_nEvents;
@@ -114,7 +120,7 @@ private:
 };
 
 // Module-wide engine state, shared by every engine object.
-extern int g_nContentKind;
+extern std::atomic<int> g_nContentKind;
 extern std::atomic<CWnd*> g_pNotifyWnd;     // read by the callbacks on the library's threads
 extern int g_nEmuMode;
 extern BOOL g_bEmuInitialized;

@@ -13,7 +13,7 @@ enum VIEW_MODE {
     VIEW_MODE_ZOOM = 2,     // native size times the zoom factor, centred
 };
 
-typedef int _FilterState;   // 0 stopped, 1 paused, 2 running
+// _FilterState (strmif.h): State_Stopped 0, State_Paused 1, State_Running 2.
 
 class MOVIEBASE_API CPlayWnd : public CWnd {
     DECLARE_DYNAMIC(CPlayWnd)

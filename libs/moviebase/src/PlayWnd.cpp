@@ -20,7 +20,7 @@ END_MESSAGE_MAP()
 
 CPlayWnd::CPlayWnd()
     : m_llDuration(0),
-      m_FilterState(0),
+      m_FilterState(State_Stopped),
       m_uTimerRes(10),
       m_uTimerID(0),
       m_bMute(FALSE),
@@ -71,7 +71,7 @@ HRESULT CPlayWnd::Initialize(IGraphBuilder* pBuilder) {
         m_pBasicAudio->put_Volume(m_bMute ? kSilence : m_lVolume);
         m_pBasicAudio->put_Balance(m_lBalance);
     }
-    m_FilterState = 0;
+    m_FilterState = State_Stopped;
     return S_OK;
 }
 
@@ -118,13 +118,13 @@ void CPlayWnd::Cleannup() {
     m_pGraph = nullptr;
     m_llDuration = 0;
     m_szVideo = CSize(0, 0);
-    m_FilterState = 0;
+    m_FilterState = State_Stopped;
 }
 
 HRESULT CPlayWnd::Pause() {
     if (!m_pMediaControl) return E_UNEXPECTED;
     HRESULT hr = m_pMediaControl->Pause();
-    m_FilterState = 1;
+    m_FilterState = State_Paused;
     return hr;
 }
 

@@ -81,7 +81,7 @@ STDAPI CLSIDFromString(LPCOLESTR lpsz, LPCLSID pclsid) {
         *pclsid = GUID_NULL;
         return S_OK;
     }
-    if (!Parse(lpsz, pclsid)) return ((HRESULT)0x800401F3L);  // CO_E_CLASSSTRING
+    if (!Parse(lpsz, pclsid)) return CO_E_CLASSSTRING;
     return S_OK;
 }
 

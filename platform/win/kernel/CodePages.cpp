@@ -239,7 +239,13 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteS
     }
     if (cchWideChar == 0) return static_cast<int>(wide.size());
     if (wide.size() > static_cast<size_t>(cchWideChar)) {
-        std::memcpy(lpWideCharStr, wide.data(), static_cast<size_t>(cchWideChar) * sizeof(WCHAR));
+        // The call fails, but what fits is written in whole characters and, for terminated input,
+        // terminated: callers that ignore the failure still read a bounded string.
+        bool terminated = cbMultiByte < 0;
+        size_t n = static_cast<size_t>(cchWideChar) - (terminated ? 1 : 0);
+        if (n > 0 && wide[n - 1] >= 0xD800 && wide[n - 1] <= 0xDBFF) --n;
+        std::memcpy(lpWideCharStr, wide.data(), n * sizeof(WCHAR));
+        if (terminated) lpWideCharStr[n] = 0;
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
@@ -278,7 +284,25 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharS
     if (lpUsedDefaultChar) *lpUsedDefaultChar = usedDefault ? TRUE : FALSE;
     if (cbMultiByte == 0) return static_cast<int>(bytes.size());
     if (bytes.size() > static_cast<size_t>(cbMultiByte)) {
-        std::memcpy(lpMultiByteStr, bytes.data(), static_cast<size_t>(cbMultiByte));
+        // The call fails, but the characters that fit whole are written and, for terminated input,
+        // terminated: callers that ignore the failure still read a bounded string.
+        bool terminated = cchWideChar < 0;
+        size_t limit = static_cast<size_t>(cbMultiByte) - (terminated ? 1 : 0);
+        size_t units = terminated ? length - 1 : length;
+        std::string prefix;
+        for (size_t i = 0; i < units;) {
+            size_t step = (lpWideCharStr[i] >= 0xD800 && lpWideCharStr[i] <= 0xDBFF && i + 1 < units &&
+                           lpWideCharStr[i + 1] >= 0xDC00 && lpWideCharStr[i + 1] <= 0xDFFF) ? 2 : 1;
+            std::string piece;
+            bool unused = false;
+            if (cp == CP_UTF8) EncodeUtf8(lpWideCharStr + i, step, piece, false);
+            else EncodeIconv(cp, lpWideCharStr + i, step, piece, lpDefaultChar, unused);
+            if (prefix.size() + piece.size() > limit) break;
+            prefix += piece;
+            i += step;
+        }
+        std::memcpy(lpMultiByteStr, prefix.data(), prefix.size());
+        if (terminated) lpMultiByteStr[prefix.size()] = 0;
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }

@@ -167,11 +167,15 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSE
         SetLastError(ERROR_ACCESS_DENIED);  // folders are not opened as files
         return INVALID_HANDLE_VALUE;
     }
-    int fd = ::open(path.c_str(), flags, 0666);
+    // Opened without blocking, so a named pipe without a writer cannot hang the caller; reads and
+    // writes block as usual afterwards.
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK, 0666);
     if (fd < 0) {
         FailMissing(path);
         return INVALID_HANDLE_VALUE;
     }
+    int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     auto file = std::make_shared<FileObject>(fd);
     file->path = path;
     file->deleteOnClose = (dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0;

@@ -14,6 +14,7 @@ namespace {
 constexpr UINT kNoClientSize = 0x0800;
 constexpr UINT kNoClientMove = 0x1000;
 constexpr int kMaxSide = 32767;
+constexpr int kMaxTopLevelSide = 8192;  // a top-level window's surface is never larger than this
 
 bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
@@ -90,8 +91,9 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
         std::lock_guard lock(s.mutex);
         Window* w = FindWindowLocked(hWnd);
         if (!w) return FALSE;
-        wp.cx = std::clamp(wp.cx, 0, kMaxSide);
-        wp.cy = std::clamp(wp.cy, 0, kMaxSide);
+        int maxSide = w->parent ? kMaxSide : kMaxTopLevelSide;
+        wp.cx = std::clamp(wp.cx, 0, maxSide);
+        wp.cy = std::clamp(wp.cy, 0, maxSide);
         RECT old = w->rect;
         RECT nr{wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy};
         moved = nr.left != old.left || nr.top != old.top;

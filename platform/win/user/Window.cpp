@@ -86,6 +86,7 @@ void FreeWindow(HWND hwnd) {
             s.windows.erase(reinterpret_cast<std::uintptr_t>(c->handle));
         }
         topLevel = w->surface != nullptr;
+        if (w->surface) UnregisterSurface(w->surface.get());
         ReleaseWindowStateLocked(w);
         UnlinkLocked(w);
         for (Window* t : s.topLevels)
@@ -148,15 +149,32 @@ void LinkZOrderLocked(Window* w, HWND after) {
     }
 }
 
+namespace {
+
+// The hook chain being run on this thread: CallNextHookEx continues it from the running hook,
+// whatever handle it is given (the system ignores that parameter), so a chain where two hooks
+// name the same handle still ends.
+struct HookRun {
+    std::vector<HOOKPROC> chain;
+    size_t pos = 0;
+};
+thread_local HookRun* t_hookRun = nullptr;
+
+}  // namespace
+
 LRESULT CallCbtHooks(int code, WPARAM wParam, LPARAM lParam) {
-    std::vector<std::pair<HHOOK, HOOKPROC>> hooks;
+    HookRun run;
     {
         std::lock_guard lock(S().mutex);
-        hooks = CurrentQueueLocked()->cbtHooks;
+        for (auto& h : CurrentQueueLocked()->cbtHooks) run.chain.push_back(h.second);
     }
-    if (hooks.empty()) return 0;
+    if (run.chain.empty()) return 0;
     // The first hook runs; it passes the call on with CallNextHookEx.
-    return hooks.front().second(code, wParam, lParam);
+    HookRun* outer = t_hookRun;
+    t_hookRun = &run;
+    LRESULT r = run.chain.front()(code, wParam, lParam);
+    t_hookRun = outer;
+    return r;
 }
 
 }  // namespace zp::win
@@ -191,14 +209,13 @@ BOOL WINAPI UnhookWindowsHookEx(HHOOK hhk) {
 }
 
 LRESULT WINAPI CallNextHookEx(HHOOK hhk, int nCode, WPARAM wParam, LPARAM lParam) {
-    HOOKPROC next = nullptr;
-    {
-        std::lock_guard lock(S().mutex);
-        auto& list = CurrentQueueLocked()->cbtHooks;
-        auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.first == hhk; });
-        if (it != list.end() && ++it != list.end()) next = it->second;
-    }
-    return next ? next(nCode, wParam, lParam) : 0;
+    (void)hhk;
+    HookRun* run = t_hookRun;
+    if (!run || run->pos + 1 >= run->chain.size()) return 0;
+    size_t mine = ++run->pos;
+    LRESULT r = run->chain[mine](nCode, wParam, lParam);
+    run->pos = mine - 1;
+    return r;
 }
 
 HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X,
@@ -273,6 +290,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
             w->surface->width = nWidth;
             w->surface->height = nHeight;
             w->surface->pixels.assign(static_cast<size_t>(nWidth) * static_cast<size_t>(nHeight), 0xFF000000u);
+            RegisterSurface(w->surface, hwnd);
         }
         s.windows[reinterpret_cast<std::uintptr_t>(hwnd)] = w;
         cls->windows++;
@@ -602,6 +620,7 @@ HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent) {
         w->messageOnly = false;
         LinkZOrderLocked(w, HWND_TOP);
         if (wasTop && np) {
+            UnregisterSurface(w->surface.get());
             w->surface.reset();
             leftTop = true;
         } else if (!wasTop && !np) {
@@ -611,6 +630,7 @@ HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent) {
             w->surface->width = cx;
             w->surface->height = cy;
             w->surface->pixels.assign(static_cast<size_t>(cx) * static_cast<size_t>(cy), 0xFF000000u);
+            RegisterSurface(w->surface, hWndChild);
             becameTop = true;
         }
         RECT cr{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};

@@ -17,7 +17,7 @@ ColorMapObject* MakeMap(const std::vector<GifRgb>& palette)
 
 }  // namespace
 
-bool WriteGif(const std::string& path, const GifSpec& spec)
+bool WriteGif(const std::string& path, const GifPlan& plan)
 {
     int err = 0;
     GifFileType* gif = EGifOpenFileName(path.c_str(), false, &err);
@@ -25,29 +25,34 @@ bool WriteGif(const std::string& path, const GifSpec& spec)
         return false;
     EGifSetGifVersion(gif, true);
     bool ok = true;
-    ColorMapObject* global = MakeMap(spec.globalPalette);
-    ok = EGifPutScreenDesc(gif, spec.width, spec.height, 8, spec.backgroundIndex, global) == GIF_OK;
+    ColorMapObject* global = MakeMap(plan.globalPalette);
+    ok = EGifPutScreenDesc(gif, plan.width, plan.height, 8, plan.backgroundIndex, global) == GIF_OK;
     GifFreeMapObject(global);
-    if (ok && spec.loopCount >= 0) {
+    if (ok && plan.loopCount >= 0) {
         const unsigned char app[] = "NETSCAPE2.0";
-        const unsigned char loop[3] = {1, static_cast<unsigned char>(spec.loopCount & 0xFF),
-                                       static_cast<unsigned char>(spec.loopCount >> 8)};
+        const unsigned char loop[3] = {1, static_cast<unsigned char>(plan.loopCount & 0xFF),
+                                       static_cast<unsigned char>(plan.loopCount >> 8)};
         ok = EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
              EGifPutExtensionBlock(gif, 11, app) == GIF_OK && EGifPutExtensionBlock(gif, 3, loop) == GIF_OK &&
              EGifPutExtensionTrailer(gif) == GIF_OK;
     }
-    for (const GifFrameSpec& f : spec.frames) {
+    for (const GifFramePlan& f : plan.frames) {
         if (!ok)
             break;
         GraphicsControlBlock gcb{};
         gcb.DisposalMode = f.disposal;
-        gcb.UserInputFlag = false;
+        gcb.UserInputFlag = f.userInput;
         gcb.DelayTime = f.delayCs;
         gcb.TransparentColor = f.transparent >= 0 ? f.transparent : NO_TRANSPARENT_COLOR;
         GifByteType ext[4];
         EGifGCBToExtension(&gcb, ext);
         ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext) == GIF_OK;
         ColorMapObject* local = MakeMap(f.localPalette);
+        if (!local && gif->Image.ColorMap) {
+            // giflib forgets the previous frame's local palette instead of freeing it.
+            GifFreeMapObject(gif->Image.ColorMap);
+            gif->Image.ColorMap = nullptr;
+        }
         ok = ok && EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, f.interlaced, local) == GIF_OK;
         GifFreeMapObject(local);
         if (f.interlaced) {
@@ -66,9 +71,9 @@ bool WriteGif(const std::string& path, const GifSpec& spec)
     return ok;
 }
 
-GifFrameSpec SolidFrame(int left, int top, int width, int height, std::uint8_t index)
+GifFramePlan SolidFrame(int left, int top, int width, int height, std::uint8_t index)
 {
-    GifFrameSpec f;
+    GifFramePlan f;
     f.left = left;
     f.top = top;
     f.width = width;

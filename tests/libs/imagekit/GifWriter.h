@@ -12,7 +12,7 @@ struct GifRgb {
     std::uint8_t r = 0, g = 0, b = 0;
 };
 
-struct GifFrameSpec {
+struct GifFramePlan {
     int left = 0, top = 0, width = 0, height = 0;
     std::vector<std::uint8_t> indices;  // width * height
     std::vector<GifRgb> localPalette;   // empty: the global palette
@@ -20,20 +20,21 @@ struct GifFrameSpec {
     int disposal = 0;  // 0 unspecified, 1 leave, 2 background, 3 previous
     int delayCs = 10;
     bool interlaced = false;
+    bool userInput = false;  // the frame waits for user input (or its delay)
 };
 
-struct GifSpec {
+struct GifPlan {
     int width = 0, height = 0;
     std::vector<GifRgb> globalPalette;  // a power of two entries, 2 to 256
     int backgroundIndex = 0;
     int loopCount = -1;  // -1 writes no loop extension
-    std::vector<GifFrameSpec> frames;
+    std::vector<GifFramePlan> frames;
 };
 
 // False when giflib refuses the data.
-bool WriteGif(const std::string& path, const GifSpec& spec);
+bool WriteGif(const std::string& path, const GifPlan& plan);
 
 // A frame filled with one index.
-GifFrameSpec SolidFrame(int left, int top, int width, int height, std::uint8_t index);
+GifFramePlan SolidFrame(int left, int top, int width, int height, std::uint8_t index);
 
 }  // namespace zptest

@@ -55,9 +55,9 @@ std::vector<GifRgb> Palette8()
 }
 
 // A frame whose indices follow a pattern, so misplaced rows or columns show.
-GifFrameSpec PatternFrame(int left, int top, int width, int height, int first, int colours)
+GifFramePlan PatternFrame(int left, int top, int width, int height, int first, int colours)
 {
-    GifFrameSpec f;
+    GifFramePlan f;
     f.left = left;
     f.top = top;
     f.width = width;
@@ -70,62 +70,62 @@ GifFrameSpec PatternFrame(int left, int top, int width, int height, int first, i
 
 struct GifCase {
     const char* name;
-    GifSpec spec;
+    GifPlan plan;
 };
 
 std::vector<GifCase> ComparisonCases()
 {
     std::vector<GifCase> cases;
     {  // Leave and unspecified disposal, a transparent index over earlier frames.
-        GifSpec s{20, 14, Palette4(), 0, 0, {}};
+        GifPlan s{20, 14, Palette4(), 0, 0, {}};
         s.frames.push_back(PatternFrame(0, 0, 20, 14, 1, 3));
-        GifFrameSpec f2 = PatternFrame(3, 2, 9, 7, 0, 4);
+        GifFramePlan f2 = PatternFrame(3, 2, 9, 7, 0, 4);
         f2.transparent = 0;
         f2.disposal = 1;
         s.frames.push_back(f2);
-        GifFrameSpec f3 = SolidFrame(10, 6, 8, 6, 3);
+        GifFramePlan f3 = SolidFrame(10, 6, 8, 6, 3);
         f3.disposal = 0;
         s.frames.push_back(f3);
         cases.push_back({"leave_and_transparency", s});
     }
     {  // Background disposal: the area is cleared before the next frame.
-        GifSpec s{20, 14, Palette4(), 2, 0, {}};
-        GifFrameSpec f1 = PatternFrame(0, 0, 20, 14, 1, 3);
+        GifPlan s{20, 14, Palette4(), 2, 0, {}};
+        GifFramePlan f1 = PatternFrame(0, 0, 20, 14, 1, 3);
         f1.disposal = 1;
         s.frames.push_back(f1);
-        GifFrameSpec f2 = SolidFrame(4, 3, 10, 6, 2);
+        GifFramePlan f2 = SolidFrame(4, 3, 10, 6, 2);
         f2.disposal = 2;
         s.frames.push_back(f2);
-        GifFrameSpec f3 = SolidFrame(8, 5, 6, 6, 3);
+        GifFramePlan f3 = SolidFrame(8, 5, 6, 6, 3);
         f3.disposal = 2;
         s.frames.push_back(f3);
         s.frames.push_back(SolidFrame(0, 0, 5, 5, 1));
         cases.push_back({"background_disposal", s});
     }
     {  // Previous disposal: the area gets back what was under the frame.
-        GifSpec s{20, 14, Palette4(), 0, 0, {}};
-        GifFrameSpec f1 = PatternFrame(0, 0, 20, 14, 1, 3);
+        GifPlan s{20, 14, Palette4(), 0, 0, {}};
+        GifFramePlan f1 = PatternFrame(0, 0, 20, 14, 1, 3);
         f1.disposal = 1;
         s.frames.push_back(f1);
-        GifFrameSpec f2 = SolidFrame(2, 2, 10, 8, 3);
+        GifFramePlan f2 = SolidFrame(2, 2, 10, 8, 3);
         f2.disposal = 3;
         s.frames.push_back(f2);
-        GifFrameSpec f3 = PatternFrame(6, 4, 10, 8, 0, 4);
+        GifFramePlan f3 = PatternFrame(6, 4, 10, 8, 0, 4);
         f3.transparent = 0;
         f3.disposal = 3;
         s.frames.push_back(f3);
-        GifFrameSpec f4 = SolidFrame(12, 8, 6, 5, 2);
+        GifFramePlan f4 = SolidFrame(12, 8, 6, 5, 2);
         f4.disposal = 1;
         s.frames.push_back(f4);
         cases.push_back({"previous_disposal", s});
     }
     {  // Local palettes on every frame, one with transparency and background disposal.
-        GifSpec s{24, 16, Palette4(), 0, 0, {}};
-        GifFrameSpec f1 = PatternFrame(0, 0, 24, 16, 0, 8);
+        GifPlan s{24, 16, Palette4(), 0, 0, {}};
+        GifFramePlan f1 = PatternFrame(0, 0, 24, 16, 0, 8);
         f1.localPalette = Palette8();
         f1.disposal = 1;
         s.frames.push_back(f1);
-        GifFrameSpec f2 = PatternFrame(10, 6, 12, 9, 2, 6);
+        GifFramePlan f2 = PatternFrame(10, 6, 12, 9, 2, 6);
         f2.localPalette = Palette8();
         std::reverse(f2.localPalette.begin(), f2.localPalette.end());
         f2.transparent = 4;
@@ -135,12 +135,12 @@ std::vector<GifCase> ComparisonCases()
         cases.push_back({"local_palette", s});
     }
     {  // Interlaced frames and a previous disposal on the very first frame.
-        GifSpec s{16, 19, Palette8(), 1, 0, {}};
-        GifFrameSpec f1 = PatternFrame(0, 0, 16, 19, 0, 8);
+        GifPlan s{16, 19, Palette8(), 1, 0, {}};
+        GifFramePlan f1 = PatternFrame(0, 0, 16, 19, 0, 8);
         f1.interlaced = true;
         f1.disposal = 3;
         s.frames.push_back(f1);
-        GifFrameSpec f2 = PatternFrame(1, 3, 13, 11, 2, 5);
+        GifFramePlan f2 = PatternFrame(1, 3, 13, 11, 2, 5);
         f2.interlaced = true;
         s.frames.push_back(f2);
         cases.push_back({"interlaced_previous_first", s});
@@ -191,8 +191,8 @@ TEST(ImageKitCompose, EveryFrameEqualsImageMagickCoalesce)
     for (const GifCase& c : ComparisonCases()) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.Path(std::string(c.name) + ".gif");
-        ASSERT_TRUE(WriteGif(path, c.spec));
-        const size_t n = c.spec.frames.size();
+        ASSERT_TRUE(WriteGif(path, c.plan));
+        const size_t n = c.plan.frames.size();
         const auto im = CoalescedFrames(dir, path, n);
         ASSERT_EQ(im.size(), n) << "ImageMagick's convert must be installed";
 
@@ -201,22 +201,22 @@ TEST(ImageKitCompose, EveryFrameEqualsImageMagickCoalesce)
         info.dwSize = sizeof info;
         const std::u16string wide = dir.WidePath(std::string(c.name) + ".gif");
         ASSERT_EQ(ikLoadFrameList(wide.c_str(), &list.h, 0, 0, 0, &info), IK_OK);
-        ASSERT_EQ(info.nWidth, c.spec.width);
-        ASSERT_EQ(info.nHeight, c.spec.height);
+        ASSERT_EQ(info.nWidth, c.plan.width);
+        ASSERT_EQ(info.nHeight, c.plan.height);
         ASSERT_EQ(info.nFrameCount, static_cast<LONG>(n));
 
         // Frame access: each frame as the animation shows it, over the file's background colour.
         for (size_t i = 0; i < n; ++i) {
             KitBitmap frame;
             ASSERT_EQ(ikGetFrame(list.h, static_cast<int>(i) + 1, &frame, kBmp), IK_OK);
-            ExpectSameFrame(frame, im[i], c.spec.width, c.spec.height, info.crBackground,
+            ExpectSameFrame(frame, im[i], c.plan.width, c.plan.height, info.crBackground,
                             std::string(c.name) + " frame " + std::to_string(i + 1));
         }
 
         // Playback: the same frames composed one after another on a working bitmap. ImageMagick
         // starts from the file's background colour, so the working bitmap does too.
         KitBitmap working;
-        ASSERT_EQ(ikCreateBitmap(&working, kBmp, 1, c.spec.width, c.spec.height, 24, 1, 0, 1, 0, 0), IK_OK);
+        ASSERT_EQ(ikCreateBitmap(&working, kBmp, 1, c.plan.width, c.plan.height, 24, 1, 0, 1, 0, 0), IK_OK);
         const COLORREF start = info.crBackground;
         ASSERT_EQ(ikFillBitmap(&working, start), IK_OK);
         HIKPLAY play = nullptr;
@@ -228,7 +228,7 @@ TEST(ImageKitCompose, EveryFrameEqualsImageMagickCoalesce)
             ASSERT_EQ(ikAdvancePlayback(play, &state), IK_OK);
             if (state == IK_PLAY_FRAME || state == IK_PLAY_LAST_FRAME) {
                 EXPECT_EQ(state, shown + 1 == n ? IK_PLAY_LAST_FRAME : IK_PLAY_FRAME);
-                ExpectSameFrame(working, im[shown], c.spec.width, c.spec.height, start,
+                ExpectSameFrame(working, im[shown], c.plan.width, c.plan.height, start,
                                 std::string(c.name) + " played frame " + std::to_string(shown + 1));
                 ++shown;
                 ikCancelPlaybackWait(play);  // no need to wait the frame's delay here
@@ -248,7 +248,7 @@ TEST(ImageKitPlayback, StatesFollowPassesAndLoopCount)
     };
     for (const Case c : {Case{-1, 1}, Case{1, 2}, Case{2, 3}}) {
         SCOPED_TRACE(c.loopCount);
-        GifSpec s{4, 4, Palette4(), 0, c.loopCount, {SolidFrame(0, 0, 4, 4, 1), SolidFrame(0, 0, 4, 4, 2)}};
+        GifPlan s{4, 4, Palette4(), 0, c.loopCount, {SolidFrame(0, 0, 4, 4, 1), SolidFrame(0, 0, 4, 4, 2)}};
         s.frames[0].delayCs = 2;
         s.frames[1].delayCs = 2;
         ASSERT_TRUE(WriteGif(dir.Path("loop.gif"), s));
@@ -286,7 +286,7 @@ TEST(ImageKitPlayback, StatesFollowPassesAndLoopCount)
 TEST(ImageKitPlayback, PassEndWaitsUntilTheCallerContinues)
 {
     TempDir dir;
-    GifSpec s{2, 2, Palette4(), 0, 0, {SolidFrame(0, 0, 2, 2, 1)}};
+    GifPlan s{2, 2, Palette4(), 0, 0, {SolidFrame(0, 0, 2, 2, 1)}};
     s.frames[0].delayCs = 2;
     ASSERT_TRUE(WriteGif(dir.Path("one.gif"), s));
     FrameListHolder list;
@@ -316,10 +316,10 @@ TEST(ImageKitPlayback, FrameWaitsItsDelayAndCancelEndsTheWait)
         int delayCs;
         int expectedMs;
     };
-    GifSpec s{2, 2, Palette4(), 0, -1, {}};
+    GifPlan s{2, 2, Palette4(), 0, -1, {}};
     const Case cases[] = {{0, 100}, {1, 100}, {2, 20}, {7, 70}, {500, 5000}};
     for (const Case& c : cases) {
-        GifFrameSpec f = SolidFrame(0, 0, 2, 2, 1);
+        GifFramePlan f = SolidFrame(0, 0, 2, 2, 1);
         f.delayCs = c.delayCs;
         s.frames.push_back(f);
     }
@@ -369,10 +369,37 @@ TEST(ImageKitPlayback, FrameWaitsItsDelayAndCancelEndsTheWait)
     EXPECT_EQ(ikDestroyPlayback(play, 0), IK_OK);
 }
 
+TEST(ImageKitPlayback, FrameAskingForInputReportsTheWaitUntilCancelled)
+{
+    TempDir dir;
+    GifPlan plan{2, 2, Palette4(), 0, -1, {SolidFrame(0, 0, 2, 2, 1), SolidFrame(0, 0, 2, 2, 2)}};
+    plan.frames[0].userInput = true;
+    plan.frames[0].delayCs = 1000;  // ten seconds unless the wait is cancelled
+    ASSERT_TRUE(WriteGif(dir.Path("input.gif"), plan));
+    FrameListHolder list;
+    ASSERT_EQ(ikLoadFrameList(dir.WidePath("input.gif").c_str(), &list.h, 0, 0, 0, nullptr), IK_OK);
+    KitBitmap working;
+    ASSERT_EQ(ikCreateBitmap(&working, kBmp, 1, 2, 2, 24, 1, 0, 1, 0, 0), IK_OK);
+    HIKPLAY play = nullptr;
+    ASSERT_EQ(ikCreatePlayback(&play, &working, list.h), IK_OK);
+    int state = 0;
+    ASSERT_EQ(ikAdvancePlayback(play, &state), IK_OK);
+    EXPECT_EQ(state, IK_PLAY_FRAME);
+    ASSERT_EQ(ikAdvancePlayback(play, &state), IK_OK);
+    EXPECT_EQ(state, IK_PLAY_WAIT_INPUT);
+    ASSERT_EQ(ikAdvancePlayback(play, &state), IK_OK);
+    EXPECT_EQ(state, IK_PLAY_WAIT_INPUT);  // still waiting
+    ASSERT_EQ(ikCancelPlaybackWait(play), IK_OK);
+    ASSERT_EQ(ikAdvancePlayback(play, &state), IK_OK);
+    EXPECT_EQ(state, IK_PLAY_LAST_FRAME);
+    EXPECT_EQ(working.At(0, 0), RGB(20, 240, 40));
+    EXPECT_EQ(ikDestroyPlayback(play, 0), IK_OK);
+}
+
 TEST(ImageKitPlayback, ChangedAreaCoversWhatWasComposed)
 {
     TempDir dir;
-    GifSpec s{20, 10, Palette4(), 0, -1, {SolidFrame(0, 0, 20, 10, 1), SolidFrame(5, 2, 4, 3, 2)}};
+    GifPlan s{20, 10, Palette4(), 0, -1, {SolidFrame(0, 0, 20, 10, 1), SolidFrame(5, 2, 4, 3, 2)}};
     s.frames[1].disposal = 1;
     ASSERT_TRUE(WriteGif(dir.Path("area.gif"), s));
     FrameListHolder list;
@@ -412,7 +439,7 @@ TEST(ImageKitFiles, BadFilesAndHandlesFailCleanly)
         // A valid screen descriptor of 20000 x 20000 and nothing else.
         const unsigned char huge[] = {'G', 'I', 'F', '8', '9', 'a', 0x20, 0x4E, 0x20, 0x4E, 0x00, 0x00, 0x00, 0x3B};
         std::ofstream(dir.Path("huge.gif"), std::ios::binary).write(reinterpret_cast<const char*>(huge), sizeof huge);
-        GifSpec s{8, 8, Palette4(), 0, -1, {PatternFrame(0, 0, 8, 8, 0, 4)}};
+        GifPlan s{8, 8, Palette4(), 0, -1, {PatternFrame(0, 0, 8, 8, 0, 4)}};
         ASSERT_TRUE(WriteGif(dir.Path("whole.gif"), s));
         std::ifstream in(dir.Path("whole.gif"), std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -431,6 +458,24 @@ TEST(ImageKitFiles, BadFilesAndHandlesFailCleanly)
         IKFILEINFO info{};
         EXPECT_EQ(ikLoadFrameList(dir.WidePath(c.file).c_str(), &h, 0, 0, 0, &info), c.expected) << c.file;
         EXPECT_EQ(h, nullptr) << c.file;
+    }
+    {
+        // A file that breaks off in its last frame keeps the frames before it, marked damaged.
+        GifPlan three{8, 8, Palette4(), 0, 0, {SolidFrame(0, 0, 8, 8, 1), SolidFrame(0, 0, 8, 8, 2)}};
+        three.frames.push_back(PatternFrame(0, 0, 8, 8, 0, 4));
+        ASSERT_TRUE(WriteGif(dir.Path("three.gif"), three));
+        std::ifstream in(dir.Path("three.gif"), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(dir.Path("tail.gif"), std::ios::binary) << bytes.substr(0, bytes.size() - 6);
+        FrameListHolder list;
+        IKFILEINFO info{};
+        ASSERT_EQ(ikLoadFrameList(dir.WidePath("tail.gif").c_str(), &list.h, 0, 0, 0, &info), IK_OK);
+        int frames = 0;
+        EXPECT_EQ(ikGetFrameCount(list.h, &frames), IK_OK);
+        EXPECT_EQ(frames, 2);
+        EXPECT_EQ(info.nFrameCount, 2);
+        EXPECT_TRUE(info.bDamaged);
+        EXPECT_EQ(info.dwSize, sizeof(IKFILEINFO));
     }
     HIKFRAMES h = nullptr;
     EXPECT_EQ(ikLoadFrameList(nullptr, &h, 0, 0, 0, nullptr), IK_ERR_ARGUMENT);

@@ -1,6 +1,7 @@
 // Dump2Notepad: one line per call, off by default, on by ZP_PLAYER_TRACE (standard error stream or
 // a file), and the lines a test captures are exactly the formatted texts.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -79,7 +80,8 @@ TEST(TraceTest, SettingSendsLinesToStderr) {
 }
 
 TEST(TraceTest, SettingSendsLinesToAFile) {
-    std::filesystem::path file = std::filesystem::path(testing::TempDir()) / "zp_trace_test.log";
+    std::filesystem::path file =
+        std::filesystem::path(testing::TempDir()) / ("zp_trace_test_" + std::to_string(::getpid()) + ".log");
     std::filesystem::remove(file);
     {
         TraceSettingGuard on(file.c_str());

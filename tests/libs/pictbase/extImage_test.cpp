@@ -94,9 +94,9 @@ std::vector<std::uint8_t> PngHeaderOnly(std::uint32_t w, std::uint32_t h)
     return out;
 }
 
-GifSpec ThreeFrameGif()
+GifPlan ThreeFrameGif()
 {
-    GifSpec s{12, 8, {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, 0, 0, {}};
+    GifPlan s{12, 8, {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, 0, 0, {}};
     s.frames.push_back(SolidFrame(0, 0, 12, 8, 1));
     s.frames.push_back(SolidFrame(2, 2, 4, 4, 2));
     s.frames.push_back(SolidFrame(6, 2, 4, 4, 3));
@@ -112,8 +112,8 @@ TEST(ExtImageLoad, FormatsAreFoundFromTheBytesNotTheName)
     ASSERT_TRUE(WriteJpeg(dir.Path("jpeg.png"), quad));
     ASSERT_TRUE(WritePng(dir.Path("png.jpg"), quad, false));
     ASSERT_TRUE(WriteBmp24(dir.Path("bmp.gif"), quad));
-    GifSpec still{16, 12, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}}, 0, -1, {}};
-    GifFrameSpec f = SolidFrame(0, 0, 16, 12, 0);
+    GifPlan still{16, 12, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}}, 0, -1, {}};
+    GifFramePlan f = SolidFrame(0, 0, 16, 12, 0);
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 16; ++x)
             f.indices[y * 16 + x] = static_cast<std::uint8_t>((y >= 6 ? 2 : 0) + (x >= 8 ? 1 : 0));

@@ -1,6 +1,9 @@
 // Device contexts and drawing objects: memory DCs with bitmaps, fills, selection, mapping modes,
 // and the paint DC of a partial invalidation.
+#include <zp/Resources.h>
+
 #include "WindowTestUtil.h"
+#include "extlib/BmpBytes.h"
 
 namespace {
 
@@ -97,6 +100,27 @@ TEST_F(DcTest, MemoryDcWithBitmapFillsAndReadsPixels)
     EXPECT_EQ(mem.GetCurrentBitmap()->m_hObject, pOld->m_hObject);
 }
 
+TEST_F(DcTest, LoadBitmapFromTheApplicationsResources)
+{
+    const UINT kId = 3001;
+    auto bytes = afxtest::MakeBitmapResource(3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x000000, 0xFFFFFF, 0x808080});
+    ASSERT_TRUE(zp::RegisterResource(nullptr, RT_BITMAP, MAKEINTRESOURCEW(kId), bytes.data(), bytes.size()));
+    CBitmap bmp;
+    ASSERT_TRUE(bmp.LoadBitmap(kId));
+    BITMAP info{};
+    ASSERT_GT(bmp.GetBitmap(&info), 0);
+    EXPECT_EQ(info.bmWidth, 3);
+    EXPECT_EQ(info.bmHeight, 2);
+    CClientDC screen(&m_top);
+    CDC mem;
+    ASSERT_TRUE(mem.CreateCompatibleDC(&screen));
+    CBitmap* pOld = mem.SelectObject(&bmp);
+    EXPECT_EQ(mem.GetPixel(0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(mem.GetPixel(2, 0), RGB(0, 0, 255));
+    EXPECT_EQ(mem.GetPixel(1, 1), RGB(255, 255, 255));
+    mem.SelectObject(pOld);
+}
+
 TEST_F(DcTest, MappingModesMapPoints)
 {
     CClientDC dc(&m_top);
@@ -128,6 +152,8 @@ TEST_F(DcTest, PaintDcClipsToTheInvalidPart)
     ASSERT_TRUE(wnd.Create(nullptr, nullptr, WS_VISIBLE, CRect(0, 0, 100, 80), &m_top, 1));
     wnd.UpdateWindow();
     afxtest::PumpPending();
+    EXPECT_EQ(afxtest::Join(wnd.m_log), "erase | paint");  // the first paint covers the whole window
+    EXPECT_EQ(wnd.m_rcClip, CRect(0, 0, 100, 80));
     wnd.m_log.clear();
     wnd.m_crFill = RGB(0, 0, 255);
 

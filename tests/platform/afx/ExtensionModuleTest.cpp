@@ -49,8 +49,20 @@ TEST(ExtensionModule, ClassesAndResourcesLiveWhileTheLibraryIsLoaded)
     ASSERT_NE(data, nullptr);
     EXPECT_STREQ(data, "extension resource");
 
+    // The application loads the library's bitmap by id, as one of its own.
+    {
+        CBitmap bmp;
+        ASSERT_TRUE(bmp.LoadBitmap(kExtProbeBitmapId));
+        BITMAP info{};
+        ASSERT_GT(bmp.GetBitmap(&info), 0);
+        EXPECT_EQ(info.bmWidth, 1);
+        EXPECT_EQ(info.bmHeight, 1);
+    }
+
     // Unloading ends the registration: nothing of the library is found any more.
     ASSERT_TRUE(::FreeLibrary(hLib));
+    CBitmap gone;
+    EXPECT_FALSE(gone.LoadBitmap(kExtProbeBitmapId));
     EXPECT_EQ(CRuntimeClass::FromName("CExtProbeWnd"), nullptr);
     EXPECT_EQ(CRuntimeClass::CreateObject("CExtProbeWnd"), nullptr);
     EXPECT_EQ(AfxFindResourceHandle(resName, RT_RCDATA), hApp);

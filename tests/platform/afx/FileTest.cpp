@@ -136,13 +136,15 @@ TEST_F(CFileTest, GetStatusOnKoreanName)
     EXPECT_EQ(status.m_size, 1000u);
     EXPECT_EQ(status.m_atime.GetTime(), 1000000000);
     EXPECT_EQ(status.m_mtime.GetTime(), 1100000000);
-    // Creation comes from the birth time where the file system keeps one: it is the moment the file
-    // was made, not the modification time set above. Without a birth time it is the change time,
-    // which utimensat also moved to now.
-    EXPECT_GE(status.m_ctime.GetTime(), before - 2);
-    EXPECT_LE(status.m_ctime.GetTime(), std::time(nullptr) + 2);
+    // Creation comes from the birth time where the file system keeps one: the moment the file was
+    // made, not the modification time set above nor the change time utimensat moved a second later.
+    // Without a birth time the modification time stands in.
     if (hasBirth) {
         EXPECT_EQ(status.m_ctime.GetTime(), static_cast<__time64_t>(birth.stx_btime.tv_sec));
+        EXPECT_GE(status.m_ctime.GetTime(), before - 2);
+        EXPECT_LE(status.m_ctime.GetTime(), std::time(nullptr) + 2);
+    } else {
+        EXPECT_EQ(status.m_ctime, status.m_mtime);
     }
     EXPECT_EQ(CString(status.m_szFullName), path);
     EXPECT_EQ(status.m_attribute & CFile::directory, 0);

@@ -137,6 +137,26 @@ BEGIN_MESSAGE_MAP(CDerivedRecorderWnd, CRecorderWnd)
     ON_WM_SIZE()
 END_MESSAGE_MAP()
 
+// Commands from menus, accelerators and controls reach their ON_COMMAND / ON_CONTROL entries.
+class CCommandWnd : public CWnd {
+public:
+    std::vector<std::string> m_log;
+
+protected:
+    afx_msg void OnPlay() { m_log.push_back("play"); }
+    afx_msg void OnStopClicked() { m_log.push_back("stop clicked"); }
+    afx_msg void OnStopNotify5() { m_log.push_back("stop code 5"); }
+    afx_msg void OnPreset() { m_log.push_back("preset"); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CCommandWnd, CWnd)
+    ON_COMMAND(100, OnPlay)
+    ON_BN_CLICKED(101, OnStopClicked)
+    ON_CONTROL(5, 101, OnStopNotify5)
+    ON_COMMAND_RANGE(200, 209, OnPreset)
+END_MESSAGE_MAP()
+
 class MessageMapTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_top.CreateTop()); }
@@ -229,6 +249,31 @@ TEST_F(MessageMapTest, ResultsTravelBack)
     EXPECT_EQ(wnd.m_pSetCursorWnd, &wnd);
 }
 
+TEST_F(MessageMapTest, CommandsFindTheirEntries)
+{
+    CCommandWnd wnd;
+    ASSERT_TRUE(wnd.Create(nullptr, nullptr, WS_VISIBLE, CRect(0, 0, 50, 50), &m_top, 1));
+    LPARAM control = reinterpret_cast<LPARAM>(m_top.m_hWnd);  // any window stands for the control
+    struct Case {
+        WPARAM wParam;
+        LPARAM lParam;
+        const char* expected;
+    } cases[] = {
+        {MAKEWPARAM(100, 0), 0, "play"},                      // menu
+        {MAKEWPARAM(100, 1), 0, "play"},                      // accelerator
+        {MAKEWPARAM(101, BN_CLICKED), control, "stop clicked"},
+        {MAKEWPARAM(101, 5), control, "stop code 5"},
+        {MAKEWPARAM(204, 0), 0, "preset"},
+        {MAKEWPARAM(210, 0), 0, ""},                          // outside the range
+        {MAKEWPARAM(101, 7), control, ""},                    // a code nobody handles
+    };
+    for (const auto& c : cases) {
+        wnd.m_log.clear();
+        wnd.SendMessage(WM_COMMAND, c.wParam, c.lParam);
+        EXPECT_EQ(Join(wnd.m_log), c.expected) << LOWORD(c.wParam) << "/" << HIWORD(c.wParam);
+    }
+}
+
 TEST_F(MessageMapTest, DefaultRunsTheCurrentMessage)
 {
     CRecorderWnd wnd;
@@ -285,6 +330,27 @@ TEST_F(MessageMapTest, DestroyEndsWithNcDestroyAndDetaches)
     EXPECT_FALSE(wnd.ShowWindow(SW_SHOW));
     EXPECT_EQ(wnd.SendMessage(UM_TEST_NOTIFY, 1, 1), 0);
     EXPECT_FALSE(wnd.IsWindowVisible());
+}
+
+// A window procedure that keeps WM_NCDESTROY from the message map.
+class CSwallowingWnd : public CWnd {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_NCDESTROY)
+            return 0;
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(MessageMapTest, HandleLeavesTheMapEvenWhenNcDestroyIsKept)
+{
+    CSwallowingWnd wnd;
+    ASSERT_TRUE(wnd.Create(nullptr, nullptr, WS_VISIBLE, CRect(0, 0, 20, 20), &m_top, 1));
+    HWND hWnd = wnd.m_hWnd;
+    EXPECT_TRUE(wnd.DestroyWindow());
+    EXPECT_EQ(CWnd::FromHandlePermanent(hWnd), nullptr);
+    EXPECT_EQ(wnd.m_hWnd, nullptr);
 }
 
 TEST_F(MessageMapTest, ChildrenAreDestroyedWithTheirParent)

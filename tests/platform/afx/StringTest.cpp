@@ -1,9 +1,11 @@
 // CString: formatting, comparison, searching, slicing, editing and the direct buffer.
 #include <afx.h>
+#include <zp/Resources.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -219,6 +221,51 @@ TEST(CStringConvert, Utf8RoundTripAndBadInput)
     EXPECT_EQ(truncated.GetAt(1), 0xFFFD);
     EXPECT_EQ(CString(static_cast<LPCSTR>(nullptr)).GetLength(), 0);
     EXPECT_EQ(CString(static_cast<LPCWSTR>(nullptr)).GetLength(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A string-table block as the system stores it: sixteen counted UTF-16 strings.
+std::vector<BYTE> StringBlock(const std::vector<std::u16string>& strings)
+{
+    std::vector<BYTE> out;
+    for (std::size_t i = 0; i < 16; ++i) {
+        std::u16string s = i < strings.size() ? strings[i] : std::u16string();
+        out.push_back(static_cast<BYTE>(s.size() & 0xFF));
+        out.push_back(static_cast<BYTE>(s.size() >> 8));
+        for (char16_t c : s) {
+            out.push_back(static_cast<BYTE>(c & 0xFF));
+            out.push_back(static_cast<BYTE>(c >> 8));
+        }
+    }
+    return out;
+}
+
+TEST(CStringResource, LoadStringFromTheStringTable)
+{
+    // Ids 32..47 live in block 3.
+    auto block = StringBlock({u"zero", u"재생 %d초", u"", u"third"});
+    ASSERT_TRUE(zp::RegisterResource(nullptr, RT_STRING, MAKEINTRESOURCEW(3), block.data(), block.size()));
+    CString s;
+    EXPECT_TRUE(s.LoadString(32));
+    EXPECT_EQ(s, CString(u"zero"));
+    EXPECT_TRUE(s.LoadString(35));
+    EXPECT_EQ(s, CString(u"third"));
+    s = u"kept";
+    EXPECT_FALSE(s.LoadString(34));  // an empty entry is no string
+    EXPECT_FALSE(s.LoadString(47));
+    EXPECT_FALSE(s.LoadString(9000));
+    EXPECT_EQ(s, CString(u"kept"));  // a failed load leaves the text alone
+    s.Format(33u, 12);
+    EXPECT_EQ(s, CString(u"재생 12초"));
+
+    // A block cut short is read only as far as it goes.
+    std::vector<BYTE> cut = {5, 0, 'a', 0};
+    ASSERT_TRUE(zp::RegisterResource(nullptr, RT_STRING, MAKEINTRESOURCEW(4), cut.data(), cut.size()));
+    EXPECT_FALSE(s.LoadString(48));
+    EXPECT_FALSE(s.LoadString(49));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Worker threads (AfxBeginThread, AfxEndThread) and the application object's life: InitInstance,
 // the message pump with idle time, the main window and the end of the loop.
+#include <zp/DisplayBackend.h>
+
 #include <atomic>
 
 #include "WindowTestUtil.h"
@@ -136,6 +138,32 @@ TEST(AfxApplication, RunEndsWhenTheMainWindowCloses)
     EXPECT_EQ(app.m_pMainWnd, nullptr);  // the closed main window was let go
     EXPECT_FALSE(::IsWindow(app.m_hMain));
     EXPECT_EQ(AfxGetMainWnd(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AfxApplication, MessageBoxIsOwnedByTheMainWindowAndNamedForTheApp)
+{
+    CTestApp app;
+    afxtest::CTopWnd top;
+    ASSERT_TRUE(top.CreateTop());
+    app.m_pMainWnd = &top;
+    int before = zp::win::LastMessageBox().count;
+    EXPECT_EQ(AfxMessageBox(u"장치를 열 수 없습니다", MB_OK | MB_ICONERROR), IDOK);
+    auto record = zp::win::LastMessageBox();
+    EXPECT_EQ(record.count, before + 1);
+    EXPECT_EQ(record.text, std::u16string(u"장치를 열 수 없습니다"));
+    EXPECT_EQ(record.caption, std::u16string(u"ZpTestApp"));
+    EXPECT_EQ(record.owner, top.m_hWnd);
+    EXPECT_EQ(record.type, static_cast<UINT>(MB_OK | MB_ICONERROR));
+    // A prompt id without a string still shows which prompt was meant.
+    AfxMessageBox(61234u);
+    EXPECT_EQ(zp::win::LastMessageBox().text, std::u16string(u"61234"));
+    app.m_pMainWnd = nullptr;
+    top.DestroyWindow();
+    afxtest::PumpPending();
 }
 
 }  // namespace

@@ -38,3 +38,13 @@ inline std::string Join(const std::vector<std::string>& items)
 }
 
 }  // namespace afxtest
+
+#include <ostream>
+
+// Readable rectangles, points and sizes in test failures.
+inline void PrintTo(const CRect& r, std::ostream* os)
+{
+    *os << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";
+}
+inline void PrintTo(const CPoint& p, std::ostream* os) { *os << "(" << p.x << "," << p.y << ")"; }
+inline void PrintTo(const CSize& s, std::ostream* os) { *os << s.cx << "x" << s.cy; }

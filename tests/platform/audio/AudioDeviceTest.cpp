@@ -133,3 +133,25 @@ TEST(WavWriterTest, RefusesBadArguments) {
     EXPECT_FALSE(WriteWav(::testing::TempDir() + "x.wav", Format{0, 2}, {}));
     EXPECT_FALSE(WriteWav("/nonexistent-dir/zp.wav", Format{48000, 2}, {1, 2}));
 }
+
+TEST(AudioDeviceKindTest, SettingSelectsTheDevice) {
+    struct Case {
+        const char* asked;
+        const char* kept;
+    } cases[] = {{"null", "null"}, {"sdl", "sdl"}, {"auto", "auto"}, {"", "auto"}, {"pulse", "auto"}, {"NULL", "auto"}};
+    for (const auto& c : cases) {
+        SetDeviceKind(c.asked);
+        EXPECT_EQ(GetDeviceKind(), c.kept) << c.asked;
+    }
+    SetDeviceKind("null");
+    auto stream = OpenStream(Format{0, 0}, nullptr);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_TRUE(stream->IsNull());
+    // Formats no device plays fall back to the default rather than failing.
+    EXPECT_EQ(stream->GetFormat().sampleRate, 48000);
+    EXPECT_EQ(stream->GetFormat().channels, 2);
+    stream->Start();  // without a callback the device still runs, and stops cleanly
+    std::this_thread::sleep_for(30ms);
+    stream->Stop();
+    SetDeviceKind("auto");
+}

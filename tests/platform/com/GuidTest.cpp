@@ -42,7 +42,7 @@ TEST(GuidTest, BadInput) {
     for (const char16_t* s : bad) {
         SCOPED_TRACE(std::string(s, s + 1));
         GUID g;
-        EXPECT_EQ(CLSIDFromString(s, &g), static_cast<HRESULT>(0x800401F3L));  // CO_E_CLASSSTRING
+        EXPECT_EQ(CLSIDFromString(s, &g), CO_E_CLASSSTRING);
         EXPECT_TRUE(FAILED(IIDFromString(s, &g)));
     }
     EXPECT_EQ(CLSIDFromString(u"{11FB3571-B10A-45F2-9309-2F620535E878}", nullptr), E_INVALIDARG);

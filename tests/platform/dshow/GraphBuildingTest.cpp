@@ -247,6 +247,45 @@ TEST_F(GraphBuildingTest, RenderPicksTheSystemRenderers) {
     EXPECT_EQ(CountOfClass(m_graph, CLSID_DSoundRender), 1);
     EXPECT_EQ(CountOfClass(m_graph, CLSID_VideoMixingRenderer9), 0);
     EXPECT_EQ(CountOfClass(m_graph, CLSID_OverlayMixer), 0);
+    // The audio renderer is the graph's clock, and the clip plays to its end through them.
+    CComQIPtr<IMediaControl> control(m_graph.p);
+    CComQIPtr<IMediaFilter> filter(m_graph.p);
+    CComQIPtr<IMediaEventEx> events(m_graph.p);
+    ASSERT_EQ(control->Run(), S_OK);
+    CComPtr<IReferenceClock> clock;
+    ASSERT_EQ(filter->GetSyncSource(&clock), S_OK);
+    for (auto& f : FiltersOf(m_graph)) {
+        CLSID c{};
+        f->GetClassID(&c);
+        if (!IsEqualGUID(c, CLSID_DSoundRender)) continue;
+        CComPtr<IReferenceClock> own;
+        ASSERT_EQ(f->QueryInterface(IID_IReferenceClock, reinterpret_cast<void**>(&own)), S_OK);
+        EXPECT_EQ(own.p, clock.p);
+    }
+    LONG code = 0;
+    EXPECT_EQ(events->WaitForCompletion(5000, &code), S_OK);
+    EXPECT_EQ(code, EC_COMPLETE);
+}
+
+TEST_F(GraphBuildingTest, WithoutAnAudioRendererTheSystemClockRuns) {
+    RegisterSink(CLSID_TestVideoSink, u"Test Video Sink", AnyVideo());
+    zp::test::ClipSpec spec = ShortClip();
+    spec.audio = zp::test::AudioCodec::None;
+    std::u16string path = Wide(zp::test::MediaClip(spec));
+    ASSERT_EQ(m_graph->RenderFile(path.c_str(), nullptr), S_OK);
+    CComQIPtr<IMediaControl> control(m_graph.p);
+    CComQIPtr<IMediaFilter> filter(m_graph.p);
+    ASSERT_EQ(control->Pause(), S_OK);
+    CComPtr<IReferenceClock> clock;
+    ASSERT_EQ(filter->GetSyncSource(&clock), S_OK);
+    ASSERT_TRUE(clock);
+    REFERENCE_TIME a = 0, b = 0;
+    clock->GetTime(&a);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    clock->GetTime(&b);
+    EXPECT_NEAR(double(b - a), 50 * 10000.0, 30 * 10000.0);
+    // A clock cannot be changed while the graph is not stopped.
+    EXPECT_EQ(filter->SetSyncSource(nullptr), VFW_E_NOT_STOPPED);
 }
 
 }  // namespace

@@ -65,6 +65,17 @@ public:
         }
         return S_OK;
     }
+    void OnReceiveFirstSample(IMediaSample* sample) override {
+        LONGLONG ms = -1, me = -1;
+        if (sample->GetMediaTime(&ms, &me) != S_OK) ms = -1;
+        std::lock_guard<std::mutex> guard(m_recordLock);
+        m_stills.push_back(ms);
+    }
+    // Media times of the samples shown as still pictures while paused.
+    std::vector<LONGLONG> Stills() {
+        std::lock_guard<std::mutex> guard(m_recordLock);
+        return m_stills;
+    }
     void OnFlush() override {
         std::lock_guard<std::mutex> guard(m_recordLock);
         ++m_flushes;
@@ -90,6 +101,7 @@ private:
     std::mutex m_recordLock;
     std::vector<SampleRecord> m_records;
     std::vector<int16_t> m_audio;
+    std::vector<LONGLONG> m_stills;
     int m_flushes = 0;
 };
 

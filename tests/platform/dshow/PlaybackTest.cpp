@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "GraphTestSupport.h"
+#include "winuser.h"
 
 namespace zp::dshow::test {
 namespace {
@@ -98,43 +99,64 @@ TEST_F(PlaybackTest, PositionAdvancesInRealTime) {
 }
 
 TEST_F(PlaybackTest, SetPositionsLandsOnTheFrameAskedFor) {
+    for (auto codec : {zp::test::VideoCodec::H264, zp::test::VideoCodec::Mpeg4}) {
+        SCOPED_TRACE(codec == zp::test::VideoCodec::H264 ? "H.264" : "MPEG-4");
+        TearDown();
+        SetUp();
+        zp::test::ClipSpec spec = TwoSeconds();
+        spec.video = codec;
+        spec.audio = zp::test::AudioCodec::None;
+        Build(spec);
+        ASSERT_EQ(m_control->Run(), S_OK);
+        ASSERT_TRUE(WaitFor([&] { return !m_video->Records().empty(); }));
+        // Key frames every 12 frames: 13 and 31 need decoding forward from one, 24 is one, 0 the first.
+        for (int frame : {31, 13, 24, 0, 47}) {
+            SCOPED_TRACE(frame);
+            int flushesBefore = m_video->Flushes();
+            LONGLONG target = LONGLONG(frame) * 400000;
+            ASSERT_EQ(m_seeking->SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
+                      S_OK);
+            auto afterSeek = [&](SampleRecord& out) {
+                for (auto& r : m_video->Records())
+                    if (r.flushes > flushesBefore) {
+                        out = r;
+                        return true;
+                    }
+                return false;
+            };
+            SampleRecord first;
+            ASSERT_TRUE(WaitFor([&] { return afterSeek(first); }));
+            EXPECT_EQ(first.mediaStart, frame);
+            EXPECT_NEAR(first.firstByte, zp::test::FrameLuma(frame), 3) << "the picture is that frame's";
+            EXPECT_EQ(first.start, 0) << "the segment starts at the frame asked for";
+            EXPECT_TRUE(first.discontinuity);
+            LONGLONG pos = Position();
+            EXPECT_GE(pos, target);
+            EXPECT_LT(pos, target + 3000 * kMs);
+        }
+    }
+}
+
+TEST_F(PlaybackTest, PausedGraphShowsTheFrameAtItsPosition) {
     zp::test::ClipSpec spec = TwoSeconds();
     spec.audio = zp::test::AudioCodec::None;
     Build(spec);
+    ASSERT_EQ(m_control->Pause(), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return m_video->Stills().size() == 1; }));
+    EXPECT_EQ(m_video->Stills()[0], 0);
+    EXPECT_TRUE(m_video->Records().empty()) << "nothing plays before the graph runs";
+    for (int frame : {20, 7}) {
+        LONGLONG target = LONGLONG(frame) * 400000;
+        size_t before = m_video->Stills().size();
+        ASSERT_EQ(m_seeking->SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr, 0), S_OK);
+        ASSERT_TRUE(WaitFor([&] { return m_video->Stills().size() == before + 1; }));
+        EXPECT_EQ(m_video->Stills().back(), frame);
+        EXPECT_EQ(Position(), target);
+    }
+    // Running from there plays on from the paused frame.
     ASSERT_EQ(m_control->Run(), S_OK);
     ASSERT_TRUE(WaitFor([&] { return !m_video->Records().empty(); }));
-    struct Case {
-        int frame;
-        DWORD flags;
-    };
-    // Key frames every 12 frames: 13 and 31 need decoding forward from one, 24 is one, 0 the first.
-    const Case cases[] = {{31, AM_SEEKING_AbsolutePositioning}, {13, AM_SEEKING_AbsolutePositioning},
-                          {24, AM_SEEKING_AbsolutePositioning}, {0, AM_SEEKING_AbsolutePositioning},
-                          {47, AM_SEEKING_AbsolutePositioning}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.frame);
-        int flushesBefore = m_video->Flushes();
-        LONGLONG target = LONGLONG(c.frame) * 400000;
-        ASSERT_EQ(m_seeking->SetPositions(&target, c.flags, nullptr, AM_SEEKING_NoPositioning), S_OK);
-        ASSERT_TRUE(WaitFor([&] {
-            for (auto& r : m_video->Records())
-                if (r.flushes > flushesBefore) return true;
-            return false;
-        }));
-        SampleRecord first;
-        for (auto& r : m_video->Records())
-            if (r.flushes > flushesBefore) {
-                first = r;
-                break;
-            }
-        EXPECT_EQ(first.mediaStart, c.frame);
-        EXPECT_NEAR(first.firstByte, zp::test::FrameLuma(c.frame), 3) << "the picture is that frame's";
-        EXPECT_EQ(first.start, 0) << "the segment starts at the frame asked for";
-        EXPECT_TRUE(first.discontinuity);
-        LONGLONG pos = Position();
-        EXPECT_GE(pos, target);
-        EXPECT_LT(pos, target + 3000 * kMs);
-    }
+    EXPECT_EQ(m_video->Records().front().mediaStart, 7);
 }
 
 TEST_F(PlaybackTest, RelativeSeekMovesFromTheCurrentPosition) {
@@ -211,6 +233,55 @@ TEST_F(PlaybackTest, TheEndGivesOneComplete) {
     for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].mediaStart, LONGLONG(i));
 }
 
+TEST_F(PlaybackTest, NotifyWindowGetsTheMessageForEachEvent) {
+    zp::test::ClipSpec spec;
+    spec.seconds = 0.4;
+    Build(spec);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"ZpGraphNotifyTest";
+    RegisterClassW(&wc);
+    HWND wnd = CreateWindowExW(0, u"ZpGraphNotifyTest", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(wnd, nullptr);
+    constexpr UINT kGraphMsg = WM_APP + 7;
+    ASSERT_EQ(m_events->SetNotifyWindow(OAHWND(wnd), kGraphMsg, 4711), S_OK);
+    ASSERT_EQ(m_control->Run(), S_OK);
+    MSG msg{};
+    bool posted = WaitFor([&] { return PeekMessageW(&msg, wnd, kGraphMsg, kGraphMsg, PM_REMOVE) != FALSE; }, 5000);
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(msg.lParam, 4711);
+    LONG ev = 0;
+    LONG_PTR p1 = 0, p2 = 0;
+    ASSERT_EQ(m_events->GetEvent(&ev, &p1, &p2, 0), S_OK);
+    EXPECT_EQ(ev, EC_COMPLETE);
+    // Cleared, the window hears nothing more.
+    EXPECT_EQ(m_events->SetNotifyWindow(0, 0, 0), S_OK);
+    DestroyWindow(wnd);
+}
+
+TEST_F(PlaybackTest, AStopPositionEndsPlaybackThere) {
+    Build(TwoSeconds());
+    LONGLONG start = 200 * kMs, stop = 600 * kMs;
+    ASSERT_EQ(m_seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_AbsolutePositioning), S_OK);
+    LONGLONG gotStop = 0;
+    ASSERT_EQ(m_seeking->GetStopPosition(&gotStop), S_OK);
+    EXPECT_EQ(gotStop, stop);
+    auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(m_control->Run(), S_OK);
+    LONG code = 0;
+    ASSERT_EQ(m_events->WaitForCompletion(5000, &code), S_OK);
+    EXPECT_EQ(code, EC_COMPLETE);
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_NEAR(took, 0.4, 0.15) << "only the stretch between start and stop plays";
+    auto frames = m_video->Records();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.front().mediaStart, 5);
+    EXPECT_EQ(frames.back().mediaStart, 14);
+    // 0.4 s of stereo sound, give or take one buffer.
+    EXPECT_NEAR(double(m_audio->Audio().size()) / 2 / 48000, 0.4, 0.06);
+    EXPECT_EQ(Position(), stop);
+}
+
 TEST_F(PlaybackTest, WaitForCompletionTimesOutAndNeedsARunningGraph) {
     Build(TwoSeconds());
     LONG code = -1;
@@ -242,6 +313,47 @@ TEST_F(PlaybackTest, AudioIsTheSineOfTheClip) {
     double seconds = double(last - first) / 2 / 48000;
     EXPECT_NEAR(crossings / seconds, 1000.0, 15.0);
     EXPECT_NEAR(peak / 32768.0, 0.5, 0.05);
+}
+
+TEST_F(PlaybackTest, ConvertersStreamSeekAndEnd) {
+    std::string clip = zp::test::MediaClip(TwoSeconds());
+    m_source = AddSource(clip);
+    ASSERT_TRUE(m_source);
+    m_video = MakeSink(CLSID_TestVideoSink, [](const AM_MEDIA_TYPE& mt) { return IsVideoOf(mt, MEDIASUBTYPE_YUY2); });
+    m_audio = MakeSink(CLSID_TestAudioSink, [](const AM_MEDIA_TYPE& mt) { return IsPcm(mt, 44100, 2); });
+    ASSERT_EQ(m_graph->AddFilter(m_video, u"Video Sink"), S_OK);
+    ASSERT_EQ(m_graph->AddFilter(m_audio, u"Audio Sink"), S_OK);
+    ASSERT_EQ(m_graph->Connect(SourcePin(m_source, MEDIATYPE_Video), PinOf(m_video, PINDIR_INPUT)), S_OK);
+    ASSERT_EQ(m_graph->Connect(SourcePin(m_source, MEDIATYPE_Audio), PinOf(m_audio, PINDIR_INPUT)), S_OK);
+    m_control = m_graph;
+    m_seeking = m_graph;
+    m_events = m_graph;
+    LONGLONG duration = 0;
+    ASSERT_EQ(m_seeking->GetDuration(&duration), S_OK) << "seeking reaches the source through the converters";
+    EXPECT_NEAR(double(duration), 2.0e7, 0.1e7);
+    // Start near the end so the run is short; the seek flushes through both converters.
+    LONGLONG start = 1400 * kMs;
+    ASSERT_EQ(m_control->Pause(), S_OK);
+    ASSERT_EQ(m_seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, 0), S_OK);
+    ASSERT_EQ(m_control->Run(), S_OK);
+    LONG code = 0;
+    ASSERT_EQ(m_events->WaitForCompletion(5000, &code), S_OK);
+    EXPECT_EQ(code, EC_COMPLETE);
+    // Packed YUV frames from the colour converter: byte 0 is the first pixel's luma.
+    auto frames = m_video->Records();
+    ASSERT_FALSE(frames.empty());
+    const SampleRecord& first = frames.front();
+    EXPECT_EQ(first.length, 160 * 120 * 2);
+    EXPECT_EQ(first.mediaStart, 35);
+    EXPECT_NEAR(first.firstByte, zp::test::FrameLuma(35), 3);
+    // 44.1 kHz from the audio converter, still a 1 kHz tone.
+    std::vector<int16_t> pcm = m_audio->Audio();
+    ASSERT_GT(pcm.size(), 2u * 44100u / 4);
+    int crossings = 0;
+    for (size_t i = 0; i + 2 < pcm.size() - 2 * 2205; i += 2)
+        if (pcm[i] < 0 && pcm[i + 2] >= 0) ++crossings;
+    double seconds = double(pcm.size() / 2 - 2205) / 44100;
+    EXPECT_NEAR(crossings / seconds, 1000.0, 20.0);
 }
 
 TEST_F(PlaybackTest, StopThenRunCarriesOnFromTheStopPosition) {

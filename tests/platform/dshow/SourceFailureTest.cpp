@@ -62,6 +62,25 @@ TEST_F(SourceFailureTest, UnplayableFilesFailToLoad) {
     }
 }
 
+TEST_F(SourceFailureTest, NamesThatLookLikeProtocolsAreFiles) {
+    zp::test::ClipSpec spec;
+    std::string clip = zp::test::MediaClip(spec);
+    fs::path dir = fs::temp_directory_path() / ("zp-dshow-names-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::copy_file(clip, dir / "pipe:clip.mp4", fs::copy_options::overwrite_existing);
+    fs::path previous = fs::current_path();
+    fs::current_path(dir);
+    // Read as the file of that name, not as the standard input or another protocol.
+    HRESULT found = m_graph->RenderFile(u"pipe:clip.mp4", nullptr);
+    TearDown();
+    SetUp();
+    HRESULT missing = m_graph->RenderFile(u"http://127.0.0.1:9/clip.mp4", nullptr);
+    fs::current_path(previous);
+    fs::remove_all(dir);
+    EXPECT_EQ(found, S_OK);
+    EXPECT_EQ(missing, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+}
+
 TEST_F(SourceFailureTest, DamagedFilesThatLoadPlayToAnEnd) {
     zp::test::ClipSpec spec;
     spec.audio = zp::test::AudioCodec::Pcm;  // Matroska: header first, so a cut file still opens

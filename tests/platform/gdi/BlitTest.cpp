@@ -281,6 +281,28 @@ TEST(StretchDIBits, BottomUpRowsAreMeasuredFromTheLowerLeftCorner) {
     EXPECT_EQ(StretchDIBits(dst.dc(), 0, 0, 2, 2, 0, 0, 2, 2, bits, nullptr, DIB_RGB_COLORS, SRCCOPY), 0);
 }
 
+TEST(SetDIBitsToDevice, BandsOfABottomUpImageLandAtTheirRows) {
+    // A 1x4 image, bottom-up: rows from the bottom are red, green, blue, white.
+    const std::uint32_t rows[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = 1;
+    bmi.bmiHeader.biHeight = 4;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    DibCanvas dst(1, 4);
+    dst.Fill(kGreen);
+    // The band of scan lines 2 and 3 (the top two rows) comes alone.
+    EXPECT_EQ(SetDIBitsToDevice(dst.dc(), 0, 0, 1, 4, 0, 0, 2, 2, rows + 2, &bmi, DIB_RGB_COLORS), 2);
+    EXPECT_EQ(dst.At(0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(dst.At(0, 1), RGB(0, 0, 255));
+    EXPECT_EQ(dst.At(0, 2), kGreen);
+    EXPECT_EQ(SetDIBitsToDevice(dst.dc(), 0, 0, 1, 4, 0, 0, 0, 4, rows, &bmi, DIB_RGB_COLORS), 4);
+    EXPECT_EQ(dst.At(0, 2), RGB(0, 255, 0));
+    EXPECT_EQ(dst.At(0, 3), RGB(255, 0, 0));
+    EXPECT_EQ(SetDIBitsToDevice(dst.dc(), 0, 0, 1, 4, 0, 0, 0, 5, rows, &bmi, DIB_RGB_COLORS), 0);
+}
+
 TEST(CreateDIBSection, EightBitSectionUsesItsColourTable) {
     struct {
         BITMAPINFOHEADER h;

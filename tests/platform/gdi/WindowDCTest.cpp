@@ -3,6 +3,8 @@
 // work from any thread and fail cleanly for windows that are gone.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -184,6 +186,38 @@ TEST_F(WindowDC, DrawsFromAnotherThread) {
     ExpectRect(BoxOf(kRed), 52, 43, 60, 51);
 }
 
+TEST_F(WindowDC, AHeldDcFollowsMovesAndResizesWhileAnotherThreadDraws) {
+    HDC held = GetDC(child);
+    ASSERT_NE(held, nullptr);
+    std::atomic<bool> stop{false};
+    std::atomic<int> blits{0};
+    std::thread worker([&] {
+        DibCanvas frame(16, 16);
+        frame.Fill(kRed);
+        HDC dc = GetDC(child);
+        while (!stop) {
+            if (BitBlt(dc, 0, 0, 16, 16, frame.dc(), 0, 0, SRCCOPY)) blits++;
+        }
+        ReleaseDC(child, dc);
+    });
+    // Moves start once the worker draws, and go on until it has drawn a while (or time is up).
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (blits.load() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    for (int i = 0; i < 100 || (blits.load() < 50 && std::chrono::steady_clock::now() < deadline); ++i) {
+        MoveWindow(child, i % 40, (i * 3) % 30, 60, 50, FALSE);
+        MoveWindow(top, 0, 0, 200 - i % 50, 150 - i % 40, FALSE);
+    }
+    stop = true;
+    worker.join();
+    EXPECT_GE(blits.load(), 50);
+    MoveWindow(top, 0, 0, 200, 150, FALSE);
+    MoveWindow(child, 20, 10, 60, 50, FALSE);
+    Clear(RGB(0, 0, 0));
+    FillSolid(held, RECT{0, 0, 5, 5}, kBlue);
+    ExpectRect(BoxOf(kBlue), 20, 10, 25, 15);
+    EXPECT_EQ(ReleaseDC(child, held), 1);
+}
+
 TEST_F(WindowDC, HiddenAndDestroyedWindowsDrawNothing) {
     HDC held = GetDC(child);
     ShowWindow(child, SW_HIDE);
@@ -216,6 +250,7 @@ TEST_F(WindowDC, ReleaseNeedsTheWindowThatGaveTheDc) {
     HDC screen = GetDC(nullptr);
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(GetDeviceCaps(screen, TECHNOLOGY), DT_RASDISPLAY);
+    EXPECT_FALSE(DeleteDC(screen));
     EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
 }
 

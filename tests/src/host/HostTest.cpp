@@ -14,6 +14,7 @@
 
 #include "MPPlayWnd.h"
 #include "OffscreenDC.h"
+#include "PhotoPlayWnd.h"
 #include "VsualizationWnd.h"
 #include "ZorbelPlayWnd.h"
 #include "media_fixtures.h"
@@ -162,19 +163,23 @@ TEST_F(HostTest, AudioExtensionsChooseTheRingtoneEngine) {
     CreateHost();
     const std::string dir = testing::TempDir();
     std::filesystem::create_directories(dir + "songs.mid");
+    // A ringtone that does not load leaves the player on its DirectShow branch, so the engine
+    // branch shows only for the file that loads.
     struct Case {
         std::string path;
         bool ringtone;
+        bool loads;
     } cases[] = {
-        {MidiFile("song.MiDi"), true},   {dir + "song.MMF", true},        {dir + "song.pmd", true},
-        {dir + "song.midi", true},       {dir + "song.mid.mp3", false},   {dir + "noextension", false},
-        {dir + "songs.mid/track", false}, {AudioClip(), false},
+        {MidiFile("song.MiDi"), true, true}, {dir + "song.MMF", true, false},   {dir + "song.pmd", true, false},
+        {dir + "song.midi", true, false},    {dir + "song.mid.mp3", false, false}, {dir + "noextension", false, false},
+        {dir + "songs.mid/track", false, false}, {AudioClip(), false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         m_host.SetMediaFile(Wide(c.path), 4);
         EXPECT_EQ(c.ringtone ? 1 : 0, m_host.IsMmfFormat());
-        EXPECT_EQ(c.ringtone ? TRUE : FALSE, m_host.m_pAudioWnd->m_bRingtone);
+        EXPECT_EQ(c.ringtone && c.loads ? TRUE : FALSE, m_host.m_pAudioWnd->m_bRingtone);
+        if (c.loads) EXPECT_EQ(0u, m_host.GetErrorCode());
         EXPECT_FALSE(m_host.m_pAudioWnd->IsWindowVisible());
         // Audio view type 0 shows the visualization window.
         ASSERT_TRUE(m_host.m_pVisualWnd);
@@ -241,7 +246,9 @@ TEST_F(HostTest, MediaPlayTogglesAndTheSurfaceShowsTheFrames) {
     }
     double mse = squared / count;
     double psnr = mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
-    EXPECT_GE(psnr, 30.0) << "expected grey " << expected;
+    EXPECT_GE(psnr, 30.0) << "expected grey " << expected << ", centre pixel " << std::hex
+                          << pixels[static_cast<size_t>(300 * w + 400)];
+    if (psnr < 30.0) zp::automation::SavePng(m_frame.GetSafeHwnd(), testing::TempDir() + "host-frame.png");
     m_host.MediaStop();
     EXPECT_EQ(0, m_host.IsPlaying());
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <afxwin.h>
+#include <zp/Automation.h>
 
 #include <cmath>
 #include <ctime>
@@ -290,7 +291,7 @@ TEST_F(PhotoWndTest, HandCursorsAreResourcesOfTheLibrary)
 
 TEST_F(PhotoWndTest, AnimatedPictureIsPlayedByAChildThatFollowsTheView)
 {
-    GifSpec s{100, 50, {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, 0, 0, {}};
+    GifPlan s{100, 50, {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, 0, 0, {}};
     s.frames.push_back(SolidFrame(0, 0, 100, 50, 1));
     s.frames.push_back(SolidFrame(0, 0, 100, 50, 2));
     s.frames[0].delayCs = 2;
@@ -332,4 +333,114 @@ TEST_F(PhotoWndTest, AnimatedPictureIsPlayedByAChildThatFollowsTheView)
     m_photo.Play();
     EXPECT_TRUE(m_photo.m_pGifCtrl->IsPlayThreadRunning());
     // The window goes while the animation plays (TearDown): the child's thread is ended first.
+}
+
+namespace {
+
+COLORREF HostPixel(const CWnd& host, int x, int y)
+{
+    COLORREF c = CLR_INVALID;
+    zp::automation::PixelAt(host.GetSafeHwnd(), x, y, c);
+    return c;
+}
+
+}  // namespace
+
+TEST_F(PhotoWndTest, PaintShowsTheFittedPictureOnBlack)
+{
+    OpenPng(400, 200);  // fitted to 800 x 400, centred from y = 100
+    m_photo.UpdateWindow();
+    zp::automation::PumpUntilIdle();
+    struct Probe {
+        int x, y;
+        COLORREF expected;
+    } probes[] = {
+        {100, 150, RGB(255, 0, 0)}, {700, 150, RGB(0, 255, 0)}, {100, 450, RGB(0, 0, 255)},
+        {700, 450, RGB(255, 255, 255)}, {400, 50, RGB(0, 0, 0)}, {400, 550, RGB(0, 0, 0)},
+    };
+    for (const Probe& p : probes)
+        EXPECT_EQ(HostPixel(m_host, p.x, p.y), p.expected) << p.x << "," << p.y;
+}
+
+TEST_F(PhotoWndTest, PaintShowsTheDraggedPartOfAZoomedPicture)
+{
+    OpenPng(400, 300);
+    m_photo.SetZoomScale(4.0);  // 1600 x 1200: the red quarter fills the window
+    zp::automation::PumpUntilIdle();
+    EXPECT_EQ(HostPixel(m_host, 400, 300), RGB(255, 0, 0));
+    m_photo.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(790, 590));
+    m_photo.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(-20, -20));  // as far as it goes
+    m_photo.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(-20, -20));
+    zp::automation::PumpUntilIdle();
+    EXPECT_EQ(Str(m_photo.m_rcDest), Str({-800, -600, 800, 600}));
+    EXPECT_EQ(Str(m_photo.m_rcSrc), Str({200, 150, 400, 300}));
+    EXPECT_EQ(HostPixel(m_host, 400, 300), RGB(255, 255, 255));  // the white quarter now
+    EXPECT_EQ(HostPixel(m_host, 10, 10), RGB(255, 255, 255));
+}
+
+TEST_F(PhotoWndTest, CursorIsTheOpenHandOnlyOverADraggablePicture)
+{
+    OpenPng(1600, 1200);
+    const LPARAM hit = MAKELPARAM(HTCLIENT, WM_MOUSEMOVE);
+    EXPECT_EQ(m_photo.SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(m_photo.GetSafeHwnd()), hit), TRUE);
+    EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, IDC_ARROW));
+    m_photo.SetZoomScale(2.0);
+    EXPECT_EQ(m_photo.SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(m_photo.GetSafeHwnd()), hit), TRUE);
+    EXPECT_EQ(::GetCursor(), CPhotoCursors::Load(IDC_PHOTO_HAND_OPEN));
+    m_photo.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+    EXPECT_EQ(::GetCursor(), CPhotoCursors::Load(IDC_PHOTO_HAND_GRAB));
+    m_photo.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+}
+
+TEST_F(PhotoWndTest, AnimationIsPaintedByTheChildAndTheWindowPaintsBlackAround)
+{
+    GifPlan s{100, 50, {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, 0, 0, {}};
+    s.frames.push_back(SolidFrame(0, 0, 100, 50, 1));
+    s.frames.push_back(SolidFrame(0, 0, 100, 50, 3));
+    s.frames[0].delayCs = 3;
+    s.frames[1].delayCs = 3;
+    ASSERT_TRUE(WriteGif(m_dir.Path("anim.gif"), s));
+    m_photo.Open(CString(m_dir.WidePath("anim.gif")));
+    m_photo.SetViewMode(0);
+    m_photo.Play();
+    bool sawRed = false, sawBlue = false;
+    for (int i = 0; i < 60 && !(sawRed && sawBlue); ++i) {
+        zp::automation::PumpFor(5);
+        const COLORREF c = HostPixel(m_host, 400, 300);
+        sawRed |= c == RGB(255, 0, 0);
+        sawBlue |= c == RGB(0, 0, 255);
+    }
+    EXPECT_TRUE(sawRed);
+    EXPECT_TRUE(sawBlue);
+    EXPECT_EQ(HostPixel(m_host, 400, 50), RGB(0, 0, 0));
+    EXPECT_EQ(HostPixel(m_host, 400, 550), RGB(0, 0, 0));
+    m_photo.Stop();
+}
+
+TEST_F(PhotoWndTest, DraggingAZoomedAnimationMovesItsChild)
+{
+    GifPlan plan{100, 50, {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, 0, 0, {}};
+    plan.frames.push_back(SolidFrame(0, 0, 100, 50, 1));
+    plan.frames.push_back(SolidFrame(0, 0, 100, 50, 2));
+    ASSERT_TRUE(WriteGif(m_dir.Path("anim.gif"), plan));
+    m_photo.Open(CString(m_dir.WidePath("anim.gif")));
+    m_photo.SetZoomScale(16.0);  // 1600 x 800
+    ASSERT_TRUE(m_photo.m_bAnimate);
+    ASSERT_TRUE(m_photo.m_bScrollable);
+    auto childRect = [&] {
+        CRect rc;
+        m_photo.m_pGifCtrl->GetWindowRect(&rc);
+        m_photo.ScreenToClient(&rc);
+        return Str(rc);
+    };
+    EXPECT_EQ(childRect(), Str({0, 0, 1600, 800}));
+    // The child's own button and move messages reach the photo window in its coordinates.
+    m_photo.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(400, 300));
+    m_photo.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(300, 250));
+    EXPECT_EQ(Str(m_photo.m_rcDest), Str({-100, -50, 1500, 750}));
+    EXPECT_EQ(childRect(), Str({-100, -50, 1500, 750}));
+    // The pointer now at 350 of this window is 450 of the moved child: 50 to the right.
+    m_photo.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(350, 250));
+    EXPECT_EQ(childRect(), Str({-50, -50, 1550, 750}));
+    m_photo.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(350, 250));
 }

@@ -13,6 +13,7 @@
 
 #include "Dump2Notepad.h"
 #include "MPPlayWnd.h"
+#include "ZorbelPlayWnd.h"
 #include "media_fixtures.h"
 #include "zp/Automation.h"
 
@@ -119,8 +120,8 @@ TEST_F(PlayerTest, SubtitleFileBesideTheVideoPutsTheFilterIn) {
 
 TEST_F(PlayerTest, LongFolderNamesLookForNoSubtitleRatherThanAWrongOne) {
     namespace fs = std::filesystem;
-    // A folder name longer than the split buffers can hold.
-    fs::path dir = fs::path(testing::TempDir()) / std::string(300, 'd');
+    // A folder part longer than the split buffers can hold.
+    fs::path dir = fs::path(testing::TempDir()) / std::string(120, 'd') / std::string(120, 'e') / std::string(120, 'f');
     fs::create_directories(dir);
     fs::path video = dir / "long.mp4";
     fs::copy_file(zp::test::MediaClip(VideoSpec()), video, fs::copy_options::overwrite_existing);
@@ -323,7 +324,7 @@ TEST(ShowErrorTest, ShowsTheFrameworkTextOrTheCode) {
     EXPECT_EQ(u"Error! ", box.caption);
     EXPECT_FALSE(box.text.empty());
     EXPECT_EQ(static_cast<UINT>(MB_ICONERROR), box.type);
-    ShowError(static_cast<long>(0x80001234));
+    ShowError(static_cast<HRESULT>(0x80001234));
     box = zp::automation::LastMessageBox();
     EXPECT_EQ(u"Unknown Error: 0x80001234", box.text);
 }

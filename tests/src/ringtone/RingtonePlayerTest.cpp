@@ -4,6 +4,7 @@
 #include "EmuLibrary.h"
 #include "MPPlayWnd.h"
 #include "RecordingEmuClient.h"
+#include "ZorbelPlayWnd.h"
 #include "midi_writer.h"
 
 #include <zp/AudioDevice.h>
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <filesystem>
 #include <numbers>
 #include <string>
@@ -29,7 +31,7 @@ constexpr int kRate = 48000;
 
 // A top-level window and the player as its child, as the host creates it; a control window
 // that collects the player's position reports.
-class PlayerFixture : public ::testing::Test {
+class RingtonePlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         zp::audio::SetDeviceKind("null");
@@ -57,16 +59,20 @@ protected:
         return CString(path.c_str());
     }
 
-    // Dispatches this thread's messages for `time`; collects the positions reported meanwhile.
+    // Dispatches this thread's messages for `time`; collects the positions reported meanwhile. A
+    // report carries the address of the player's latest position, so two reports handled together
+    // read the same value: only changes are kept.
     void Pump(std::chrono::milliseconds time) {
         auto until = std::chrono::steady_clock::now() + time;
         while (std::chrono::steady_clock::now() < until) {
             MSG msg;
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                if (msg.hwnd == m_control.GetSafeHwnd() && msg.message == UM_GRAPH_NOTIFY && msg.wParam == 1)
-                    m_positions.push_back(*reinterpret_cast<const LONGLONG*>(msg.lParam));
-                else
+                if (msg.hwnd == m_control.GetSafeHwnd() && msg.message == UM_GRAPH_NOTIFY && msg.wParam == 1) {
+                    LONGLONG llPos = *reinterpret_cast<const LONGLONG*>(msg.lParam);
+                    if (m_positions.empty() || m_positions.back() != llPos) m_positions.push_back(llPos);
+                } else {
                     DispatchMessageW(&msg);
+                }
             }
             std::this_thread::sleep_for(5ms);
         }
@@ -114,7 +120,7 @@ std::vector<std::uint8_t> OneNote(int key, int ms) {
 
 }  // namespace
 
-TEST_F(PlayerFixture, MissingLibraryShowsTheDeviceErrorAndKeepsTheErrorCode) {
+TEST_F(RingtonePlayerTest, MissingLibraryShowsTheDeviceErrorAndKeepsTheErrorCode) {
     m_player.m_bEmuLoaded = TRUE;  // as the host leaves it: no bind of its own
     ASSERT_EQ(g_EmuLibrary.Load(u"ZpNoSuchEmulator.dll"), 0);
     const int before = zp::win::LastMessageBox().count;
@@ -127,7 +133,7 @@ TEST_F(PlayerFixture, MissingLibraryShowsTheDeviceErrorAndKeepsTheErrorCode) {
     EXPECT_TRUE(m_player.m_bRingtone);
 }
 
-TEST_F(PlayerFixture, OpenWithTheStandInSetsTheDurationAndKey) {
+TEST_F(RingtonePlayerTest, OpenWithTheStandInSetsTheDurationAndKey) {
     zp::test::RecordingEmu emu;
     ASSERT_TRUE(emu.Bind());
     m_player.m_bEmuLoaded = TRUE;
@@ -157,7 +163,7 @@ TEST_F(PlayerFixture, OpenWithTheStandInSetsTheDurationAndKey) {
     EXPECT_FALSE(m_player.m_bRingtone);
 }
 
-TEST_F(PlayerFixture, MidiPlaysIntoTheNullDeviceWithRisingPositionsAndStopsSilent) {
+TEST_F(RingtonePlayerTest, MidiPlaysIntoTheNullDeviceWithRisingPositionsAndStopsSilent) {
     m_player.m_bEmuLoaded = FALSE;  // the player binds the plug-in itself
     ASSERT_EQ(m_player.Open(Write("play.mid", OneNote(69, 3000)), 3), 0);
     EXPECT_EQ(std::u16string(g_EmuLibrary.GetPath()), u"M5_EmuMapi30.dll");
@@ -180,7 +186,7 @@ TEST_F(PlayerFixture, MidiPlaysIntoTheNullDeviceWithRisingPositionsAndStopsSilen
     EXPECT_LT(Rms(stopped, stopped.size() - 2 * kRate / 10), 5.0);
 }
 
-TEST_F(PlayerFixture, KeyShiftOfAnOctaveDoublesThePitch) {
+TEST_F(RingtonePlayerTest, KeyShiftOfAnOctaveDoublesThePitch) {
     m_player.m_bEmuLoaded = FALSE;
     CString path = Write("key.mid", OneNote(69, 3000));
     double freq[2] = {};
@@ -197,4 +203,36 @@ TEST_F(PlayerFixture, KeyShiftOfAnOctaveDoublesThePitch) {
     }
     EXPECT_NEAR(freq[0], 440.0, 5.0);
     EXPECT_NEAR(freq[1] / freq[0], 2.0, 0.03);
+}
+
+TEST_F(RingtonePlayerTest, HostPlaysAMidiFileOfMediaType4AndStopsSilent) {
+    // The host binds the plug-in as it is constructed and hands ringtones to its audio player.
+    auto host = std::make_unique<CZorbelPlayWnd>();
+    ASSERT_TRUE(host->Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 320, 240), &m_parent, 100));
+    CString path = Write("host.mid", OneNote(72, 2500));
+    EXPECT_EQ(CZorbelPlayWnd::GetMmfDuration(path), 2500);
+    host->SetMediaFile(path, 4);
+    host->SetControlWnd(&m_control);  // reaches the player of the current media type
+    EXPECT_EQ(host->IsMmfFormat(), 1);
+    EXPECT_EQ(host->GetErrorCode(), 0u);
+    EXPECT_EQ(host->GetDuration(), 2500LL * 10000);
+
+    zp::audio::StartCapture(zp::audio::Format{kRate, 2});
+    host->MediaPlay();
+    EXPECT_EQ(host->IsPlaying(), 1);
+    Pump(700ms);
+    auto playing = zp::audio::StopCapture();
+    ASSERT_GT(playing.size(), 2u * kRate / 4);
+    EXPECT_GT(Rms(playing, playing.size() - 2 * kRate / 4), 300.0);
+    ASSERT_GE(m_positions.size(), 3u);
+    for (std::size_t i = 1; i < m_positions.size(); ++i) EXPECT_GT(m_positions[i], m_positions[i - 1]) << i;
+
+    host->MediaStop();
+    EXPECT_EQ(host->IsPlaying(), 0);
+    zp::audio::StartCapture(zp::audio::Format{kRate, 2});
+    Pump(250ms);
+    auto stopped = zp::audio::StopCapture();
+    ASSERT_GT(stopped.size(), 2u * kRate / 10);
+    EXPECT_LT(Rms(stopped, stopped.size() - 2 * kRate / 10), 5.0);
+    host->DestroyWindow();
 }

@@ -65,6 +65,7 @@ STDMETHODIMP RendererBase::Stop() {
         m_state = State_Stopped;  // seen by waiting threads at once
         m_eosReceived = false;
         m_completeSent = false;
+        m_prerolled = false;
         m_wake.notify_all();
     }
     HRESULT hr = BaseFilter::Stop();
@@ -124,6 +125,13 @@ HRESULT RendererBase::ReceiveSample(IMediaSample* sample) {
         std::lock_guard<std::mutex> guard(m_waitLock);
         if (m_eosReceived) return VFW_E_SAMPLE_REJECTED_EOS;
     }
+    bool preroll = false;
+    {
+        std::lock_guard<std::mutex> guard(m_waitLock);
+        preroll = m_state == State_Paused && !m_prerolled;
+        m_prerolled = true;  // a pause after samples flowed holds the picture it has
+    }
+    if (preroll) OnReceiveFirstSample(sample);
     REFERENCE_TIME start = 0, stop = 0;
     bool timed = SUCCEEDED(sample->GetTime(&start, &stop));
     double rate = m_pin->SegmentRate();
@@ -184,6 +192,7 @@ void RendererBase::EndFlushReceived() {
     m_eosReceived = false;
     m_completeSent = false;
     m_lastSampleEnd = 0;
+    m_prerolled = false;
 }
 
 }  // namespace zp::dshow

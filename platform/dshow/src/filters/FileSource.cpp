@@ -79,7 +79,7 @@ STDMETHODIMP FileSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*) {
 
     av_log_set_level(AV_LOG_QUIET);
     AVFormatContext* probe = nullptr;
-    if (avformat_open_input(&probe, utf8.c_str(), nullptr, nullptr) < 0) return VFW_E_INVALID_FILE_FORMAT;
+    if (OpenLocalFile(&probe, utf8) < 0) return VFW_E_INVALID_FILE_FORMAT;
     int videoIndex = -1, audioIndex = -1;
     if (avformat_find_stream_info(probe, nullptr) >= 0) {
         videoIndex = av_find_best_stream(probe, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);

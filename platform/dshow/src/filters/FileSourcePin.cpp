@@ -29,6 +29,17 @@ const GUID* const kVideoSubtypes[] = {&MEDIASUBTYPE_YV12, &MEDIASUBTYPE_I420, &M
 
 }  // namespace
 
+int OpenLocalFile(AVFormatContext** ctx, const std::string& utf8Path) {
+    // The name is always a file: no protocol prefix in it ("http:", "concat:", "pipe:") is
+    // honoured, and nothing the file refers to is fetched from anywhere but local files.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    std::string url = "file:" + utf8Path;
+    int ret = avformat_open_input(ctx, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    return ret;
+}
+
 FileSourcePin::FileSourcePin(BaseFilter* filter, std::u16string name, bool video)
     : SourceStream(filter, std::move(name)), m_video(video) {}
 
@@ -49,7 +60,7 @@ void FileSourcePin::Close() {
 
 HRESULT FileSourcePin::Open(const std::string& utf8Path, int index) {
     Close();
-    if (avformat_open_input(&m_fmt, utf8Path.c_str(), nullptr, nullptr) < 0) return VFW_E_INVALID_FILE_FORMAT;
+    if (OpenLocalFile(&m_fmt, utf8Path) < 0) return VFW_E_INVALID_FILE_FORMAT;
     if (avformat_find_stream_info(m_fmt, nullptr) < 0 || index < 0 || index >= int(m_fmt->nb_streams))
         return VFW_E_INVALID_FILE_FORMAT;
     m_stream = index;
@@ -162,10 +173,10 @@ HRESULT FileSourcePin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROP
 
 // --- Streaming ------------------------------------------------------------------------------------
 
-void FileSourcePin::SeekDemuxer() {
+void FileSourcePin::SeekDemuxer(LONGLONG backoff) {
     AVStream* st = m_fmt->streams[m_stream];
     int64_t startOffset = m_fmt->start_time != AV_NOPTS_VALUE ? m_fmt->start_time : 0;
-    int64_t target = av_rescale_q(m_start, kTimeBase100ns, st->time_base) +
+    int64_t target = av_rescale_q(std::max<LONGLONG>(0, m_start - backoff), kTimeBase100ns, st->time_base) +
                      av_rescale_q(startOffset, AVRational{1, AV_TIME_BASE}, st->time_base);
     if (av_seek_frame(m_fmt, m_stream, target, AVSEEK_FLAG_BACKWARD) < 0)
         av_seek_frame(m_fmt, -1, m_fmt->start_time != AV_NOPTS_VALUE ? m_fmt->start_time : 0, AVSEEK_FLAG_BACKWARD);
@@ -173,6 +184,8 @@ void FileSourcePin::SeekDemuxer() {
     if (m_swr) swr_init(m_swr);
     m_drained = false;
     m_discardBefore = true;
+    m_firstAfterSeek = true;
+    m_seekBackoff = backoff;
     m_pending.clear();
     m_audioEnd = false;
 }
@@ -259,6 +272,16 @@ HRESULT FileSourcePin::FillVideo(IMediaSample* sample) {
         LONGLONG dur = m_frame->pkt_duration > 0
                            ? av_rescale_q(m_frame->pkt_duration, m_fmt->streams[m_stream]->time_base, kTimeBase100ns)
                            : m_frameTime;
+        // Key frames are indexed by decode time: with reordered frames the demuxer may land on
+        // a key frame shown after the target. Then seek again from further back.
+        if (m_firstAfterSeek) {
+            m_firstAfterSeek = false;
+            if (m_discardBefore && pts > start + kSeekSlack && start > 0 && m_seekBackoff < 8 * kUnits) {
+                av_frame_unref(m_frame);
+                SeekDemuxer(m_seekBackoff ? m_seekBackoff * 2 : kUnits / 2);
+                continue;
+            }
+        }
         if (m_discardBefore && pts + dur <= start + kSeekSlack) {
             av_frame_unref(m_frame);
             continue;

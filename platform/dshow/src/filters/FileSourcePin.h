@@ -17,6 +17,9 @@ struct SwrContext;
 
 namespace zp::dshow {
 
+// Opens a local file with libavformat, reading it only as a file.
+int OpenLocalFile(AVFormatContext** ctx, const std::string& utf8Path);
+
 class FileSourcePin final : public SourceStream, public IMediaSeeking {
 public:
     FileSourcePin(BaseFilter* filter, std::u16string name, bool video);
@@ -69,7 +72,8 @@ private:
     HRESULT FillVideo(IMediaSample* sample);
     HRESULT FillAudio(IMediaSample* sample);
     LONGLONG FramePts100ns();
-    void SeekDemuxer();
+    // Seeks to the key frame before the segment start, `backoff` earlier still.
+    void SeekDemuxer(LONGLONG backoff = 0);
 
     bool m_video;
     AVFormatContext* m_fmt = nullptr;
@@ -91,6 +95,8 @@ private:
     double m_rate = 1.0;
     bool m_seekPending = true;
     bool m_discardBefore = false;
+    bool m_firstAfterSeek = false;  // no frame decoded since the last demuxer seek
+    LONGLONG m_seekBackoff = 0;
 
     // Audio not yet delivered: interleaved 16-bit samples and the media time of the first one.
     std::vector<std::int16_t> m_pending;

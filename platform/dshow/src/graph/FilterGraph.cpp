@@ -612,12 +612,43 @@ STDMETHODIMP FilterGraph::GetClassID(CLSID* pClassID) {
 
 // --- Seeking --------------------------------------------------------------------------------------
 
+namespace {
+
+bool Seekable(IMediaSeeking* s) {
+    DWORD caps = 0;
+    return s && SUCCEEDED(s->GetCapabilities(&caps));
+}
+
+// The seeking interface that speaks for a renderer: its own when it can pass seeking upstream,
+// else that of the nearest output pin upstream that seeks (a filter in between may not pass it).
+CComPtr<IMediaSeeking> SeekingFor(IBaseFilter* renderer) {
+    CComPtr<IMediaSeeking> own;
+    if (SUCCEEDED(renderer->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&own))) && Seekable(own))
+        return own;
+    CComPtr<IBaseFilter> filter(renderer);
+    for (int depth = 0; filter && depth < 16; ++depth) {
+        CComPtr<IBaseFilter> next;
+        for (auto& in : Pins(filter, PINDIR_INPUT)) {
+            CComPtr<IPin> up;
+            if (FAILED(in->ConnectedTo(&up)) || !up) continue;
+            CComPtr<IMediaSeeking> s;
+            if (SUCCEEDED(up->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&s))) && Seekable(s)) return s;
+            next = PinFilter(up);
+            break;
+        }
+        filter = next;
+    }
+    return {};
+}
+
+}  // namespace
+
 std::vector<CComPtr<IMediaSeeking>> FilterGraph::RendererSeeking() {
     std::vector<CComPtr<IMediaSeeking>> out;
     for (Entry& e : m_filters) {
         if (!IsRenderer(e.filter)) continue;
-        CComPtr<IMediaSeeking> s;
-        if (SUCCEEDED(e.filter->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&s))) && s)
+        CComPtr<IMediaSeeking> s = SeekingFor(e.filter);
+        if (s && std::none_of(out.begin(), out.end(), [&](const CComPtr<IMediaSeeking>& o) { return o.p == s.p; }))
             out.push_back(s);
     }
     return out;

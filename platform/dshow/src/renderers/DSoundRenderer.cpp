@@ -139,6 +139,7 @@ HRESULT DSoundRenderer::OnConnect(const AM_MEDIA_TYPE& mt) {
     m_ring.assign(m_capacity * size_t(l.channels), 0);
     m_head = m_count = 0;
     m_frac = 0;
+    m_rate = 1.0;  // a new connection plays at the normal rate until a segment says otherwise
     return S_OK;
 }
 

@@ -165,7 +165,9 @@ HRESULT VideoWindowRenderer::OnConnect(const AM_MEDIA_TYPE& mt) {
     {
         std::lock_guard<std::mutex> guard(m_frameLock);
         m_format = f;
+        m_heldSample = nullptr;
         m_frame.assign(f.imageSize, 0);
+        m_pShown = m_frame.data();
         m_adjusted.assign(f.imageSize, 0);
         m_bHaveFrame = false;
         m_bConnected = true;
@@ -188,13 +190,42 @@ void VideoWindowRenderer::OnDisconnect() {
     m_bConnected = false;
     m_bHaveFrame = false;
     m_format = VideoFormat{};
+    m_heldSample = nullptr;
     m_frame.clear();
+    m_pShown = nullptr;
     m_adjusted.clear();
 }
 
 void VideoWindowRenderer::OnStartStreaming() {
+    // Keeping the last sample costs the upstream filter one of its buffers; it needs a few.
+    CComPtr<IMemAllocator> allocator;
+    ALLOCATOR_PROPERTIES props{};
+    const bool hold = SUCCEEDED(Input().GetAllocator(&allocator)) && allocator &&
+                      SUCCEEDED(allocator->GetProperties(&props)) && props.cBuffers >= 3;
+    {
+        std::lock_guard<std::mutex> guard(m_frameLock);
+        m_bHoldSamples = hold;
+    }
     HWND hwnd = m_hwnd.load();
     if (hwnd && m_bAutoShow.load() && HasWindowInterface() && !IsWindowVisible(hwnd)) ShowWindow(hwnd, SW_SHOWNA);
+}
+
+void VideoWindowRenderer::KeepCopyLocked() {
+    if (!m_heldSample) return;
+    if (m_bHaveFrame && m_pShown && m_frame.size() >= m_format.imageSize)
+        std::memcpy(m_frame.data(), m_pShown, m_format.imageSize);
+    m_pShown = m_frame.data();
+    m_heldSample = nullptr;
+}
+
+void VideoWindowRenderer::OnStopStreaming() {
+    std::lock_guard<std::mutex> guard(m_frameLock);
+    KeepCopyLocked();
+}
+
+void VideoWindowRenderer::OnFlush() {
+    std::lock_guard<std::mutex> guard(m_frameLock);
+    KeepCopyLocked();
 }
 
 HRESULT VideoWindowRenderer::DoRenderSample(IMediaSample* sample) {
@@ -211,7 +242,10 @@ HRESULT VideoWindowRenderer::DoRenderSample(IMediaSample* sample) {
         if (!ok) return VFW_E_TYPE_NOT_ACCEPTED;
         std::lock_guard<std::mutex> guard(m_frameLock);
         m_format = f;
+        m_heldSample = nullptr;
         m_frame.assign(f.imageSize, 0);
+        m_pShown = m_frame.data();
+        m_bHaveFrame = false;
         m_adjusted.assign(f.imageSize, 0);
         m_rcSource = {0, 0, f.width, f.height};
         m_bDefaultSource = true;
@@ -219,7 +253,14 @@ HRESULT VideoWindowRenderer::DoRenderSample(IMediaSample* sample) {
     std::lock_guard<std::mutex> guard(m_frameLock);
     if (!data || length < 0 || size_t(length) < m_format.imageSize || m_frame.size() < m_format.imageSize)
         return E_INVALIDARG;  // a sample too short for its own format
-    std::memcpy(m_frame.data(), data, m_format.imageSize);
+    if (m_bHoldSamples) {
+        m_heldSample = sample;  // the previous one goes back to its allocator
+        m_pShown = data;
+    } else {
+        m_heldSample = nullptr;
+        std::memcpy(m_frame.data(), data, m_format.imageSize);
+        m_pShown = m_frame.data();
+    }
     m_bHaveFrame = true;
     PresentLocked();
     return S_OK;
@@ -255,8 +296,8 @@ void VideoWindowRenderer::PresentLocked() {
     const bool drawPicture = m_bHaveFrame && pw > 0 && ph > 0 && m_rcSource.right > m_rcSource.left &&
                              m_rcSource.bottom > m_rcSource.top;
 
-    const uint8_t* frame = m_frame.data();
-    if (drawPicture && AdjustFrame(m_frame.data(), m_adjusted.data(), m_format)) frame = m_adjusted.data();
+    const uint8_t* frame = m_pShown;
+    if (drawPicture && AdjustFrame(m_pShown, m_adjusted.data(), m_format)) frame = m_adjusted.data();
 
     Surface& s = *target.surface;
     Region painted = target.visible;
@@ -835,8 +876,8 @@ STDMETHODIMP VideoWindowRenderer::GetCurrentImage(LONG* pBufferSize, LONG* pDIBI
     bi.biSizeImage = DWORD(size_t(w) * size_t(h) * 4);
     auto* out = reinterpret_cast<uint8_t*>(pDIBImage);
     std::memcpy(out, &bi, sizeof(bi));
-    const uint8_t* frame = m_frame.data();
-    if (AdjustFrame(m_frame.data(), m_adjusted.data(), m_format)) frame = m_adjusted.data();
+    const uint8_t* frame = m_pShown;
+    if (AdjustFrame(m_pShown, m_adjusted.data(), m_format)) frame = m_adjusted.data();
     const uint8_t* src[4];
     int srcStride[4];
     m_format.PlanePointers(frame, src, srcStride);

@@ -119,6 +119,8 @@ public:
     HRESULT OnConnect(const AM_MEDIA_TYPE& mt) override;
     void OnDisconnect() override;
     void OnStartStreaming() override;
+    void OnStopStreaming() override;
+    void OnFlush() override;
 
     HWND Window() const { return m_hwnd.load(); }
 
@@ -143,7 +145,8 @@ private:
     LRESULT HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     void ThreadMain(std::promise<HWND>* created);
     void PresentLocked();
-    bool CheckConnected() const { return m_bConnected; }
+    // Moves a held sample's picture into the renderer's own copy and lets the sample go.
+    void KeepCopyLocked();
     RECT DestinationLocked();
     HRESULT CheckSourceRect(const RECT& rc) const;
     HRESULT CheckWindow() const;
@@ -161,7 +164,11 @@ private:
     std::mutex m_frameLock;  // frame, format, rectangles and scaler
     bool m_bConnected = false;
     VideoFormat m_format;
-    std::vector<uint8_t> m_frame;     // the last frame as it came
+    std::vector<uint8_t> m_frame;     // the last frame as it came, when it is not held below
+    // With enough buffers upstream the last sample itself is kept instead of a copy of it.
+    CComPtr<IMediaSample> m_heldSample;
+    const uint8_t* m_pShown = nullptr;  // the last frame: the held sample's data or m_frame
+    bool m_bHoldSamples = false;
     std::vector<uint8_t> m_adjusted;  // the last frame after AdjustFrame
     bool m_bHaveFrame = false;
     RECT m_rcSource{0, 0, 0, 0};

@@ -250,16 +250,31 @@ bool Vmr9Renderer::AdjustFrame(const uint8_t* frame, uint8_t* out, const VideoFo
     if (m_adjust.IsNeutral() && !blend) return false;
     std::memcpy(out, frame, format.imageSize);
     m_adjust.Apply(out, format);
-    if (blend && format.rgb && format.pixelBytes >= 3) {
-        // A transparent stream shows the background colour through it.
-        const int a = int(m_fAlpha * 256.0f);
-        const uint8_t bg[3] = {GetBValue(m_crBackground), GetGValue(m_crBackground), GetRValue(m_crBackground)};
-        for (size_t i = 0; i + format.pixelBytes <= format.imageSize; i += size_t(format.pixelBytes))
-            for (int c = 0; c < 3; ++c) out[i + c] = uint8_t((out[i + c] * a + bg[c] * (256 - a)) >> 8);
-    } else if (blend && format.planarYuv) {
-        // Luma towards black in proportion to the alpha (the default background).
+    if (!blend) return true;
+    // A partly transparent stream shows the background colour through it.
+    const int a = int(m_fAlpha * 256.0f);
+    auto mix = [a](uint8_t v, int bg) { return uint8_t((v * a + bg * (256 - a)) >> 8); };
+    const int r = GetRValue(m_crBackground), g = GetGValue(m_crBackground), b = GetBValue(m_crBackground);
+    if (format.rgb && format.pixelBytes >= 3) {
+        const int bg[3] = {b, g, r};
+        for (int y = 0; y < format.height; ++y) {  // rows may be padded
+            uint8_t* row = out + size_t(y) * size_t(format.stride[0]);
+            for (int x = 0; x < format.width; ++x, row += format.pixelBytes)
+                for (int c = 0; c < 3; ++c) row[c] = mix(row[c], bg[c]);
+        }
+    } else if (format.planarYuv) {
+        const int by = ((66 * r + 129 * g + 25 * b + 128) >> 8) + 16;
+        const int bu = ((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128;
+        const int bv = ((112 * r - 94 * g - 18 * b + 128) >> 8) + 128;
         const size_t luma = size_t(format.width) * size_t(format.height);
-        for (size_t i = 0; i < luma; ++i) out[i] = uint8_t(16 + ((out[i] - 16) * int(m_fAlpha * 256.0f) >> 8));
+        for (size_t i = 0; i < luma; ++i) out[i] = mix(out[i], by);
+        const size_t chroma = luma / 4;
+        for (size_t i = luma; i < format.imageSize; ++i) {
+            // NV12 interleaves U and V; the three-plane layouts keep them apart.
+            const bool isU = format.planes == 2 ? (i - luma) % 2 == 0
+                                                : i >= format.offset[1] && i < format.offset[1] + chroma;
+            out[i] = mix(out[i], isU ? bu : bv);
+        }
     }
     return true;
 }

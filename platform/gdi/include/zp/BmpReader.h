@@ -1,4 +1,4 @@
-// Reader for Windows bitmap images: a .bmp file (with its 14-byte file header) or a bitmap resource
+// Reader for BMP images: a .bmp file (with its 14-byte file header) or a bitmap resource
 // (starting at the info header). 1, 4, 8, 16, 24 and 32 bits per pixel, uncompressed, bit fields,
 // RLE8 and RLE4. Truncated or absurd headers are refused before any pixel memory is allocated.
 #pragma once

@@ -2,6 +2,7 @@
 // when the library is loaded and unregistered when it is unloaded.
 #include <afxdllx.h>
 
+#include "BmpBytes.h"
 #include "TestExtensionLibrary.h"
 
 class CExtProbeWnd : public CWnd {
@@ -22,6 +23,10 @@ extern "C" int APIENTRY DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID)
         static const char kData[] = "extension resource";
         zp::RegisterResource(ExtProbeDLL.hModule, RT_RCDATA, MAKEINTRESOURCEW(kExtProbeResourceId), kData,
                              sizeof kData);
+        // One magenta pixel: the application loads it by id as one of its own bitmaps.
+        auto bmp = afxtest::MakeBitmapResource(1, 1, {0xFF00FF});
+        zp::RegisterResource(ExtProbeDLL.hModule, RT_BITMAP, MAKEINTRESOURCEW(kExtProbeBitmapId), bmp.data(),
+                             bmp.size());
     } else if (dwReason == DLL_PROCESS_DETACH) {
         zp::UnregisterResources(ExtProbeDLL.hModule);
         AfxTermExtensionModule(ExtProbeDLL);

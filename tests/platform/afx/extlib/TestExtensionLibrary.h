@@ -3,3 +3,4 @@
 
 constexpr int kExtProbeMagic = 0x5a50;
 constexpr int kExtProbeResourceId = 4711;
+constexpr int kExtProbeBitmapId = 4712;

@@ -8,8 +8,12 @@ namespace zp::test {
 
 class PushSource::Stream final : public dshow::SourceStream {
 public:
-    Stream(PushSource* owner, const AM_MEDIA_TYPE& mt, long bufferSize, SampleGenerator generator)
-        : SourceStream(owner, u"Out"), m_type(mt), m_bufferSize(bufferSize), m_generator(std::move(generator)) {}
+    Stream(PushSource* owner, const AM_MEDIA_TYPE& mt, long bufferSize, SampleGenerator generator, int buffers)
+        : SourceStream(owner, u"Out"),
+          m_type(mt),
+          m_bufferSize(bufferSize),
+          m_generator(std::move(generator)),
+          m_buffers(buffers) {}
 
     HRESULT CheckMediaType(const AM_MEDIA_TYPE* pmt) override { return pmt && m_type.Equals(*pmt) ? S_OK : S_FALSE; }
     HRESULT GetMediaType(int index, dshow::MediaType* mt) override {
@@ -19,7 +23,7 @@ public:
     }
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override {
         ALLOCATOR_PROPERTIES want = *request;
-        want.cBuffers = std::max<LONG>(want.cBuffers, 2);
+        want.cBuffers = std::max<LONG>(want.cBuffers, m_buffers);
         want.cbBuffer = std::max<LONG>(want.cbBuffer, LONG(m_bufferSize));
         want.cbAlign = std::max<LONG>(want.cbAlign, 1);
         ALLOCATOR_PROPERTIES actual{};
@@ -42,11 +46,12 @@ private:
     dshow::MediaType m_type;
     long m_bufferSize;
     SampleGenerator m_generator;
+    int m_buffers;
     int m_index = 0;
 };
 
-PushSource::PushSource(const AM_MEDIA_TYPE& mt, long bufferSize, SampleGenerator generator)
-    : BaseFilter(GUID_NULL), m_stream(std::make_unique<Stream>(this, mt, bufferSize, std::move(generator))) {}
+PushSource::PushSource(const AM_MEDIA_TYPE& mt, long bufferSize, SampleGenerator generator, int buffers)
+    : BaseFilter(GUID_NULL), m_stream(std::make_unique<Stream>(this, mt, bufferSize, std::move(generator), buffers)) {}
 PushSource::~PushSource() { m_stream->StopThread(); }
 dshow::BasePin* PushSource::GetPin(int index) { return index == 0 ? m_stream.get() : nullptr; }
 IPin* PushSource::Output() { return m_stream.get(); }

@@ -19,7 +19,8 @@ using SampleGenerator = std::function<long(int index, BYTE* data, long size, REF
 
 class PushSource final : public dshow::BaseFilter {
 public:
-    PushSource(const AM_MEDIA_TYPE& mt, long bufferSize, SampleGenerator generator);
+    // `buffers` is how many samples the pin's allocator holds.
+    PushSource(const AM_MEDIA_TYPE& mt, long bufferSize, SampleGenerator generator, int buffers = 2);
     ~PushSource() override;
 
     int GetPinCount() override { return 1; }

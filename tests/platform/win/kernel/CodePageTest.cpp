@@ -1,6 +1,7 @@
 // MultiByteToWideChar and WideCharToMultiByte: UTF-8, the ANSI code page setting and CP949.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "windows.h"
@@ -92,6 +93,21 @@ TEST_F(CodePageTest, SmallBufferFailsWithInsufficientBuffer) {
     SetLastError(0);
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "ab", 2, wide, 1), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+}
+
+TEST_F(CodePageTest, SmallBufferKeepsWholeCharactersAndTerminates) {
+    // A caller that ignores the failure still finds a terminated string of whole characters.
+    char bytes[6];
+    std::memset(bytes, 'x', sizeof bytes);
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"a한글", -1, bytes, sizeof bytes, nullptr, nullptr), 0);
+    EXPECT_EQ(std::string(bytes), "a\xED\x95\x9C");
+    ASSERT_TRUE(zp::settings::SetAnsiCodePage(949));
+    std::memset(bytes, 'x', sizeof bytes);
+    EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, u"a한글자", -1, bytes, 5, nullptr, nullptr), 0);
+    EXPECT_EQ(std::string(bytes), "a\xC7\xD1");
+    WCHAR wide[3];
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "a\xF0\x9F\x8E\xB5", -1, wide, 3), 0);
+    EXPECT_EQ(std::u16string(wide), u"a");  // the pair does not fit with the terminator
 }
 
 TEST_F(CodePageTest, InvalidInput) {

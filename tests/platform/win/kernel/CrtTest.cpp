@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string>
 
+#include "TempDir.h"
 #include "tchar.h"
 #include "windows.h"
 #include "zp/crt.h"
@@ -211,8 +212,9 @@ TEST(LocalTimeTest, TimeAndMktimeRoundTrip) {
 }
 
 TEST(WideFileTest, OpensByUtf16Name) {
-    std::string dir = ::testing::TempDir();
-    std::u16string name = zp::Utf8ToUtf16(dir) + u"/crt_열기.txt";
+    TempDir dir;
+    ASSERT_TRUE(dir.Valid());
+    std::u16string name = zp::Utf8ToUtf16(dir.Path().string()) + u"\\crt_열기.txt";
     FILE* f = _wfopen(name.c_str(), u"wt");
     ASSERT_NE(f, nullptr);
     std::fputs("abc", f);

@@ -188,4 +188,17 @@ TEST_F(FileTest, BadInputFailsCleanly) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
+TEST_F(FileTest, NamedPipeWithoutWriterDoesNotHang) {
+    fs::path fifo = m_dir.Path() / "pipe.avi";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::u16string path = zp::Utf8ToUtf16(fifo.string());
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    char buffer[16];
+    DWORD read = 99;
+    EXPECT_TRUE(ReadFile(file, buffer, sizeof buffer, &read, nullptr));
+    EXPECT_EQ(read, 0u);  // no writer: the end of the data at once
+    EXPECT_TRUE(CloseHandle(file));
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
-// A loadable test library: reports which build it is and loads its sibling by a bare name, so the
-// loader's search in the calling module's own folder can be seen.
+// A loadable test library: reports which build it is, loads its sibling by a bare name (so the
+// loader's search in the calling module's own folder can be seen), and registers a bitmap resource
+// of its own while it is loaded, as an extension library does.
 #include "windows.h"
+#include "zp/Resources.h"
 
 extern "C" {
 
@@ -18,3 +20,21 @@ ZP_EXPORT int ProbeLoadSibling() {
 }
 
 }  // extern "C"
+
+namespace {
+
+constexpr WORD kProbeBitmapId = 500;
+
+// Registers the library's resources when it is loaded and drops them when it is unloaded.
+struct ProbeResources {
+    ProbeResources() {
+        static const char bytes[] = "probe bitmap";
+        zp::RegisterResource(Module(), RT_BITMAP, MAKEINTRESOURCEW(kProbeBitmapId), bytes, sizeof bytes - 1);
+    }
+    ~ProbeResources() { zp::UnregisterResources(Module()); }
+    static HMODULE Module() { return zp::ModuleFromAddress(reinterpret_cast<const void*>(&ProbeValue)); }
+};
+
+const ProbeResources g_resources;
+
+}  // namespace

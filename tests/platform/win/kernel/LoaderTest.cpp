@@ -140,6 +140,10 @@ TEST_F(LoaderTest, HandlesAndSymbols) {
     HMODULE second = LoadLibraryW(path.c_str());
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, second);  // one module, two references
+    // A loaded module is found by its system name too.
+    EXPECT_EQ(GetModuleHandleW(u"zp_loader_probe1.dll"), first);
+    EXPECT_EQ(GetModuleHandleW(u"ZP_LOADER_PROBE1.DLL"), first);
+    EXPECT_EQ(GetModuleHandleW(u"not_loaded_anywhere.dll"), nullptr);
 
     SetLastError(0);
     EXPECT_EQ(GetProcAddress(first, "NoSuchFunction"), nullptr);

@@ -97,4 +97,21 @@ TEST(ResourceTest, LibraryResourcesStayWithTheirModule) {
     EXPECT_NE(FindResourceW(nullptr, MAKEINTRESOURCEW(300), RT_BITMAP), nullptr);
 }
 
+TEST(ResourceTest, LibraryRegistersItsOwnWhileLoaded) {
+    // The probe registers bitmap 500 from its static constructor, with the handle LoadLibraryW returns.
+    HMODULE library = LoadLibraryW(zp::Utf8ToUtf16(ZP_PROBE2_FILE).c_str());
+    ASSERT_NE(library, nullptr);
+    HRSRC found = FindResourceW(library, MAKEINTRESOURCEW(500), RT_BITMAP);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(Bytes(library, found), "probe bitmap");
+    EXPECT_EQ(FindResourceW(nullptr, MAKEINTRESOURCEW(500), RT_BITMAP), nullptr);  // not the program's
+    EXPECT_TRUE(FreeLibrary(library));
+    EXPECT_EQ(FindResourceW(library, MAKEINTRESOURCEW(500), RT_BITMAP), nullptr);
+    // Loaded again, it registers again under its new handle.
+    library = LoadLibraryW(zp::Utf8ToUtf16(ZP_PROBE2_FILE).c_str());
+    ASSERT_NE(library, nullptr);
+    EXPECT_NE(FindResourceW(library, MAKEINTRESOURCEW(500), RT_BITMAP), nullptr);
+    EXPECT_TRUE(FreeLibrary(library));
+}
+
 }  // namespace

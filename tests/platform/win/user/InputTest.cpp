@@ -189,11 +189,11 @@ TEST_F(InputTest, FocusChangesAndKeysGoToTheFocusWindow) {
     testwin::Pump();
     EXPECT_FALSE(GetKeyState(VK_CONTROL) & 0x8000);
 
-    // Hiding the focus window moves the focus to its parent; destroying it leaves none.
+    // Hiding the focus window moves the focus to its parent, and so does destroying it.
     ShowWindow(m_grand, SW_HIDE);
     EXPECT_EQ(GetFocus(), m_child);
     DestroyWindow(m_child);
-    EXPECT_EQ(GetFocus(), nullptr);
+    EXPECT_EQ(GetFocus(), m_top);
 }
 
 TEST_F(InputTest, DoubleClickNeedsTheClassStyleAndTheSameSpot) {
@@ -221,9 +221,10 @@ TEST_F(InputTest, CaptionDragMovesTheWindowUntilRelease) {
     struct Case {
         const char* name;
         bool escape;
+        int downX;  // client x of the press (apart, so two presses make no double click)
         int expectedX, expectedY;
     };
-    const Case cases[] = {{"release", false, 250, 130}, {"escape", true, 200, 100}};
+    const Case cases[] = {{"release", false, 290, 250, 130}, {"escape", true, 270, 200, 100}};
     for (const Case& c : cases) {
         SetWindowPos(m_top, nullptr, 200, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         std::atomic<bool> dragging{false};
@@ -236,17 +237,18 @@ TEST_F(InputTest, CaptionDragMovesTheWindowUntilRelease) {
             return true;
         });
         TheLog().Clear();
-        InjectMouseButton(0, true, 200 + 290, 100 + 3);  // on the frame's top strip, right of the children
+        const int downX = 200 + c.downX, downY = 100 + 3;  // on the frame's top strip, right of the children
+        InjectMouseButton(0, true, downX, downY);
         // The rest of the gesture arrives while the drag loop runs, as a user's hand would make it:
         // the pointer leaves the window's old area, so only the capture brings it there.
         std::thread hand([&] {
             for (int i = 0; i < 2000 && !dragging; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            InjectMouseMove(200 + 300, 100 + 13);
+            InjectMouseMove(downX + 10, downY + 10);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            InjectMouseMove(200 + 340, 100 + 33);
+            InjectMouseMove(downX + 50, downY + 30);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             if (c.escape) InjectKey(VK_ESCAPE, true);
-            InjectMouseButton(0, false, 200 + 340, 100 + 33);
+            InjectMouseButton(0, false, downX + 50, downY + 30);
             if (c.escape) InjectKey(VK_ESCAPE, false);
         });
         testwin::Pump();

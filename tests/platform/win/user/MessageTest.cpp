@@ -86,6 +86,7 @@ TEST_F(MessageTest, CrossThreadSendsInBothDirectionsDoNotDeadlock) {
     HWND mine = Make(WS_POPUP);
     std::atomic<HWND> otherWindow{nullptr};
     std::atomic<int> otherErrors{0};
+    std::atomic<bool> mainDone{false};
 
     auto answer = [](HWND, UINT msg, WPARAM w, LPARAM, LRESULT* r) {
         if (msg == kPong) {
@@ -116,6 +117,12 @@ TEST_F(MessageTest, CrossThreadSendsInBothDirectionsDoNotDeadlock) {
         while (!go) std::this_thread::yield();
         for (int i = 0; i < kRounds; ++i)
             if (SendMessageW(mine, kPing, static_cast<WPARAM>(i), 0) != (i + 1) * 2) ++otherErrors;
+        // Keep answering until the main thread's sends are through too.
+        while (!mainDone) {
+            MSG m;
+            while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        }
         DestroyWindow(h);
     });
     HWND theirs = otherReady.get_future().get();
@@ -124,6 +131,7 @@ TEST_F(MessageTest, CrossThreadSendsInBothDirectionsDoNotDeadlock) {
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kRounds; ++i)
         if (SendMessageW(theirs, kPing, static_cast<WPARAM>(i), 0) != (i + 1) * 2) ++errors;
+    mainDone = true;
     // Our sends are done; keep handling the other thread's sends until it finishes.
     while (IsWindow(theirs)) {
         MSG m;

@@ -157,7 +157,9 @@ TEST_F(PaintTest, ClippingHonoursClipChildrenClipSiblingsAndVisibility) {
         HWND child = Make(WS_CHILD | (c.childVisible ? WS_VISIBLE : 0), 20, 20, 80, 80, top, 1);
         testwin::Pump();
         Fill(child, kBlue);
-        if (!c.childVisible) EXPECT_EQ(SurfacePixel(top, 30, 30), SurfacePixel(top, 5, 5)) << c.name;  // drew nothing
+        if (!c.childVisible) {
+            EXPECT_EQ(SurfacePixel(top, 30, 30), SurfacePixel(top, 5, 5)) << c.name;  // drew nothing
+        }
         Fill(top, kRed);
         EXPECT_EQ(SurfacePixel(top, 30, 30), c.childAreaAfterParentFill) << c.name;
         EXPECT_EQ(SurfacePixel(top, 5, 5), kRed) << c.name;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "windows.h"
+#include "windowsx.h"
 
 namespace testwin {
 

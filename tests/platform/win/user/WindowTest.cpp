@@ -79,7 +79,9 @@ TEST_F(WindowTest, PlacementSendsMoveAndSizeOnlyForWhatChanged) {
         EXPECT_EQ(kinds, expected) << c.name;
         for (auto& s : log) {
             if (s.hwnd != h) continue;
-            if (s.msg == WM_MOVE) EXPECT_EQ(s.lParam, MAKELPARAM(c.expX, c.expY)) << c.name;
+            if (s.msg == WM_MOVE) {
+                EXPECT_EQ(s.lParam, MAKELPARAM(c.expX, c.expY)) << c.name;
+            }
             if (s.msg == WM_SIZE) {
                 EXPECT_EQ(s.wParam, static_cast<WPARAM>(SIZE_RESTORED)) << c.name;
                 EXPECT_EQ(s.lParam, MAKELPARAM(c.expCx, c.expCy)) << c.name;
@@ -217,7 +219,7 @@ TEST_F(WindowTest, BadWindowHandlesFailCleanly) {
         {"SetTimer", [](HWND h) { return SetTimer(h, 1, 10, nullptr) == 0; }, true},
         {"KillTimer", [](HWND h) { return !KillTimer(h, 1); }, false},
         {"SetFocus", [](HWND h) { return SetFocus(h) == nullptr && GetFocus() != h; }, true},
-        {"SetCapture", [](HWND h) { return SetCapture(h) == nullptr && GetCapture() != h; }, false},
+        {"SetCapture", [](HWND h) { return SetCapture(h) == nullptr && (!h || GetCapture() != h); }, false},
         {"SetWindowTextW", [](HWND h) { return !SetWindowTextW(h, u"x"); }, false},
         {"GetWindowLongW", [](HWND h) { return GetWindowLongW(h, GWL_STYLE) == 0; }, false},
         {"DefWindowProcW", [](HWND h) { return DefWindowProcW(h, WM_NCHITTEST, 0, 0) == 0; }, false},
@@ -236,8 +238,9 @@ TEST_F(WindowTest, BadWindowHandlesFailCleanly) {
             if (!bad && c.nullIsValid) continue;
             SetLastError(0);
             EXPECT_TRUE(c.failsCleanly(bad)) << c.name << " with " << bad;
-            if (bad && std::string(c.name) != "IsWindow" && std::string(c.name) != "IsWindowVisible")
+            if (bad && std::string(c.name) != "IsWindow" && std::string(c.name) != "IsWindowVisible") {
                 EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE)) << c.name << " with " << bad;
+            }
         }
     }
 }
@@ -261,4 +264,18 @@ TEST_F(WindowTest, CreateRejectsBadParentsAndClasses) {
     RegisterClassW(&wc);
     EXPECT_EQ(CreateWindowExW(0, u"ZpRefusesCreate", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
               nullptr);
+}
+
+TEST_F(WindowTest, OversizedTopLevelWindowsAreClampedNotAllocated) {
+    HWND top = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    ASSERT_TRUE(SetWindowPos(top, nullptr, 0, 0, 1000000, 1000000, SWP_NOMOVE | SWP_NOZORDER));
+    RECT rc{};
+    GetClientRect(top, &rc);
+    EXPECT_LE(rc.right, 8192);
+    EXPECT_LE(rc.bottom, 8192);
+    EXPECT_GT(rc.right, 100);
+    ASSERT_TRUE(SetWindowPos(top, nullptr, 0, 0, -5, -5, SWP_NOMOVE | SWP_NOZORDER));
+    GetClientRect(top, &rc);
+    EXPECT_EQ(rc.right, 0);
+    EXPECT_EQ(rc.bottom, 0);
 }

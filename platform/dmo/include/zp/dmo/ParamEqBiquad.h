@@ -37,10 +37,11 @@ public:
     void Process(int16_t* samples, size_t frames);
     void Process(float* samples, size_t frames);
 
-private:
     struct State {
-        double z1 = 0, z2 = 0;  // transposed direct form II
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;  // direct form I: the last two inputs and outputs
     };
+
+private:
     void Redesign();
 
     uint32_t m_nSampleRate = 44100;

@@ -3,6 +3,7 @@
 // filter's reference count.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -61,8 +62,8 @@ protected:
     virtual HRESULT QueryFilterInterface(REFIID riid, void** ppv);
 
     std::recursive_mutex m_lock;
-    FILTER_STATE m_state = State_Stopped;
-    REFERENCE_TIME m_tStart = 0;
+    std::atomic<FILTER_STATE> m_state{State_Stopped};  // read by streaming threads
+    std::atomic<REFERENCE_TIME> m_tStart{0};
 
 private:
     CLSID m_clsid;

@@ -35,6 +35,9 @@ public:
     virtual void OnRunStateChange(FILTER_STATE) {}
     virtual void OnFlush() {}
     virtual void OnNewSegment(REFERENCE_TIME, REFERENCE_TIME, double) {}
+    // The first sample that arrives while paused (after a stop, a flush or a seek), before the
+    // sample waits for the graph to run: a video renderer shows it as the still picture.
+    virtual void OnReceiveFirstSample(IMediaSample*) {}
     // Called on the streaming thread once end of stream arrived; the default waits for the last
     // sample's end time. Renderers that buffer (audio) wait until their buffer has played.
     virtual void WaitForEndOfStreamPlayed();
@@ -60,6 +63,7 @@ protected:
     bool m_eosReceived = false;
     bool m_completeSent = false;
     REFERENCE_TIME m_lastSampleEnd = 0;
+    bool m_prerolled = false;
 
 private:
     class Pin;

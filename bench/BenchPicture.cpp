@@ -1,0 +1,108 @@
+// Host-level measurements: a ringtone's length, a photo's open and fitted paint, a repaint of the
+// same view, and the CPU an animated GIF costs while it plays.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include <ZorbelPlayWnd.h>
+
+#include "BenchCommands.h"
+#include "zp/Automation.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+CString Wide(const char* s) {
+    CString out;
+    int n = MultiByteToWideChar(CP_UTF8, 0, s, -1, nullptr, 0);
+    LPWSTR p = out.GetBuffer(n);
+    MultiByteToWideChar(CP_UTF8, 0, s, -1, p, n);
+    out.ReleaseBuffer();
+    return out;
+}
+
+double CpuSeconds() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+struct Host {
+    HWND top = nullptr;
+    CZorbelPlayWnd* wnd = nullptr;
+    Host(int w, int h) {
+        CoInitialize(nullptr);
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.lpszClassName = u"ZpBenchPictureTop";
+        RegisterClassW(&wc);
+        top = CreateWindowExW(0, u"ZpBenchPictureTop", u"bench", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr,
+                              nullptr, nullptr);
+        wnd = new CZorbelPlayWnd;
+        wnd->Create(nullptr, u"host", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, w, h), CWnd::FromHandle(top),
+                    1);
+        zp::automation::PumpUntilIdle(500);
+    }
+    ~Host() {
+        wnd->DestroyWindow();
+        delete wnd;
+        DestroyWindow(top);
+    }
+};
+
+}  // namespace
+
+int BenchDuration(int argc, char** argv, double& figure) {
+    if (argc < 1) return 2;
+    CString path = Wide(argv[0]);
+    auto start = Clock::now();
+    long ms = CZorbelPlayWnd::GetMmfDuration(path);
+    figure = std::chrono::duration<double>(Clock::now() - start).count();
+    return ms >= 0 ? 0 : 3;
+}
+
+int BenchPhotoOpen(int argc, char** argv, double& figure) {
+    if (argc < 3) return 2;
+    Host host(std::atoi(argv[1]), std::atoi(argv[2]));
+    auto start = Clock::now();
+    host.wnd->SetMediaFile(Wide(argv[0]), 2);
+    host.wnd->FitWindow(true);
+    host.wnd->UpdateWindow();
+    zp::automation::PumpUntilIdle(5000);
+    figure = std::chrono::duration<double>(Clock::now() - start).count();
+    return 0;
+}
+
+int BenchPhotoRepaint(int argc, char** argv, double& figure) {
+    if (argc < 3) return 2;
+    Host host(std::atoi(argv[1]), std::atoi(argv[2]));
+    host.wnd->SetMediaFile(Wide(argv[0]), 2);
+    host.wnd->FitWindow(true);
+    zp::automation::PumpUntilIdle(5000);
+    const int rounds = 20;
+    auto start = Clock::now();
+    for (int i = 0; i < rounds; ++i) {
+        host.wnd->Invalidate(FALSE);
+        RedrawWindow(host.wnd->GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    }
+    figure = std::chrono::duration<double>(Clock::now() - start).count() / rounds;
+    return 0;
+}
+
+int BenchGifCpu(int argc, char** argv, double& figure) {
+    if (argc < 2) return 2;
+    double seconds = std::atof(argv[1]);
+    Host host(800, 800);
+    host.wnd->SetMediaFile(Wide(argv[0]), 2);
+    host.wnd->MediaPlay();
+    zp::automation::PumpFor(500);
+    double cpu0 = CpuSeconds();
+    auto start = Clock::now();
+    zp::automation::PumpFor(static_cast<int>(seconds * 1000));
+    double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    figure = (CpuSeconds() - cpu0) / wall;
+    host.wnd->MediaStop();
+    return 0;
+}

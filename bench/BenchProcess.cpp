@@ -1,0 +1,73 @@
+// Peer programs run as child processes: their wall time or their CPU time, and the MIDI input of
+// the duration measurement.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "BenchCommands.h"
+#include "midi_writer.h"
+
+namespace {
+
+// Runs argv[0..] with its output discarded; wall and CPU seconds of the child.
+bool RunChild(int argc, char** argv, double& wall, double& cpu) {
+    if (argc < 1) return false;
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        freopen("/dev/null", "w", stdout);
+        freopen("/dev/null", "w", stderr);
+        execvp(argv[0], argv);
+        _exit(127);
+    }
+    int status = 0;
+    rusage ru{};
+    if (wait4(pid, &status, 0, &ru) != pid) return false;
+    wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpu = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+int BenchPeerTime(int argc, char** argv, double& figure) {
+    double wall = 0, cpu = 0;
+    if (!RunChild(argc, argv, wall, cpu)) return 3;
+    figure = wall;
+    return 0;
+}
+
+int BenchPeerCpu(int argc, char** argv, double& figure) {
+    double wall = 0, cpu = 0;
+    if (!RunChild(argc, argv, wall, cpu)) return 3;
+    figure = cpu;
+    return 0;
+}
+
+// OUT BYTES: a format 1 MIDI file of about BYTES bytes (four tracks of notes, tempo changes).
+int BenchWriteMidi(int argc, char** argv, double& figure) {
+    if (argc < 2) return 2;
+    const long target = std::atol(argv[1]);
+    std::vector<zp::test::MidiTrack> tracks(4);
+    tracks[0].Tempo(0, 500000);
+    long written = 0;
+    int n = 0;
+    while (written < target) {
+        for (int t = 1; t < 4; ++t) {
+            tracks[static_cast<size_t>(t)].NoteOn(n % 7 ? 10 : 0, t, 48 + (n * 5 + t) % 36, 90);
+            tracks[static_cast<size_t>(t)].NoteOff(60, t, 48 + (n * 5 + t) % 36);
+        }
+        if (n % 50 == 0) tracks[0].Tempo(240, 400000 + (n % 7) * 50000);
+        written += 3 * 8;
+        ++n;
+    }
+    for (auto& t : tracks) t.End(0);
+    if (!zp::test::WriteFile(argv[0], zp::test::WriteMidiFile(1, 480, tracks))) return 3;
+    figure = 0;
+    return 0;
+}

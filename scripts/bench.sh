@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Runs each measurement of our code and of a peer doing the same work on the same input, several
+# times, and prints one line per comparison with the medians:
+#   name: ours S s, peer S s, ratio R (target T)
+# Inputs are made once with ffmpeg under the build folder. ZP_BENCH_RUNS sets the repetitions.
+set -uo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+BUILD="${ZP_BUILD_DIR:-$ROOT/build}"
+bash "$ROOT/scripts/build.sh" >/dev/null || exit 1
+BIN="$BUILD/bin/zp-bench"
+DATA="$BUILD/bench-data"
+RUNS="${ZP_BENCH_RUNS:-5}"
+THREADS="$(nproc)"
+mkdir -p "$DATA"
+export ZP_DISPLAY=headless ZP_AUDIO=null
+
+ff() { ffmpeg -hide_banner -loglevel error -y "$@"; }
+[ -s "$DATA/clip1080.mp4" ] || ff -f lavfi -i "testsrc2=size=1920x1080:rate=25:duration=20,hue=H=2*PI*t/7" \
+  -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 50 "$DATA/clip1080.mp4"
+[ -s "$DATA/audio.s16" ] || ff -f lavfi -i "sine=frequency=997:sample_rate=48000:duration=60" -ac 2 -f s16le "$DATA/audio.s16"
+[ -s "$DATA/photo.jpg" ] || ff -f lavfi -i "testsrc2=size=6000x4000:rate=1" -frames:v 1 -q:v 3 "$DATA/photo.jpg"
+[ -s "$DATA/anim.gif" ] || ff -f lavfi -i "testsrc2=size=500x500:rate=20" -frames:v 50 "$DATA/anim.gif"
+[ -s "$DATA/song.mid" ] || "$BIN" write-midi "$DATA/song.mid" 51200 >/dev/null
+
+# Median of RUNS runs of a command that prints one number; empty when a run fails.
+median() {
+  local values=() v
+  for _ in $(seq "$RUNS"); do
+    v="$("$@" 2>/dev/null)" || return 1
+    values+=("$v")
+  done
+  printf '%s\n' "${values[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
+}
+
+compare() {  # name target ours peer
+  local name="$1" target="$2" ours="$3" peer="$4"
+  if [ -z "$ours" ] || [ -z "$peer" ]; then echo "$name: failed to run"; return; fi
+  awk -v n="$name" -v o="$ours" -v p="$peer" -v t="$target" \
+    'BEGIN { printf "%s: ours %.4f s, peer %.4f s, ratio %.2f (target %s)\n", n, o, p, (p > 0 ? o / p : 0), t }'
+}
+
+absolute() {  # name target unit ours
+  local name="$1" target="$2" unit="$3" ours="$4"
+  if [ -z "$ours" ]; then echo "$name: failed to run"; return; fi
+  awk -v n="$name" -v o="$ours" -v t="$target" -v u="$unit" 'BEGIN { printf "%s: ours %.4f %s (target %s)\n", n, o, u, t }'
+}
+
+EQ="equalizer=f=80:t=o:w=1:g=2,equalizer=f=160:t=o:w=1:g=1.5,equalizer=f=320:t=o:w=1:g=1,equalizer=f=640:t=o:w=1:g=0.5,equalizer=f=1000:t=o:w=1:g=0,equalizer=f=2000:t=o:w=1:g=-0.5,equalizer=f=4000:t=o:w=1:g=-1,equalizer=f=8000:t=o:w=1:g=1.5,equalizer=f=12000:t=o:w=1:g=2,equalizer=f=16000:t=o:w=1:g=2.5"
+
+compare "decode-render-1080p-to-720p" "<= 1.05" \
+  "$(median "$BIN" decode "$DATA/clip1080.mp4" 1280 720)" \
+  "$(median "$BIN" peer-time ffmpeg -threads "$THREADS" -i "$DATA/clip1080.mp4" -an -vf scale=1280:720 -pix_fmt bgra -f null -)"
+compare "playback-10s-cpu" "<= 1.2" \
+  "$(RUNS=1 median "$BIN" playback-cpu "$DATA/clip1080.mp4" 1280 720 10)" \
+  "$(RUNS=1 median "$BIN" peer-cpu ffmpeg -re -t 10 -threads "$THREADS" -i "$DATA/clip1080.mp4" -an -vf scale=1280:720 -pix_fmt bgra -f null -)"
+ours_eq="$(median "$BIN" parameq "$DATA/audio.s16")"
+compare "parameq-10-bands" "<= 1.0" "$ours_eq" \
+  "$(median "$BIN" peer-time ffmpeg -threads 1 -f s16le -ar 48000 -ac 2 -i "$DATA/audio.s16" -af "$EQ" -f s16le /dev/null)"
+[ -n "$ours_eq" ] && awk -v o="$ours_eq" 'BEGIN { printf "parameq-real-time-factor: %.0f x (target >= 500)\n", 60 / o }'
+absolute "subtitle-two-lines-1080p" "<= 2 ms" "ms per frame" "$(median "$BIN" subtitle 300)"
+ours_open="$(median "$BIN" open "$DATA/clip1080.mp4")"
+compare "open-to-first-frame-1080p" "<= 1.5, and <= 0.080 s" "$ours_open" \
+  "$(median "$BIN" peer-time ffmpeg -threads "$THREADS" -i "$DATA/clip1080.mp4" -frames:v 1 -f null -)"
+absolute "seek-to-new-frame" "<= 0.100 s" "s" "$(median "$BIN" seek "$DATA/clip1080.mp4" 17.3)"
+absolute "ringtone-duration-50KB-midi" "<= 0.005 s" "s" "$(median "$BIN" duration "$DATA/song.mid")"
+ours_photo="$(median "$BIN" photo-open "$DATA/photo.jpg" 1280 720)"
+compare "photo-open-6000x4000-vs-convert" "<= 0.5" "$ours_photo" \
+  "$(median "$BIN" peer-time convert "$DATA/photo.jpg" -resize 1280x720 "$DATA/out.bmp")"
+compare "photo-open-6000x4000-vs-djpeg" "<= 1.5" "$ours_photo" \
+  "$(median "$BIN" peer-time djpeg -scale 1/4 -outfile "$DATA/out.ppm" "$DATA/photo.jpg")"
+absolute "photo-repaint" "<= 0.005 s" "s" "$(median "$BIN" photo-repaint "$DATA/photo.jpg" 1280 720)"
+absolute "gif-500x500-20fps-cpu" "<= 0.05 of one core" "of one core" "$(RUNS=1 median "$BIN" gif-cpu "$DATA/anim.gif" 5)"

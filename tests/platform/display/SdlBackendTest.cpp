@@ -1,0 +1,281 @@
+// The SDL2 display on a real X server: this test starts its own Xvfb on a free display number and
+// is skipped when Xvfb is not installed.
+#include <gtest/gtest.h>
+#include <SDL.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "shellapi.h"
+#include "windows.h"
+#include "zp/Automation.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr COLORREF kFrame = RGB(200, 40, 40);
+constexpr COLORREF kChild = RGB(20, 180, 60);
+
+std::vector<UINT> g_seen;
+std::vector<std::u16string> g_dropped;
+SIZE g_lastSize{};
+
+LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    switch (msg) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT rc{};
+        GetClientRect(h, &rc);
+        HBRUSH b = CreateSolidBrush(GetDlgCtrlID(h) == 5 ? kChild : kFrame);
+        FillRect(dc, &rc, b);
+        DeleteObject(b);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_KEYDOWN:
+        g_seen.push_back(msg);
+        g_seen.push_back(static_cast<UINT>(msg == WM_KEYDOWN ? w : static_cast<WPARAM>(l)));
+        return 0;
+    case WM_SIZE:
+        g_lastSize = {LOWORD(l), HIWORD(l)};
+        return 0;
+    case WM_DROPFILES: {
+        auto drop = reinterpret_cast<HDROP>(w);
+        WCHAR name[64];
+        for (UINT i = 0; i < DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0); ++i) {
+            DragQueryFileW(drop, i, name, 64);
+            g_dropped.emplace_back(name);
+        }
+        DragFinish(drop);
+        return 0;
+    }
+    default: return DefWindowProcW(h, msg, w, l);
+    }
+}
+
+std::string FindXvfb() {
+    const char* path = std::getenv("PATH");
+    std::string p = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= p.size()) {
+        size_t end = p.find(':', start);
+        std::string dir = p.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string candidate = dir + "/Xvfb";
+        if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return {};
+}
+
+// One Xvfb for the whole suite; SDL keeps its connection while the suite runs.
+struct XServer {
+    int display = -1;
+    pid_t pid = -1;
+    std::string problem;
+
+    void Start() {
+        std::string xvfb = FindXvfb();
+        if (xvfb.empty()) {
+            problem = "Xvfb is not installed";
+            return;
+        }
+        // Xvfb picks a free display number itself and writes it to the pipe (-displayfd), so
+        // parallel runs never share a server.
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            problem = "no pipe";
+            return;
+        }
+        std::string fdArg = std::to_string(fds[1]);
+        const char* argv[] = {xvfb.c_str(), "-displayfd", fdArg.c_str(), "-screen", "0", "1024x768x24",
+                              "-nolisten", "tcp", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        int rc = posix_spawn(&pid, xvfb.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        if (rc != 0) {
+            ::close(fds[0]);
+            pid = -1;
+            problem = "Xvfb did not start";
+            return;
+        }
+        std::string number;
+        char ch;
+        while (::read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
+        ::close(fds[0]);
+        if (number.empty()) {
+            problem = "Xvfb reported no display";
+            return;
+        }
+        display = std::stoi(number);
+        std::string disp = ":" + number;
+        setenv("DISPLAY", disp.c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
+    void Stop() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            pid = -1;
+        }
+    }
+};
+
+XServer g_x;
+
+class SdlBackendTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { g_x.Start(); }
+    static void TearDownTestSuite() {
+        zp::automation::UseBackend("headless");  // closes the X connection before the server goes
+        g_x.Stop();
+    }
+    void SetUp() override {
+        if (!g_x.problem.empty()) GTEST_SKIP() << g_x.problem;
+        ASSERT_TRUE(zp::automation::UseBackend("sdl"));
+        ASSERT_EQ(zp::automation::BackendName(), "sdl");
+
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = Proc;
+        wc.lpszClassName = u"ZpSdlTestWindow";
+        RegisterClassW(&wc);
+        m_frame = CreateWindowExW(WS_EX_ACCEPTFILES, u"ZpSdlTestWindow", u"zp sdl frame",
+                                  WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 50, 60, 200, 150, nullptr, nullptr,
+                                  nullptr, nullptr);
+        m_child = CreateWindowExW(0, u"ZpSdlTestWindow", u"", WS_CHILD | WS_VISIBLE, 40, 30, 80, 60, m_frame,
+                                  reinterpret_cast<HMENU>(5), nullptr, nullptr);
+        ASSERT_NE(m_child, nullptr);
+        zp::automation::PumpFor(300);
+    }
+    void TearDown() override {
+        if (IsWindow(m_frame)) DestroyWindow(m_frame);
+        zp::automation::PumpUntilIdle();
+    }
+    // The SDL window showing our frame, found by its title.
+    SDL_Window* RealFrame() {
+        for (Uint32 id = 1; id < 64; ++id)
+            if (SDL_Window* w = SDL_GetWindowFromID(id))
+                if (std::string(SDL_GetWindowTitle(w)) == "zp sdl frame") return w;
+        return nullptr;
+    }
+    HWND m_frame{}, m_child{};
+};
+
+COLORREF At(const std::vector<std::uint32_t>& px, int w, int x, int y) {
+    std::uint32_t p = px[static_cast<size_t>(y) * w + x];
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
+}  // namespace
+
+TEST_F(SdlBackendTest, TopLevelWindowIsARealWindowShowingItsPaint) {
+    ASSERT_TRUE(zp::automation::HasRealWindow(m_frame));
+    EXPECT_FALSE(zp::automation::HasRealWindow(m_child));
+    SDL_Window* real = RealFrame();
+    ASSERT_NE(real, nullptr);
+    EXPECT_TRUE(SDL_GetWindowFlags(real) & SDL_WINDOW_SHOWN);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(real, &w, &h);
+    EXPECT_EQ(w, 200);
+    EXPECT_EQ(h, 150);
+    EXPECT_GT(zp::automation::PresentCount(m_frame), 0u);
+    std::vector<std::uint32_t> px;
+    ASSERT_TRUE(zp::automation::ReadPresentedPixels(m_frame, px, w, h));
+    EXPECT_EQ(At(px, w, 5, 5), kFrame);
+    EXPECT_EQ(At(px, w, 40 + 10, 30 + 10), kChild);
+    EXPECT_EQ(At(px, w, 130, 100), kFrame);
+    // Presents are paced by the refresh: many changes in a burst are shown far fewer times.
+    auto before = zp::automation::PresentCount(m_frame);
+    for (int i = 0; i < 50; ++i) {
+        InvalidateRect(m_child, nullptr, FALSE);
+        UpdateWindow(m_child);
+    }
+    zp::automation::PumpFor(100);
+    auto presents = zp::automation::PresentCount(m_frame) - before;
+    EXPECT_GE(presents, 1u);
+    EXPECT_LT(presents, 20u);
+}
+
+TEST_F(SdlBackendTest, SdlEventsBecomeMessages) {
+    SDL_Window* real = RealFrame();
+    ASSERT_NE(real, nullptr);
+    Uint32 id = SDL_GetWindowID(real);
+    g_seen.clear();
+    SDL_Event ev{};
+    ev.type = SDL_MOUSEBUTTONDOWN;
+    ev.button.windowID = id;
+    ev.button.button = SDL_BUTTON_LEFT;
+    ev.button.state = SDL_PRESSED;
+    ev.button.x = 45;
+    ev.button.y = 35;
+    SDL_PushEvent(&ev);
+    ev.type = SDL_MOUSEBUTTONUP;
+    ev.button.state = SDL_RELEASED;
+    SDL_PushEvent(&ev);
+    SetFocus(m_frame);
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.windowID = id;
+    key.key.keysym.sym = SDLK_ESCAPE;
+    SDL_PushEvent(&key);
+    key.type = SDL_KEYUP;
+    SDL_PushEvent(&key);
+    zp::automation::PumpFor(100);
+    std::vector<UINT> expected = {WM_LBUTTONDOWN, static_cast<UINT>(MAKELPARAM(5, 5)), WM_KEYDOWN, VK_ESCAPE};
+    EXPECT_EQ(g_seen, expected);
+
+    // Resize by the system: the window follows with WM_SIZE.
+    SDL_Event size{};
+    size.type = SDL_WINDOWEVENT;
+    size.window.windowID = id;
+    size.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    size.window.data1 = 260;
+    size.window.data2 = 170;
+    SDL_PushEvent(&size);
+    zp::automation::PumpFor(100);
+    RECT rc{};
+    GetClientRect(m_frame, &rc);
+    EXPECT_EQ(rc.right, 260);
+    EXPECT_EQ(rc.bottom, 170);
+    EXPECT_EQ(g_lastSize.cx, 260);
+
+    // A dropped file.
+    g_dropped.clear();
+    SDL_Event drop{};
+    drop.type = SDL_DROPBEGIN;
+    drop.drop.windowID = id;
+    SDL_PushEvent(&drop);
+    drop.type = SDL_DROPFILE;
+    drop.drop.file = SDL_strdup("/tmp/clip.mp4");
+    SDL_PushEvent(&drop);
+    drop.type = SDL_DROPCOMPLETE;
+    drop.drop.file = nullptr;
+    SDL_PushEvent(&drop);
+    zp::automation::PumpFor(100);
+    EXPECT_EQ(g_dropped, (std::vector<std::u16string>{u"/tmp/clip.mp4"}));
+
+    // Closing the real window closes ours.
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.windowID = id;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&close);
+    zp::automation::PumpFor(100);
+    EXPECT_FALSE(IsWindow(m_frame));
+    EXPECT_EQ(RealFrame(), nullptr);
+}

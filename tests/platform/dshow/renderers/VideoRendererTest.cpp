@@ -1,0 +1,308 @@
+// The Video Renderer: its window under an owner, frames shown in the headless display, scaling,
+// repainting, the message drain and IBasicVideo's rectangles.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+#include "TestFilters.h"
+#include "VideoTestSupport.h"
+#include "atlbase.h"
+#include "dshow.h"
+#include "zp/DisplayBackend.h"
+#include "zp/dshow/SystemClock.h"
+
+namespace zp::test {
+namespace {
+
+struct ComScope {
+    ComScope() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
+    ~ComScope() { CoUninitialize(); }
+};
+
+// A source that delivers the same frame `count` times, 40 ms apart.
+CComPtr<PushSource> FrameSource(const dshow::MediaType& mt, std::vector<BYTE> frame, int count, int buffers = 2) {
+    const long size = long(frame.size());
+    return Make<PushSource>(mt, size, [frame, count, size](int i, BYTE* data, long cap, REFERENCE_TIME& start,
+                                                           REFERENCE_TIME& stop) -> long {
+        if (i >= count || cap < size) return 0;
+        std::memcpy(data, frame.data(), size_t(size));
+        start = REFERENCE_TIME(i) * 400000;
+        stop = start + 400000;
+        return size;
+    }, buffers);
+}
+
+// True when the window area at (x0, y0) shows the picture, scaled by `scale`, away from block edges.
+bool Shows(HWND top, int x0, int y0, const std::vector<uint32_t>& picture, int scale, int tolerance) {
+    for (int y = 0; y < kVideoHeight; ++y)
+        for (int x = 0; x < kVideoWidth; ++x) {
+            const int bx = x % kBlock, by = y % kBlock;
+            if (bx < 2 || bx > kBlock - 3 || by < 2 || by > kBlock - 3) continue;
+            const uint32_t got = SurfacePixel(top, x0 + x * scale + scale / 2, y0 + y * scale + scale / 2);
+            if ((got >> 24) != 0xFF || PixelDistance(got, picture[size_t(y) * kVideoWidth + x]) > tolerance) return false;
+        }
+    return true;
+}
+
+class VideoRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_VideoRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                         reinterpret_cast<void**>(&m_renderer)));
+        ASSERT_EQ(S_OK, m_renderer->QueryInterface(IID_IVideoWindow, reinterpret_cast<void**>(&m_window)));
+        ASSERT_EQ(S_OK, m_renderer->QueryInterface(IID_IBasicVideo, reinterpret_cast<void**>(&m_basic)));
+        ASSERT_TRUE(m_owner.Handle());
+    }
+    void TearDown() override {
+        if (!m_chain.empty()) {
+            StopChain(m_chain);
+            DisconnectAll(m_chain);
+        }
+        if (m_window) m_window->put_Owner(0);
+    }
+    // Connects a source of the picture in `subtype` to the renderer and runs it.
+    void Play(REFGUID subtype, int count = 3, int buffers = 2) {
+        const dshow::MediaType mt = dshow::MakeVideoType(subtype, kVideoWidth, kVideoHeight, 400000);
+        m_source = FrameSource(mt, ToSubtype(m_picture, kVideoWidth, kVideoHeight, subtype), count, buffers);
+        CComPtr<IPin> in = PinOf(m_renderer, PINDIR_INPUT);
+        ASSERT_EQ(S_OK, m_source->Output()->Connect(in, &mt));
+        m_chain = {m_source, m_renderer};
+        RunChain(m_chain);
+    }
+    void Own(int left, int top, int width, int height) {
+        ASSERT_EQ(S_OK, m_window->put_Owner(reinterpret_cast<OAHWND>(m_owner.Handle())));
+        ASSERT_EQ(S_OK, m_window->SetWindowPosition(left, top, width, height));
+        ASSERT_EQ(S_OK, m_window->put_Visible(OATRUE));
+    }
+
+    ComScope m_com;
+    OwnerWindow m_owner{200, 150};
+    CComPtr<IBaseFilter> m_renderer;
+    CComPtr<IVideoWindow> m_window;
+    CComPtr<IBasicVideo> m_basic;
+    CComPtr<PushSource> m_source;
+    std::vector<IBaseFilter*> m_chain;
+    std::vector<uint32_t> m_picture = ReferencePicture();
+};
+
+TEST_F(VideoRendererTest, OwnerMakesTheWindowItsChild) {
+    HWND owner = m_owner.Handle();
+    EXPECT_EQ(nullptr, FirstChild(owner));
+    ASSERT_EQ(S_OK, m_window->put_Owner(reinterpret_cast<OAHWND>(owner)));
+    HWND video = FirstChild(owner);
+    ASSERT_NE(nullptr, video);
+    EXPECT_EQ(owner, GetParent(video));
+    EXPECT_TRUE(GetWindowLongW(video, GWL_STYLE) & WS_CHILD);
+    OAHWND got = 0;
+    ASSERT_EQ(S_OK, m_window->get_Owner(&got));
+    EXPECT_EQ(reinterpret_cast<OAHWND>(owner), got);
+    ASSERT_EQ(S_OK, m_window->put_WindowStyle(WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN));
+    LONG style = 0;
+    ASSERT_EQ(S_OK, m_window->get_WindowStyle(&style));
+    EXPECT_EQ(LONG(WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN), style & ~LONG(WS_VISIBLE));
+    ASSERT_EQ(S_OK, m_window->SetWindowPosition(10, 20, 64, 48));
+    LONG l = 0, t = 0, w = 0, h = 0;
+    ASSERT_EQ(S_OK, m_window->GetWindowPosition(&l, &t, &w, &h));
+    EXPECT_EQ(10, l);
+    EXPECT_EQ(20, t);
+    EXPECT_EQ(64, w);
+    EXPECT_EQ(48, h);
+    // Released by its owner, it is a window of its own again.
+    ASSERT_EQ(S_OK, m_window->put_Owner(0));
+    EXPECT_EQ(nullptr, FirstChild(owner));
+    EXPECT_FALSE(GetWindowLongW(video, GWL_STYLE) & WS_CHILD);
+}
+
+TEST_F(VideoRendererTest, RefusesBadWindowArguments) {
+    EXPECT_EQ(E_INVALIDARG, m_window->put_Owner(reinterpret_cast<OAHWND>(reinterpret_cast<HWND>(0x7FFF0))));
+    EXPECT_EQ(E_INVALIDARG, m_window->put_MessageDrain(reinterpret_cast<OAHWND>(reinterpret_cast<HWND>(0x7FFF0))));
+    EXPECT_EQ(E_INVALIDARG, m_window->put_WindowStyle(WS_CHILD | WS_DISABLED));
+    EXPECT_EQ(E_INVALIDARG, m_window->SetWindowPosition(0, 0, -1, 10));
+    EXPECT_EQ(E_INVALIDARG, m_window->put_Visible(5));
+    EXPECT_EQ(E_POINTER, m_window->GetWindowPosition(nullptr, nullptr, nullptr, nullptr));
+    LONG w = 0, h = 0;
+    EXPECT_EQ(VFW_E_NOT_CONNECTED, m_basic->GetVideoSize(&w, &h));
+    // Only uncompressed video reaches the renderer.
+    const dshow::MediaType audio = dshow::MakePcmType(48000, 2);
+    auto source = Make<PushSource>(audio, 4096, [](int, BYTE*, long, REFERENCE_TIME&, REFERENCE_TIME&) { return 0L; });
+    CComPtr<IPin> in = PinOf(m_renderer, PINDIR_INPUT);
+    EXPECT_TRUE(FAILED(source->Output()->Connect(in, &audio)));
+}
+
+TEST_F(VideoRendererTest, ShowsFramePixelsInTheOwnersSurface) {
+    const GUID* subtypes[] = {&MEDIASUBTYPE_RGB32, &MEDIASUBTYPE_I420, &MEDIASUBTYPE_YV12, &MEDIASUBTYPE_NV12,
+                              &MEDIASUBTYPE_YUY2};
+    Own(10, 20, kVideoWidth, kVideoHeight);
+    for (const GUID* subtype : subtypes) {
+        SCOPED_TRACE(testing::Message() << "subtype " << std::hex << subtype->Data1);
+        FillSurface(m_owner.Handle(), 0xFF000000u);
+        Play(*subtype);
+        // What swscale itself makes of the frame is what the window must show.
+        const std::vector<uint32_t> expected =
+            FromSubtype(ToSubtype(m_picture, kVideoWidth, kVideoHeight, *subtype), kVideoWidth, kVideoHeight, *subtype);
+        EXPECT_TRUE(PumpUntil([&] { return Shows(m_owner.Handle(), 10, 20, expected, 1, 4); }, 3000));
+        // Outside the video window the owner is untouched.
+        EXPECT_EQ(0xFF000000u, SurfacePixel(m_owner.Handle(), 5, 5));
+        EXPECT_EQ(0xFF000000u, SurfacePixel(m_owner.Handle(), 10 + kVideoWidth + 2, 20));
+        StopChain(m_chain);
+        DisconnectAll(m_chain);
+        m_chain.clear();
+    }
+}
+
+TEST_F(VideoRendererTest, ScalesToTheWindowAndToTheDestination) {
+    Own(0, 0, kVideoWidth * 2, kVideoHeight * 2);
+    Play(MEDIASUBTYPE_RGB32);
+    EXPECT_TRUE(PumpUntil([&] { return Shows(m_owner.Handle(), 0, 0, m_picture, 2, 8); }, 3000));
+    // A destination rectangle of its own: the picture there, the border colour around it.
+    ASSERT_EQ(S_OK, m_window->put_BorderColor(LONG(RGB(0, 0, 255))));
+    ASSERT_EQ(S_OK, m_basic->SetDestinationPosition(32, 24, kVideoWidth, kVideoHeight));
+    EXPECT_EQ(S_FALSE, m_basic->IsUsingDefaultDestination());
+    EXPECT_TRUE(PumpUntil([&] { return Shows(m_owner.Handle(), 32, 24, m_picture, 1, 8); }, 3000));
+    EXPECT_EQ(0xFF0000FFu, SurfacePixel(m_owner.Handle(), 2, 2));
+}
+
+TEST_F(VideoRendererTest, PresentsEachFrameAtItsTime) {
+    Own(0, 0, kVideoWidth, kVideoHeight);
+    // Five solid frames, 50 ms apart, each of its own colour.
+    const dshow::MediaType mt = dshow::MakeVideoType(MEDIASUBTYPE_RGB32, kVideoWidth, kVideoHeight, 500000);
+    const long size = kVideoWidth * kVideoHeight * 4;
+    auto colour = [](int i) { return 0xFF000000u | uint32_t(40 + 40 * i) << 16 | uint32_t(200 - 30 * i); };
+    m_source = Make<PushSource>(mt, size, [colour, size](int i, BYTE* data, long cap, REFERENCE_TIME& start, REFERENCE_TIME& stop) -> long {
+        if (i >= 5 || cap < size) return 0;
+        std::fill_n(reinterpret_cast<uint32_t*>(data), kVideoWidth * kVideoHeight, colour(i));
+        start = REFERENCE_TIME(i) * 500000;
+        stop = start + 500000;
+        return size;
+    });
+    ASSERT_EQ(S_OK, m_source->Output()->Connect(PinOf(m_renderer, PINDIR_INPUT), &mt));
+    m_chain = {m_source, m_renderer};
+    CComPtr<IReferenceClock> clock;
+    ASSERT_EQ(S_OK, dshow::SystemClock::Create(&clock));
+    const auto start = std::chrono::steady_clock::now();
+    RunChain(m_chain, clock);
+    auto shown = [&](int i) { return SurfacePixel(m_owner.Handle(), 30, 20) == colour(i); };
+    ASSERT_TRUE(PumpUntil([&] { return shown(0) || shown(1); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return shown(4); }, 3000));
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(elapsed, 0.19);  // the last frame waited for its time
+    EXPECT_LT(elapsed, 1.0);
+}
+
+TEST_F(VideoRendererTest, RepaintsTheLastFrameWhenPainted) {
+    Own(0, 0, kVideoWidth, kVideoHeight);
+    // With two buffers upstream the renderer copies each frame; with four it keeps the sample.
+    for (int buffers : {2, 4}) {
+        SCOPED_TRACE(testing::Message() << buffers << " buffers");
+        FillSurface(m_owner.Handle(), 0xFF000000u);
+        Play(MEDIASUBTYPE_RGB32, 1, buffers);
+        ASSERT_TRUE(PumpUntil([&] { return Shows(m_owner.Handle(), 0, 0, m_picture, 1, 0); }, 3000));
+        StopChain(m_chain);
+        struct Case {
+            const char* how;
+            std::function<void()> invalidate;
+        };
+        const Case cases[] = {
+            {"invalidated", [&] { InvalidateRect(FirstChild(m_owner.Handle()), nullptr, TRUE); }},
+            {"owner painted",
+             [&] { m_window->NotifyOwnerMessage(reinterpret_cast<OAHWND>(m_owner.Handle()), WM_PAINT, 0, 0); }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.how);
+            FillSurface(m_owner.Handle(), 0xFF00FF00u);
+            c.invalidate();
+            EXPECT_TRUE(PumpUntil([&] { return Shows(m_owner.Handle(), 0, 0, m_picture, 1, 0); }, 3000));
+        }
+        DisconnectAll(m_chain);
+        m_chain.clear();
+    }
+}
+
+TEST_F(VideoRendererTest, MouseAndKeysOverTheVideoGoToTheDrain) {
+    OwnerWindow drain(50, 50);
+    Own(0, 0, kVideoWidth, kVideoHeight);
+    ASSERT_EQ(S_OK, m_window->put_MessageDrain(reinterpret_cast<OAHWND>(drain.Handle())));
+    OAHWND got = 0;
+    ASSERT_EQ(S_OK, m_window->get_MessageDrain(&got));
+    EXPECT_EQ(reinterpret_cast<OAHWND>(drain.Handle()), got);
+    POINT pt{20, 20};
+    ClientToScreen(FirstChild(m_owner.Handle()), &pt);
+    win::InjectMouseButton(0, true, pt.x, pt.y);
+    win::InjectMouseButton(0, false, pt.x, pt.y);
+    auto has = [&](UINT msg) {
+        const auto r = drain.Received();
+        return std::find(r.begin(), r.end(), msg) != r.end();
+    };
+    EXPECT_TRUE(PumpUntil([&] { return has(WM_LBUTTONDOWN) && has(WM_LBUTTONUP); }, 3000));
+}
+
+TEST_F(VideoRendererTest, AnOwnerDestroyedFirstLeavesAClearError) {
+    auto owner = std::make_unique<OwnerWindow>(120, 90);
+    ASSERT_EQ(S_OK, m_window->put_Owner(reinterpret_cast<OAHWND>(owner->Handle())));
+    HWND video = FirstChild(owner->Handle());
+    ASSERT_NE(nullptr, video);
+    owner.reset();  // takes the video window with it
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(video); }, 3000));
+    LONG l, t, w, h;
+    EXPECT_TRUE(PumpUntil([&] { return m_window->GetWindowPosition(&l, &t, &w, &h) == E_UNEXPECTED; }, 3000));
+    EXPECT_EQ(E_UNEXPECTED, m_window->put_Visible(OATRUE));
+    EXPECT_EQ(E_UNEXPECTED, m_window->put_Owner(reinterpret_cast<OAHWND>(m_owner.Handle())));
+    // Frames still arrive and are taken without a window to show them in.
+    Play(MEDIASUBTYPE_RGB32, 2);
+    LONG size = 0;
+    EXPECT_TRUE(PumpUntil([&] { return m_basic->GetCurrentImage(&size, nullptr) == S_OK && size > 0; }, 3000));
+}
+
+TEST_F(VideoRendererTest, BasicVideoRectanglesAndCurrentImage) {
+    Own(0, 0, kVideoWidth, kVideoHeight);
+    Play(MEDIASUBTYPE_RGB32, 1);
+    LONG w = 0, h = 0;
+    ASSERT_EQ(S_OK, m_basic->GetVideoSize(&w, &h));
+    EXPECT_EQ(kVideoWidth, w);
+    EXPECT_EQ(kVideoHeight, h);
+    struct Rect {
+        LONG l, t, w, h;
+        HRESULT expected;
+    };
+    const Rect sources[] = {{-1, 0, 10, 10, E_INVALIDARG}, {0, 0, 65, 48, E_INVALIDARG}, {0, 0, 0, 10, E_INVALIDARG},
+                            {60, 40, 8, 8, E_INVALIDARG},  {16, 8, 32, 24, S_OK}};
+    for (const Rect& r : sources) {
+        SCOPED_TRACE(testing::Message() << r.l << "," << r.t << " " << r.w << "x" << r.h);
+        EXPECT_EQ(r.expected, m_basic->SetSourcePosition(r.l, r.t, r.w, r.h));
+    }
+    LONG l, t;
+    ASSERT_EQ(S_OK, m_basic->GetSourcePosition(&l, &t, &w, &h));
+    EXPECT_EQ(16, l);
+    EXPECT_EQ(8, t);
+    EXPECT_EQ(32, w);
+    EXPECT_EQ(24, h);
+    EXPECT_EQ(S_FALSE, m_basic->IsUsingDefaultSource());
+    EXPECT_EQ(E_INVALIDARG, m_basic->SetDestinationPosition(0, 0, 0, 5));
+    // The current image is the source rectangle as a bottom-up 32-bit DIB.
+    ASSERT_TRUE(PumpUntil([&] {
+        LONG size = 0;
+        return m_basic->GetCurrentImage(&size, nullptr) == S_OK && size > 0 &&
+               [&] {
+                   std::vector<LONG> buf(size_t(size) / sizeof(LONG) + 1);
+                   if (m_basic->GetCurrentImage(&size, buf.data()) != S_OK) return false;
+                   const auto* bi = reinterpret_cast<const BITMAPINFOHEADER*>(buf.data());
+                   const auto* bits = reinterpret_cast<const uint32_t*>(bi + 1);
+                   if (bi->biWidth != 32 || bi->biHeight != 24 || bi->biBitCount != 32) return false;
+                   for (int y = 0; y < 24; ++y)
+                       for (int x = 0; x < 32; ++x)
+                           if (PixelDistance(bits[size_t(23 - y) * 32 + x], m_picture[size_t(8 + y) * kVideoWidth + 16 + x]) != 0)
+                               return false;
+                   return true;
+               }();
+    }, 3000));
+    LONG small = 16;
+    std::vector<LONG> tiny(4);
+    EXPECT_EQ(E_OUTOFMEMORY, m_basic->GetCurrentImage(&small, tiny.data()));
+    ASSERT_EQ(S_OK, m_basic->SetDefaultSourcePosition());
+    EXPECT_EQ(S_OK, m_basic->IsUsingDefaultSource());
+}
+
+}  // namespace
+}  // namespace zp::test
