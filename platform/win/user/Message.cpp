@@ -249,8 +249,12 @@ bool FetchMessage(MSG& out, HWND hwnd, UINT minMsg, UINT maxMsg, UINT flags, boo
         // Input.
         bool retry = false;
         for (auto it = q->input.begin(); it != q->input.end(); ++it) {
-            UINT probe = it->msg;
-            if (!InRange(probe, minMsg, maxMsg) || !WindowMatchesLocked(it->hwnd, hwnd)) continue;
+            if (!FindWindowLocked(it->hwnd)) {  // its window is gone: drop it
+                q->input.erase(it);
+                retry = true;
+                break;
+            }
+            if (!InRange(it->msg, minMsg, maxMsg) || !WindowMatchesLocked(it->hwnd, hwnd)) continue;
             InputEvent ev = *it;
             if (remove) {
                 q->input.erase(it);

@@ -279,3 +279,35 @@ TEST_F(WindowTest, OversizedTopLevelWindowsAreClampedNotAllocated) {
     EXPECT_EQ(rc.right, 0);
     EXPECT_EQ(rc.bottom, 0);
 }
+
+// CallNextHookEx continues from the running hook whatever handle it is given, so two hooks that
+// both pass on with the newest handle each run once and creation goes ahead.
+TEST_F(WindowTest, CbtHookChainRunsEachHookOnce) {
+    static HHOOK s_newest = nullptr;
+    static int s_first = 0, s_second = 0;
+    s_first = s_second = 0;
+    HOOKPROC first = [](int code, WPARAM w, LPARAM l) -> LRESULT {
+        if (code == HCBT_CREATEWND) ++s_first;
+        return CallNextHookEx(s_newest, code, w, l);
+    };
+    HOOKPROC second = [](int code, WPARAM w, LPARAM l) -> LRESULT {
+        if (code == HCBT_CREATEWND) ++s_second;
+        return CallNextHookEx(s_newest, code, w, l);
+    };
+    HHOOK a = SetWindowsHookExW(WH_CBT, first, nullptr, GetCurrentThreadId());
+    s_newest = SetWindowsHookExW(WH_CBT, second, nullptr, GetCurrentThreadId());
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(s_newest, nullptr);
+    HWND h = Make(WS_POPUP, 0, 0, 10, 10);
+    EXPECT_NE(h, nullptr);
+    EXPECT_EQ(s_first, 1);
+    EXPECT_EQ(s_second, 1);
+    EXPECT_TRUE(UnhookWindowsHookEx(s_newest));
+    EXPECT_TRUE(UnhookWindowsHookEx(a));
+    EXPECT_FALSE(UnhookWindowsHookEx(a));
+    // A hook that refuses the creation stops it.
+    HHOOK refuse = SetWindowsHookExW(WH_CBT, [](int code, WPARAM, LPARAM) -> LRESULT { return code == HCBT_CREATEWND; },
+                                     nullptr, GetCurrentThreadId());
+    EXPECT_EQ(testwin::Create(WS_POPUP, 0, 0, 10, 10), nullptr);
+    UnhookWindowsHookEx(refuse);
+}
