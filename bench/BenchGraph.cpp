@@ -148,6 +148,7 @@ int BenchOpen(int argc, char** argv, double& figure) {
     host->FitWindow(true);
     bool shown = WaitForPixelChange(top, 640, 360, before, 10.0);
     figure = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!shown && std::getenv("ZP_BENCH_PNG")) zp::automation::SavePng(top, std::getenv("ZP_BENCH_PNG"));
     host->DestroyWindow();
     delete host;
     DestroyWindow(top);
@@ -170,6 +171,7 @@ int BenchSeek(int argc, char** argv, double& figure) {
     host->SetCurrentPos(static_cast<LONGLONG>(std::atof(argv[1]) * 1e7));
     bool shown = WaitForPixelChange(top, 640, 360, before, 10.0);
     figure = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!shown && std::getenv("ZP_BENCH_PNG")) zp::automation::SavePng(top, std::getenv("ZP_BENCH_PNG"));
     host->DestroyWindow();
     delete host;
     DestroyWindow(top);

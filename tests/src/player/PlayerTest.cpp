@@ -118,6 +118,34 @@ TEST_F(PlayerTest, SubtitleFileBesideTheVideoPutsTheFilterIn) {
     EXPECT_FALSE(m_player.m_bShowSubtitle);
 }
 
+TEST_F(PlayerTest, SubtitleBesideTheVideoShowsOnThePicture) {
+    std::string video = ClipWithSubtitle(zp::test::MediaClip(VideoSpec()), "shown-smi");
+    ASSERT_EQ(S_OK, m_player.Open(Wide(video), 1));
+    m_player.SetViewMode(VIEW_MODE_FIT);
+    ASSERT_EQ(S_OK, m_player.Play());
+    zp::automation::PumpFor(400);
+    m_player.PlayPause();
+    zp::automation::PumpFor(100);
+    std::vector<std::uint32_t> pixels;
+    int w = 0, h = 0;
+    ASSERT_TRUE(zp::automation::ReadPixels(m_host.GetSafeHwnd(), pixels, w, h));
+    // The frames are one flat grey: text shows as pixels far from it (white glyphs, black outline).
+    const std::uint32_t background = pixels[0];
+    auto textIn = [&](int top, int bottom) {
+        int count = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::uint32_t p = pixels[static_cast<size_t>(y * w + x)];
+                int d = std::abs(static_cast<int>(p & 0xFF) - static_cast<int>(background & 0xFF));
+                count += d > 60;
+            }
+        return count;
+    };
+    EXPECT_GT(textIn(h * 2 / 3, h), 200);
+    EXPECT_EQ(0, textIn(0, h / 3));
+    m_player.Stop();
+}
+
 TEST_F(PlayerTest, LongFolderNamesLookForNoSubtitleRatherThanAWrongOne) {
     namespace fs = std::filesystem;
     // A folder part longer than the split buffers can hold.

@@ -148,6 +148,10 @@ HRESULT RendererBase::ReceiveSample(IMediaSample* sample) {
     return DoRenderSample(sample);
 }
 
+void RendererBase::OnReceiveFirstSample(IMediaSample* sample) {
+    if (m_waitForClock) DoRenderSample(sample);
+}
+
 void RendererBase::WaitForEndOfStreamPlayed() {
     REFERENCE_TIME end;
     {

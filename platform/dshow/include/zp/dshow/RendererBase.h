@@ -36,8 +36,10 @@ public:
     virtual void OnFlush() {}
     virtual void OnNewSegment(REFERENCE_TIME, REFERENCE_TIME, double) {}
     // The first sample that arrives while paused (after a stop, a flush or a seek), before the
-    // sample waits for the graph to run: a video renderer shows it as the still picture.
-    virtual void OnReceiveFirstSample(IMediaSample*) {}
+    // sample waits for the graph to run. The default shows it at once through DoRenderSample in
+    // renderers that wait for the clock (video: the still picture of a paused or seeked graph);
+    // it is shown again when its time comes.
+    virtual void OnReceiveFirstSample(IMediaSample* sample);
     // Called on the streaming thread once end of stream arrived; the default waits for the last
     // sample's end time. Renderers that buffer (audio) wait until their buffer has played.
     virtual void WaitForEndOfStreamPlayed();
