@@ -52,8 +52,10 @@ int BenchParamEq(int argc, char** argv, double& figure) {
     audio.resize(audio.size() / 4 * 4);
 
     const float centres[10] = {80, 160, 320, 640, 1000, 2000, 4000, 8000, 12000, 16000};
-    const float gains[10] = {4, 3, 2, 1, 0, -1, -2, 3, 4, 5};
+    // The gains of the peer's ten bands (none 0 dB, which a band passes through untouched).
+    const float gains[10] = {2, 1.5f, 1, 0.5f, 0.25f, -0.5f, -1, 1.5f, 2, 2.5f};
     std::vector<CComPtr<IMediaObject>> bands;
+    std::vector<CComPtr<IMediaObjectInPlace>> inPlaces;
     for (int i = 0; i < 10; ++i) {
         CComPtr<IMediaObject> dmo;
         if (FAILED(CoCreateInstance(GUID_DSFX_STANDARD_PARAMEQ, nullptr, CLSCTX_INPROC_SERVER, IID_IMediaObject,
@@ -64,6 +66,7 @@ int BenchParamEq(int argc, char** argv, double& figure) {
         DSFXParamEq p{centres[i], 12.0f, gains[i]};
         if (!eq || FAILED(eq->SetAllParameters(&p))) return 5;
         bands.push_back(dmo);
+        inPlaces.push_back(CComQIPtr<IMediaObjectInPlace>(dmo));
     }
 
     // 100 ms blocks, as the graph delivers them.
@@ -71,9 +74,9 @@ int BenchParamEq(int argc, char** argv, double& figure) {
     auto start = std::chrono::steady_clock::now();
     for (size_t off = 0; off < audio.size(); off += block) {
         DWORD len = static_cast<DWORD>(std::min(block, audio.size() - off));
-        for (auto& dmo : bands) {
-            CComQIPtr<IMediaObjectInPlace> inPlace(dmo);
-            if (inPlace) {
+        for (size_t b = 0; b < bands.size(); ++b) {
+            IMediaObject* dmo = bands[b];
+            if (IMediaObjectInPlace* inPlace = inPlaces[b]) {
                 inPlace->Process(len, audio.data() + off, 0, 0);
                 continue;
             }

@@ -120,58 +120,83 @@ int BenchPlaybackCpu(int argc, char** argv, double& figure) {
 
 namespace {
 
-// Time until the host window's centre pixel changes from `before`, pumping messages.
-bool WaitForPixelChange(HWND top, int x, int y, COLORREF before, double timeoutS) {
+// A few points spread over the picture: a change at any of them means a new frame is on screen.
+constexpr POINT kProbes[] = {{320, 180}, {640, 180}, {960, 180}, {320, 360}, {640, 360},
+                             {960, 360}, {320, 540}, {640, 540}, {960, 540}};
+constexpr size_t kProbeCount = sizeof kProbes / sizeof kProbes[0];
+
+std::vector<COLORREF> Probe(HWND top) {
+    std::vector<COLORREF> colors(kProbeCount, 0);
+    for (size_t i = 0; i < kProbeCount; ++i) zp::automation::PixelAt(top, kProbes[i].x, kProbes[i].y, colors[i]);
+    return colors;
+}
+
+// Pumps messages until the host window's picture differs from `before` at any probe point.
+bool WaitForPictureChange(HWND top, const std::vector<COLORREF>& before, double timeoutS) {
     auto start = Clock::now();
     while (std::chrono::duration<double>(Clock::now() - start).count() < timeoutS) {
-        zp::automation::PumpUntilIdle(50);
-        COLORREF now = before;
-        if (zp::automation::PixelAt(top, x, y, now) && now != before) return true;
+        zp::automation::PumpUntilIdle(5);
+        if (Probe(top) != before) return true;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
     }
     return false;
 }
 
-}  // namespace
+void SaveOnFailure(HWND top, bool shown) {
+    if (!shown && std::getenv("ZP_BENCH_PNG")) zp::automation::SavePng(top, std::getenv("ZP_BENCH_PNG"));
+}
 
-int BenchOpen(int argc, char** argv, double& figure) {
-    if (argc < 1) return 2;
-    CoInitialize(nullptr);
-    HWND top = TopWindow(1280, 720);
+CZorbelPlayWnd* CreateHost(HWND top) {
     auto* host = new CZorbelPlayWnd;
     host->Create(nullptr, u"host", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 1280, 720),
                  CWnd::FromHandle(top), 1);
     zp::automation::PumpUntilIdle(500);
-    COLORREF before = 0;
-    zp::automation::PixelAt(top, 640, 360, before);
+    return host;
+}
+
+}  // namespace
+
+// Opening a clip in the host and starting it, as a user does, until its first frame is on screen.
+int BenchOpen(int argc, char** argv, double& figure) {
+    if (argc < 1) return 2;
+    CoInitialize(nullptr);
+    HWND top = TopWindow(1280, 720);
+    CZorbelPlayWnd* host = CreateHost(top);
+    const std::vector<COLORREF> before = Probe(top);
+    const CString path = Wide(argv[0]);
     auto start = Clock::now();
-    host->SetMediaFile(Wide(argv[0]), 3);
+    host->SetMediaFile(path, 3);
     host->FitWindow(true);
-    bool shown = WaitForPixelChange(top, 640, 360, before, 10.0);
+    host->MediaPlay();
+    bool shown = WaitForPictureChange(top, before, 10.0);
     figure = std::chrono::duration<double>(Clock::now() - start).count();
-    if (!shown && std::getenv("ZP_BENCH_PNG")) zp::automation::SavePng(top, std::getenv("ZP_BENCH_PNG"));
+    SaveOnFailure(top, shown);
+    host->MediaStop();
     host->DestroyWindow();
     delete host;
     DestroyWindow(top);
     return shown ? 0 : 4;
 }
 
+// A seek of the paused clip until the frame at the new position is on screen.
 int BenchSeek(int argc, char** argv, double& figure) {
     if (argc < 2) return 2;
     CoInitialize(nullptr);
     HWND top = TopWindow(1280, 720);
-    auto* host = new CZorbelPlayWnd;
-    host->Create(nullptr, u"host", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 1280, 720),
-                 CWnd::FromHandle(top), 1);
+    CZorbelPlayWnd* host = CreateHost(top);
     host->SetMediaFile(Wide(argv[0]), 3);
     host->FitWindow(true);
-    zp::automation::PumpFor(500);
-    COLORREF before = 0;
-    zp::automation::PixelAt(top, 640, 360, before);
+    host->MediaPlay();
+    zp::automation::PumpFor(300);
+    host->MediaPlay();  // pause: the seek then shows the one frame at the new position
+    zp::automation::PumpFor(300);
+    const std::vector<COLORREF> before = Probe(top);
     auto start = Clock::now();
     host->SetCurrentPos(static_cast<LONGLONG>(std::atof(argv[1]) * 1e7));
-    bool shown = WaitForPixelChange(top, 640, 360, before, 10.0);
+    bool shown = WaitForPictureChange(top, before, 10.0);
     figure = std::chrono::duration<double>(Clock::now() - start).count();
-    if (!shown && std::getenv("ZP_BENCH_PNG")) zp::automation::SavePng(top, std::getenv("ZP_BENCH_PNG"));
+    SaveOnFailure(top, shown);
+    host->MediaStop();
     host->DestroyWindow();
     delete host;
     DestroyWindow(top);

@@ -45,7 +45,7 @@ absolute() {  # name target unit ours
   awk -v n="$name" -v o="$ours" -v t="$target" -v u="$unit" 'BEGIN { printf "%s: ours %.4f %s (target %s)\n", n, o, u, t }'
 }
 
-EQ="equalizer=f=80:t=o:w=1:g=2,equalizer=f=160:t=o:w=1:g=1.5,equalizer=f=320:t=o:w=1:g=1,equalizer=f=640:t=o:w=1:g=0.5,equalizer=f=1000:t=o:w=1:g=0,equalizer=f=2000:t=o:w=1:g=-0.5,equalizer=f=4000:t=o:w=1:g=-1,equalizer=f=8000:t=o:w=1:g=1.5,equalizer=f=12000:t=o:w=1:g=2,equalizer=f=16000:t=o:w=1:g=2.5"
+EQ="equalizer=f=80:t=o:w=1:g=2,equalizer=f=160:t=o:w=1:g=1.5,equalizer=f=320:t=o:w=1:g=1,equalizer=f=640:t=o:w=1:g=0.5,equalizer=f=1000:t=o:w=1:g=0.25,equalizer=f=2000:t=o:w=1:g=-0.5,equalizer=f=4000:t=o:w=1:g=-1,equalizer=f=8000:t=o:w=1:g=1.5,equalizer=f=12000:t=o:w=1:g=2,equalizer=f=16000:t=o:w=1:g=2.5"
 
 compare "decode-render-1080p-to-720p" "<= 1.05" \
   "$(median "$BIN" decode "$DATA/clip1080.mp4" 1280 720)" \

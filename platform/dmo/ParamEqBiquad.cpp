@@ -4,6 +4,9 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zp::dmo {
 namespace {
@@ -68,47 +71,102 @@ namespace {
 
 inline double ToDouble(int16_t v) { return v; }
 inline double ToDouble(float v) { return v; }
-// Rounds to nearest and saturates; the offset keeps the truncating conversion on positive values.
+// Rounds to nearest and saturates without branches; the offset keeps the truncating conversion
+// on positive values.
 inline void Store(int16_t* p, double y) {
+#if defined(__SSE2__)
+    const __m128d c = _mm_min_sd(_mm_max_sd(_mm_set_sd(y), _mm_set_sd(-32768.0)), _mm_set_sd(32767.0));
+    *p = static_cast<int16_t>(_mm_cvttsd_si32(_mm_add_sd(c, _mm_set_sd(32768.5))) - 32768);
+#else
     const double c = y > 32767.0 ? 32767.0 : (y < -32768.0 ? -32768.0 : y);
     *p = static_cast<int16_t>(static_cast<int>(c + 32768.5) - 32768);
+#endif
 }
 inline void Store(float* p, double y) { *p = static_cast<float>(y); }
 
-// Direct form I, with the one term that depends on the previous output added last: the
-// recursion from one output to the next is then a single multiply and subtract. Stereo runs both
-// channels in one pass so the two recursions overlap.
+// One channel's recursion, two samples per step. With u the feed-forward part
+// (b0 x[n] + b1 x[n-1] + b2 x[n-2]), the output is y[n] = u[n] - a1 y[n-1] - a2 y[n-2], and
+// substituting it into the next one gives
+//   y[n+1] = u[n+1] - a1 u[n] + (a1^2 - a2) y[n-1] + a1 a2 y[n-2],
+// so both outputs of a step come from the same two earlier outputs: the chain from one step to
+// the next is one multiply and two adds for two samples instead of two multiplies and two adds.
+struct Channel {
+    double x1, x2, y1, y2;
+
+    explicit Channel(const ParamEqBiquad::State& s) : x1(s.x1), x2(s.x2), y1(s.y1), y2(s.y2) {}
+    ParamEqBiquad::State Saved() const { return {x1, x2, Flush(y1), Flush(y2)}; }
+
+    // Two samples x0, x1n in, y0, y1n out.
+    // The outputs may be the inputs' own places: both inputs are read before either is written.
+    inline void Pair(const ParamEqCoefficients& c, double p11, double p12, double x0, double xn, double& out0,
+                     double& outn) {
+        const double u0 = c.b0 * x0 + c.b1 * x1 + c.b2 * x2;
+        const double un = c.b0 * xn + c.b1 * x0 + c.b2 * x1;
+        const double y0 = (u0 - c.a2 * y2) - c.a1 * y1;
+        const double yn = ((un - c.a1 * u0) + p12 * y2) + p11 * y1;
+        x2 = x0, x1 = xn, y2 = y0, y1 = yn;
+        out0 = y0;
+        outn = yn;
+    }
+    inline double One(const ParamEqCoefficients& c, double x) {
+        const double y = (c.b0 * x + c.b1 * x1 + c.b2 * x2 - c.a2 * y2) - c.a1 * y1;
+        x2 = x1, x1 = x, y2 = y1, y1 = y;
+        return y;
+    }
+};
+
+// Samples go through in chunks: read into one array of doubles per channel, filtered there
+// (the recursion then runs on registers alone), and written back rounded and saturated.
+constexpr size_t kChunk = 256;
+
 template <class Sample>
 void RunBiquad(const ParamEqCoefficients& c, std::vector<ParamEqBiquad::State>& state, Sample* samples, size_t frames,
                size_t channels) {
+    const double p11 = c.a1 * c.a1 - c.a2, p12 = c.a1 * c.a2;
     if (channels == 2) {
-        ParamEqBiquad::State l = state[0], r = state[1];
-        Sample* p = samples;
-        for (size_t i = 0; i < frames; ++i, p += 2) {
-            const double xl = ToDouble(p[0]), xr = ToDouble(p[1]);
-            const double tl = c.b0 * xl + c.b1 * l.x1 + c.b2 * l.x2 - c.a2 * l.y2;
-            const double tr = c.b0 * xr + c.b1 * r.x1 + c.b2 * r.x2 - c.a2 * r.y2;
-            const double yl = tl - c.a1 * l.y1, yr = tr - c.a1 * r.y1;
-            l.x2 = l.x1, l.x1 = xl, l.y2 = l.y1, l.y1 = yl;
-            r.x2 = r.x1, r.x1 = xr, r.y2 = r.y1, r.y1 = yr;
-            Store(p, yl);
-            Store(p + 1, yr);
+        // Both channels in one pass so that their recursions overlap.
+        Channel l(state[0]), r(state[1]);
+        alignas(16) double bl[kChunk], br[kChunk];
+        for (size_t done = 0; done < frames;) {
+            const size_t n = std::min(kChunk, frames - done);
+            Sample* p = samples + 2 * done;
+            for (size_t i = 0; i < n; ++i) {
+                bl[i] = ToDouble(p[2 * i]);
+                br[i] = ToDouble(p[2 * i + 1]);
+            }
+            size_t i = 0;
+            for (; i + 1 < n; i += 2) {
+                l.Pair(c, p11, p12, bl[i], bl[i + 1], bl[i], bl[i + 1]);
+                r.Pair(c, p11, p12, br[i], br[i + 1], br[i], br[i + 1]);
+            }
+            if (i < n) {
+                bl[i] = l.One(c, bl[i]);
+                br[i] = r.One(c, br[i]);
+            }
+            for (i = 0; i < n; ++i) {
+                Store(p + 2 * i, bl[i]);
+                Store(p + 2 * i + 1, br[i]);
+            }
+            done += n;
         }
-        state[0] = {l.x1, l.x2, Flush(l.y1), Flush(l.y2)};
-        state[1] = {r.x1, r.x2, Flush(r.y1), Flush(r.y2)};
+        state[0] = l.Saved();
+        state[1] = r.Saved();
         return;
     }
     for (size_t ch = 0; ch < channels; ++ch) {
-        ParamEqBiquad::State st = state[ch];
-        Sample* p = samples + ch;
-        for (size_t i = 0; i < frames; ++i, p += channels) {
-            const double x = ToDouble(*p);
-            const double t = c.b0 * x + c.b1 * st.x1 + c.b2 * st.x2 - c.a2 * st.y2;
-            const double y = t - c.a1 * st.y1;
-            st.x2 = st.x1, st.x1 = x, st.y2 = st.y1, st.y1 = y;
-            Store(p, y);
+        Channel st(state[ch]);
+        alignas(16) double b[kChunk];
+        for (size_t done = 0; done < frames;) {
+            const size_t n = std::min(kChunk, frames - done);
+            Sample* p = samples + channels * done + ch;
+            for (size_t i = 0; i < n; ++i) b[i] = ToDouble(p[channels * i]);
+            size_t i = 0;
+            for (; i + 1 < n; i += 2) st.Pair(c, p11, p12, b[i], b[i + 1], b[i], b[i + 1]);
+            if (i < n) b[i] = st.One(c, b[i]);
+            for (i = 0; i < n; ++i) Store(p + channels * i, b[i]);
+            done += n;
         }
-        state[ch] = {st.x1, st.x2, Flush(st.y1), Flush(st.y2)};
+        state[ch] = st.Saved();
     }
 }
 

@@ -55,6 +55,12 @@ void CControlBar::Layout() {
     m_rcTime = CRect(x + kGap, y, rc.right - 8, y + kButton);
 }
 
+CRect CControlBar::ButtonRect(UINT nID) const {
+    for (const Button& b : m_buttons)
+        if (b.nID == nID) return b.rc;
+    return CRect(0, 0, 0, 0);
+}
+
 void CControlBar::SetPosition(LONGLONG llPos, LONGLONG llDuration) {
     if (llPos == m_llPos && llDuration == m_llDuration) return;
     m_llPos = llPos;

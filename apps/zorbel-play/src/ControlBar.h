@@ -43,6 +43,10 @@ public:
     void SetPlaying(bool bPlaying);
     void SetVolume(long lVolume, bool bMute);
     void SetStatus(const CString& strStatus);
+    const CString& GetStatus() const { return m_strStatus; }
+    // Where the parts are, in the bar's client coordinates.
+    CRect ButtonRect(UINT nID) const;
+    CRect SeekRect() const { return m_rcSeek; }
 
 protected:
     void OnPaint();

@@ -2,6 +2,7 @@
 #include "MainFrame.h"
 
 #include <shellapi.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@ namespace {
 
 constexpr UINT kPlayerID = 100;
 constexpr UINT kBarID = 101;
+constexpr UINT kMenuID = 102;
 constexpr UINT_PTR kTimerPlayFor = 1;
 constexpr UINT_PTR kTimerProgress = 2;
 constexpr UINT_PTR kTimerStart = 3;
@@ -63,10 +65,11 @@ CMainFrame::~CMainFrame() = default;
 
 int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     if (CFrameWnd::OnCreate(lpCreateStruct) == -1) return -1;
-    if (!m_wndPlayer.Create(nullptr, u"Player", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 16, 16), this,
+    if (!m_wndPlayer.Create(nullptr, u"Player", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, CRect(0, 0, 16, 16), this,
                             kPlayerID))
         return -1;
     if (!m_wndBar.Create(this, kBarID)) return -1;
+    if (!m_wndMenu.Create(this, kMenuID)) return -1;
     m_wndPlayer.SetESCKeyMSGID(ID_CTRL_LEAVE_FULLSCREEN);
     DragAcceptFiles(TRUE);
     LayoutChildren();
@@ -98,7 +101,13 @@ void CMainFrame::LayoutChildren() {
         m_wndPlayer.MoveWindow(0, 0, rc.Width(), rc.Height() - bar > 1 ? rc.Height() - bar : 1);
         m_wndBar.MoveWindow(0, rc.Height() - bar, rc.Width(), bar);
     }
-    m_wndBar.ShowWindow(bBar ? SW_SHOW : SW_HIDE);
+    if (bBar) {
+        // Above the host, which covers the whole window in full screen.
+        m_wndBar.SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+        m_wndBar.Invalidate(FALSE);
+    } else {
+        m_wndBar.ShowWindow(SW_HIDE);
+    }
     m_wndPlayer.SetMouseEventRect(CRect(0, rc.Height() - bar, rc.Width(), rc.Height()));
 }
 
@@ -112,38 +121,77 @@ void CMainFrame::Fail(const CString& strWhat, unsigned long ulCode, int nExitCod
     Finish(nExitCode);
 }
 
-bool CMainFrame::OpenFile(const CString& strPath, int nMediaType, bool bApplyOptions) {
+void CMainFrame::ReportOpenFailure(const CString& strMessage, unsigned long ulCode, int nExitCode, bool bFatal) {
+    if (bFatal) {
+        Fail(strMessage, ulCode, nExitCode);
+        return;
+    }
+    // A file dropped or chosen later: the window stays, the bar and stderr say what went wrong.
+    CString strCode;
+    strCode.Format(u" (error code %lu)", ulCode);
+    std::fprintf(stderr, "zorbel-play: %s\n", Utf8(strMessage + strCode).c_str());
+    m_wndBar.SetStatus(strMessage + strCode);
+}
+
+bool CMainFrame::OpenMedia(const CString& strPath, int nMediaType) { return OpenFile(strPath, nMediaType, false, false); }
+
+bool CMainFrame::OpenFile(const CString& strPath, int nMediaType, bool bApplyOptions, bool bFatal) {
     std::string path = Utf8(strPath);
-    if (access(path.c_str(), R_OK) != 0) {
-        Fail(u"cannot open " + strPath + u": no such file or not readable", 1, 2);
+    struct stat st {};
+    if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(path.c_str(), R_OK) != 0) {
+        ReportOpenFailure(u"cannot open " + strPath + u": no such file or not readable", ERROR_FILE_NOT_FOUND, 2,
+                          bFatal);
         return false;
     }
     if (nMediaType == 0) nMediaType = MediaTypeForPath(path);
+    m_wndPlayer.MediaStop();
     m_nMediaType = nMediaType;
     m_llPos = 0;
     m_llDuration = 0;
     m_bPlaying = false;
+    m_bAnimated = false;
     m_nRingtoneSilentTicks = 0;
-    m_wndPlayer.MediaStop();
-    m_wndPlayer.SetMediaFile(strPath, nMediaType);
-    // The control window reaches the player of the current media type only.
+    // The control window reaches only the player of the media type current at the call, and the
+    // open report of an audio file comes during SetMediaFile: name it for the new type first.
+    m_wndPlayer.SetDefaultType(nMediaType);
     m_wndPlayer.SetControlWnd(this);
-    unsigned long ulError = m_wndPlayer.GetErrorCode();
-    if (ulError != 0) {
-        Fail(u"cannot play " + strPath, ulError, 3);
-        return false;
+    m_wndPlayer.SetMediaFile(strPath, nMediaType);
+    m_wndPlayer.SetControlWnd(this);
+    if (nMediaType == 3 || nMediaType == 4) {
+        unsigned long ulError = m_wndPlayer.GetErrorCode();
+        if (ulError != 0) {
+            ReportOpenFailure(u"cannot play " + strPath, ulError, 3, bFatal);
+            return false;
+        }
+    } else if (nMediaType == 2) {
+        // The photo window reports no error code; a picture that did not load has no information.
+        zorbel_photo_info info;
+        if (!m_wndPlayer.GetPhotoInfo(&info)) {
+            ReportOpenFailure(u"cannot show " + strPath + u": not a picture that can be read", 0, 3, bFatal);
+            return false;
+        }
+        m_bAnimated = m_wndPlayer.IsAnimate() != 0;
     }
     m_llDuration = m_wndPlayer.GetDuration();
     if (bApplyOptions) ApplyOptions();
     if (nMediaType == 3 || nMediaType == 4) {
-        if (m_opt.seek >= 0) m_wndPlayer.SetCurrentPos(static_cast<LONGLONG>(m_opt.seek * 10000000.0));
+        if (m_opt.seek >= 0 && bApplyOptions) {
+            m_llPos = static_cast<LONGLONG>(m_opt.seek * 10000000.0);
+            m_wndPlayer.SetCurrentPos(m_llPos);
+        }
+        m_wndPlayer.MediaPlay();
+        m_bPlaying = m_wndPlayer.IsPlaying() != 0;
+    } else if (nMediaType == 2 && m_bAnimated) {
+        // An animation plays with the photo window's play.
         m_wndPlayer.MediaPlay();
         m_bPlaying = true;
     }
     m_wndBar.SetPlaying(m_bPlaying);
     m_wndBar.SetPosition(m_llPos, m_llDuration);
-    CString strTitle = u"zorbel-play - " + strPath;
-    SetWindowText(strTitle);
+    m_wndBar.SetStatus(CString());
+    SetWindowText(u"zorbel-play - " + strPath);
+    // Keys reach the host (and through it this window): Esc leaves full screen there.
+    m_wndPlayer.SetFocus();
     return true;
 }
 
@@ -204,10 +252,25 @@ void CMainFrame::ApplyEqPreset(int nIndex) {
 
 void CMainFrame::SetFullScreen(bool bFullScreen) {
     if (bFullScreen == m_bFullScreen) return;
+    m_wndMenu.Close();
     m_bFullScreen = bFullScreen;
     m_bBarShown = !bFullScreen;
+    // The host only learns of full screen; sizing it (through this window) is the application's.
     m_wndPlayer.FullScreenView(bFullScreen ? 1 : 0);
+    if (bFullScreen) {
+        GetWindowRect(&m_rcRestore);
+        m_dwRestoreStyle = static_cast<DWORD>(GetWindowLongW(m_hWnd, GWL_STYLE));
+        SetWindowLongW(m_hWnd, GWL_STYLE,
+                       static_cast<LONG>((m_dwRestoreStyle & ~static_cast<DWORD>(WS_OVERLAPPEDWINDOW)) | WS_POPUP));
+        SetWindowPos(&CWnd::wndTop, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                     SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    } else {
+        SetWindowLongW(m_hWnd, GWL_STYLE, static_cast<LONG>(m_dwRestoreStyle));
+        SetWindowPos(nullptr, m_rcRestore.left, m_rcRestore.top, m_rcRestore.Width(), m_rcRestore.Height(),
+                     SWP_NOZORDER | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    }
     LayoutChildren();
+    m_wndPlayer.SetFocus();
 }
 
 void CMainFrame::PrintPhotoInfo() {
@@ -222,13 +285,7 @@ void CMainFrame::PrintPhotoInfo() {
 
 void CMainFrame::Command(UINT nID) {
     switch (nID) {
-    case ID_CTRL_PLAYPAUSE:
-        if (m_nMediaType == 3 || m_nMediaType == 4 || m_nMediaType == 2) {
-            m_wndPlayer.MediaPlay();
-            m_bPlaying = m_wndPlayer.IsPlaying() != 0;
-            m_wndBar.SetPlaying(m_bPlaying);
-        }
-        break;
+    case ID_CTRL_PLAYPAUSE: TogglePlay(); break;
     case ID_CTRL_STOP:
         m_wndPlayer.MediaStop();
         m_bPlaying = false;
@@ -286,6 +343,47 @@ void CMainFrame::Command(UINT nID) {
     }
 }
 
+void CMainFrame::TogglePlay() {
+    if (m_nMediaType == 3 || m_nMediaType == 4) {
+        // MediaPlay toggles between playing and paused.
+        m_wndPlayer.MediaPlay();
+        m_bPlaying = m_wndPlayer.IsPlaying() != 0;
+    } else if (m_nMediaType == 2 && m_bAnimated) {
+        // The photo window's play only starts; its stop holds the animation.
+        if (m_bPlaying)
+            m_wndPlayer.MediaStop();
+        else
+            m_wndPlayer.MediaPlay();
+        m_bPlaying = !m_bPlaying;
+    }
+    m_wndBar.SetPlaying(m_bPlaying);
+}
+
+void CMainFrame::OpenMenu() {
+    std::vector<CContextMenu::Item> items = {
+        {ID_CTRL_PLAYPAUSE, m_bPlaying ? u"Pause\tSpace" : u"Play\tSpace"},
+        {ID_CTRL_STOP, u"Stop\tS"},
+        {ID_CTRL_MUTE, m_bMute ? u"Sound on\tM" : u"Mute\tM"},
+        {ID_CTRL_SUBTITLES, m_bSubtitles ? u"Subtitles off" : u"Subtitles on"},
+        {ID_CTRL_FULLSCREEN, m_bFullScreen ? u"Leave full screen\tEsc" : u"Full screen\tF"},
+        {ID_CTRL_FIT, u"Fit\t0"},
+        {ID_CTRL_ROTATE, u"Rotate 90\tR"},
+        {ID_CTRL_INFO, u"Photo information\tI"},
+        {ID_CTRL_QUIT, u"Quit\tQ"},
+    };
+    // Tabs separate the key from the text; the menu shows both with spaces.
+    for (auto& item : items) item.strText.Replace(u"\t", u"   ");
+    POINT pt{0, 0};
+    GetCursorPos(&pt);
+    ScreenToClient(&pt);
+    m_wndMenu.Open(items, CPoint(pt.x, pt.y));
+}
+
+bool CMainFrame::IsInPlayer(HWND hWnd) const {
+    HWND hPlayer = m_wndPlayer.GetSafeHwnd();
+    return hPlayer && hWnd && (hWnd == hPlayer || ::IsChild(hPlayer, hWnd));
+}
+
 bool CMainFrame::HandleKey(UINT nKey) {
     switch (nKey) {
     case VK_SPACE: Command(ID_CTRL_PLAYPAUSE); return true;
@@ -328,12 +426,35 @@ bool CMainFrame::HandleKey(UINT nKey) {
 }
 
 BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
-    // Keys of the whole window; ESC goes on to the host, which leaves full screen through the
-    // command id it was given.
-    if (pMsg && pMsg->message == WM_KEYDOWN && pMsg->wParam != VK_ESCAPE) {
+    if (pMsg && pMsg->message == WM_KEYDOWN) {
+        if (m_wndMenu.IsOpen()) {
+            // An open menu takes Esc; other keys close it and act as usual.
+            m_wndMenu.Close();
+            if (pMsg->wParam == VK_ESCAPE) return TRUE;
+        }
+        if (pMsg->wParam == VK_ESCAPE) {
+            // Esc goes to the host, which leaves full screen through the command id it was given;
+            // a key meant for the host or a child of it gets there by itself.
+            if (!IsInPlayer(pMsg->hwnd)) m_wndPlayer.SendMessage(WM_KEYDOWN, pMsg->wParam, pMsg->lParam);
+            return IsInPlayer(pMsg->hwnd) ? FALSE : TRUE;
+        }
         if (HandleKey(static_cast<UINT>(pMsg->wParam))) return TRUE;
     }
     return CFrameWnd::PreTranslateMessage(pMsg);
+}
+
+LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // The host passes mouse messages and Esc on to its parent: with --events they are listed too.
+    switch (message) {
+    case WM_MOUSEMOVE: m_log.Write("WM_MOUSEMOVE", message, wParam, lParam); break;
+    case WM_LBUTTONDOWN: m_log.Write("WM_LBUTTONDOWN", message, wParam, lParam); break;
+    case WM_LBUTTONUP: m_log.Write("WM_LBUTTONUP", message, wParam, lParam); break;
+    case WM_KEYDOWN:
+        if (wParam == VK_ESCAPE) m_log.Write("WM_KEYDOWN", message, wParam, lParam);
+        break;
+    default: break;
+    }
+    return CFrameWnd::WindowProc(message, wParam, lParam);
 }
 
 LRESULT CMainFrame::OnCommandMessage(WPARAM wParam, LPARAM lParam) {
@@ -345,14 +466,20 @@ LRESULT CMainFrame::OnCommandMessage(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CMainFrame::OnNcLButtonDownMessage(WPARAM wParam, LPARAM lParam) {
     m_log.Write("WM_NCLBUTTONDOWN", WM_NCLBUTTONDOWN, wParam, lParam);
-    return Default();
+    if (wParam == HTCAPTION && !m_bFullScreen) {
+        // The host sends the press point in its own client coordinates; the caption drag works in
+        // screen coordinates, so it starts from where the pointer was at the press.
+        DWORD dwPos = GetMessagePos();
+        return DefWindowProc(WM_NCLBUTTONDOWN, wParam, static_cast<LPARAM>(dwPos));
+    }
+    return 0;
 }
 
 LRESULT CMainFrame::OnGraphNotify(WPARAM wParam, LPARAM lParam) {
     if (wParam == 1 && lParam) {
         m_llPos = *reinterpret_cast<const LONGLONG*>(lParam);
         if (m_llDuration <= 0) m_llDuration = m_wndPlayer.GetDuration();
-        m_log.Write("UM_GRAPH_NOTIFY", UM_GRAPH_NOTIFY, wParam, 0,
+        m_log.Write("UM_GRAPH_NOTIFY", UM_GRAPH_NOTIFY, wParam, lParam,
                     "\"position\":" + std::to_string(m_llPos) + ",\"duration\":" + std::to_string(m_llDuration));
         m_wndBar.SetPosition(m_llPos, m_llDuration);
         // The end of a medium shows only as the position reaching the duration (a ringtone
@@ -363,15 +490,14 @@ LRESULT CMainFrame::OnGraphNotify(WPARAM wParam, LPARAM lParam) {
             if (bEnd) Finish(0);
         }
     } else if (wParam == 2) {
-        m_log.Write("UM_GRAPH_NOTIFY", UM_GRAPH_NOTIFY, wParam, 0, "\"opened\":true");
+        m_log.Write("UM_GRAPH_NOTIFY", UM_GRAPH_NOTIFY, wParam, lParam, "\"opened\":true");
     }
     return 1;
 }
 
 LRESULT CMainFrame::OnRButtonNotify(WPARAM wParam, LPARAM lParam) {
     m_log.Write("UM_RBUTTON_NOTIFY", UM_RBUTTON_NOTIFY, wParam, lParam);
-    // The small menu: play or pause from the right click.
-    Command(ID_CTRL_PLAYPAUSE);
+    OpenMenu();
     return 0;
 }
 
@@ -405,7 +531,7 @@ void CMainFrame::OnDropFiles(HDROP hDrop) {
     WCHAR szPath[4096] = {};
     if (DragQueryFileW(hDrop, 0, szPath, 4096) > 0) {
         CString strPath = szPath;
-        OpenFile(strPath, 0, false);
+        OpenMedia(strPath, 0);
     }
     DragFinish(hDrop);
 }
@@ -424,7 +550,11 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
         CString strPath = Wide(m_opt.file);
         int nType = m_opt.mediaType;
         if (nType == 0) nType = MediaTypeForPath(m_opt.file);
-        if (!OpenFile(strPath, nType, true)) return;
+        if (m_opt.info && nType != 2) {
+            Fail(u"--info needs a photo, not " + strPath, 1, 1);
+            return;
+        }
+        if (!OpenFile(strPath, nType, true, true)) return;
         if (m_opt.info) {
             PrintPhotoInfo();
             Finish(0);

@@ -7,6 +7,7 @@
 
 #include <ZorbelPlayWnd.h>
 
+#include "ContextMenu.h"
 #include "ControlBar.h"
 #include "EventLog.h"
 #include "Options.h"
@@ -18,6 +19,19 @@ public:
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
     int ExitCode() const { return m_nExitCode; }
+
+    // What the window shows and does, for the control bar, the tests and the menu.
+    CZorbelPlayWnd& Player() { return m_wndPlayer; }
+    CControlBar& Bar() { return m_wndBar; }
+    CContextMenu& Menu() { return m_wndMenu; }
+    bool IsFullScreen() const { return m_bFullScreen; }
+    bool IsBarShown() const { return m_bBarShown; }
+    bool IsPlaying() const { return m_bPlaying; }
+    int MediaType() const { return m_nMediaType; }
+    LONGLONG Position() const { return m_llPos; }
+    LONGLONG Duration() const { return m_llDuration; }
+    // Opens a file as a drop or the menu would (failures are shown, the window stays).
+    bool OpenMedia(const CString& strPath, int nMediaType);
 
 protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
@@ -33,10 +47,14 @@ protected:
     LRESULT OnCtrlVolume(WPARAM wParam, LPARAM lParam);
     LRESULT OnCommandMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnNcLButtonDownMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()
 
 private:
-    bool OpenFile(const CString& strPath, int nMediaType, bool bApplyOptions);
+    bool OpenFile(const CString& strPath, int nMediaType, bool bApplyOptions, bool bFatal);
+    void ReportOpenFailure(const CString& strMessage, unsigned long ulCode, int nExitCode, bool bFatal);
+    void OpenMenu();
+    void TogglePlay();
     void ApplyOptions();
     void Command(UINT nID);
     bool HandleKey(UINT nKey);
@@ -47,16 +65,21 @@ private:
     void Finish(int nExitCode);
     void ShowProgress();
     void Fail(const CString& strWhat, unsigned long ulCode, int nExitCode);
+    bool IsInPlayer(HWND hWnd) const;
 
     const PlayOptions& m_opt;
     CZorbelPlayWnd m_wndPlayer;
     CControlBar m_wndBar;
+    CContextMenu m_wndMenu;
     CEventLog m_log;
     int m_nMediaType = 0;
     LONGLONG m_llPos = 0;
     LONGLONG m_llDuration = 0;
     bool m_bPlaying = false;
     bool m_bFullScreen = false;
+    bool m_bAnimated = false;
+    CRect m_rcRestore;            // the window's place before full screen
+    DWORD m_dwRestoreStyle = 0;
     bool m_bBarShown = true;
     bool m_bMute = false;
     bool m_bSubtitles = true;

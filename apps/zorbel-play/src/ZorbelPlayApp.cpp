@@ -12,12 +12,20 @@ CZorbelPlayApp::CZorbelPlayApp() : CWinApp(u"zorbel-play") {}
 BOOL CZorbelPlayApp::InitInstance() {
     CoInitialize(nullptr);
     if (!m_options.audioCapture.empty()) BeginAudioCapture();
+    if (!CreateMainFrame()) {
+        std::fprintf(stderr, "zorbel-play: cannot create the main window (error code %lu)\n", static_cast<unsigned long>(GetLastError()));
+        m_nExitCode = 4;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+CMainFrame* CZorbelPlayApp::CreateMainFrame() {
     auto* pFrame = new CMainFrame(m_options);
     const int cx = m_options.width, cy = m_options.height + CControlBar::Height();
     if (!pFrame->Create(nullptr, u"zorbel-play", WS_OVERLAPPEDWINDOW, CRect(40, 40, 40 + cx, 40 + cy))) {
-        std::fprintf(stderr, "zorbel-play: cannot create the main window\n");
-        m_nExitCode = 4;
-        return FALSE;
+        // A frame whose creation failed has deleted itself with its window.
+        return nullptr;
     }
     // The host window gets exactly the asked size: the frame's client area is the host plus the bar.
     CRect rcWindow, rcClient;
@@ -28,7 +36,7 @@ BOOL CZorbelPlayApp::InitInstance() {
     m_pMainWnd = pFrame;
     pFrame->ShowWindow(SW_SHOW);
     pFrame->UpdateWindow();
-    return TRUE;
+    return pFrame;
 }
 
 int CZorbelPlayApp::ExitInstance() {

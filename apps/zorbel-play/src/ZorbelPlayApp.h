@@ -12,6 +12,9 @@ public:
     CZorbelPlayApp();
     BOOL InitInstance() override;
     int ExitInstance() override;
+    // Creates and shows the main window for m_options and makes it the main window; null when
+    // it cannot be created.
+    CMainFrame* CreateMainFrame();
 
     PlayOptions m_options;
     int m_nExitCode = 0;

@@ -16,6 +16,9 @@ FileFormat SniffFormat(const std::uint8_t* data, std::size_t size);
 
 // scaleDenom 1, 2, 4 or 8: the JPEG is decoded at that fraction of its size.
 bool DecodeJpeg(const std::uint8_t* data, std::size_t size, int scaleDenom, Picture& out);
+// The full size from a JPEG's frame header; false when the header cannot be read or the size is
+// not allowed.
+bool JpegSize(const std::uint8_t* data, std::size_t size, int& width, int& height);
 // Smallest denominator (1, 2, 4, 8) whose decoded size still covers minWidth x minHeight.
 int JpegScaleFor(const std::uint8_t* data, std::size_t size, int minWidth, int minHeight);
 bool DecodePng(const std::uint8_t* data, std::size_t size, Picture& out);

@@ -75,6 +75,19 @@ void CmykRowToBgra(const JSAMPLE* in, std::uint32_t* out, int width, bool invert
 
 }  // namespace
 
+bool JpegSize(const std::uint8_t* data, std::size_t size, int& width, int& height) {
+    width = height = 0;
+    if (!data || size < 4) return false;
+    Decompressor d;
+    if (setjmp(d.err.jump)) return false;
+    Attach(d, data, size);
+    jpeg_read_header(&d.cinfo, TRUE);
+    if (!SizeAllowed(d.cinfo.image_width, d.cinfo.image_height)) return false;
+    width = static_cast<int>(d.cinfo.image_width);
+    height = static_cast<int>(d.cinfo.image_height);
+    return true;
+}
+
 int JpegScaleFor(const std::uint8_t* data, std::size_t size, int minWidth, int minHeight) {
     Decompressor d;
     if (setjmp(d.err.jump)) return 1;

@@ -17,25 +17,119 @@ namespace {
 
 // Files beyond this size are not read at all.
 constexpr std::size_t kMaxFileBytes = std::size_t(512) << 20;
+// A JPEG of at least this many pixels is decoded at 1/8 when it loads (which checks the whole
+// file) and again at the scale each view needs when it is drawn; smaller ones decode whole at once.
+constexpr long long kDeferredJpegPixels = 4LL * 1000 * 1000;
+
+enum class Transform { RotateQuarters, FlipVert, FlipHorz };
+struct TransformStep {
+    Transform kind;
+    int quarters;  // clockwise quarter turns for RotateQuarters
+};
+
+// Quarter turns clockwise (1..3) of a picture, in place.
+void RotatePicture(Picture& pic, int quarters) {
+    const int w = pic.width, h = pic.height;
+    std::vector<std::uint32_t> out(pic.pixels.size());
+    const std::uint32_t* src = pic.pixels.data();
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            std::size_t to = 0;
+            switch (quarters) {
+            case 1: to = static_cast<std::size_t>(x) * h + (h - 1 - y); break;              // clockwise
+            case 2: to = static_cast<std::size_t>(h - 1 - y) * w + (w - 1 - x); break;      // half turn
+            case 3: to = static_cast<std::size_t>(w - 1 - x) * h + y; break;                // counter-clockwise
+            }
+            out[to] = src[static_cast<std::size_t>(y) * w + x];
+        }
+    }
+    pic.pixels = std::move(out);
+    if (quarters != 2) std::swap(pic.width, pic.height);
+}
+
+void FlipPictureVert(Picture& pic) {
+    for (int top = 0, bottom = pic.height - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(pic.pixels.begin() + static_cast<std::ptrdiff_t>(top) * pic.width,
+                         pic.pixels.begin() + static_cast<std::ptrdiff_t>(top + 1) * pic.width,
+                         pic.pixels.begin() + static_cast<std::ptrdiff_t>(bottom) * pic.width);
+}
+
+void FlipPictureHorz(Picture& pic) {
+    for (int y = 0; y < pic.height; ++y) {
+        auto row = pic.pixels.begin() + static_cast<std::ptrdiff_t>(y) * pic.width;
+        std::reverse(row, row + pic.width);
+    }
+}
+
+void ApplyStep(Picture& pic, const TransformStep& step) {
+    switch (step.kind) {
+    case Transform::RotateQuarters: RotatePicture(pic, step.quarters); break;
+    case Transform::FlipVert: FlipPictureVert(pic); break;
+    case Transform::FlipHorz: FlipPictureHorz(pic); break;
+    }
+}
 
 }  // namespace
 
+// The picture's pixels may be held at a reduced scale (`denom` 2, 4 or 8 of a large JPEG whose
+// file bytes are kept): `width` x `height` is always the full size, and the pixels at a finer
+// scale are decoded again from the bytes when a view or a pixel access needs them, replaying the
+// rotations and flips made since the load.
 class extImage::Impl {
 public:
     Picture picture;
+    int width = 0;
+    int height = 0;
+    int denom = 1;
+    std::vector<std::uint8_t> jpeg;
+    std::vector<TransformStep> steps;
     int kind = KIND_NONE;
     int frameCount = 0;
     ScaledViewCache cache;
 
     void Reset() {
         picture.Clear();
+        width = height = 0;
+        denom = 1;
+        jpeg.clear();
+        jpeg.shrink_to_fit();
+        steps.clear();
         kind = KIND_NONE;
         frameCount = 0;
         cache.Clear();
     }
 
+    bool Empty() const { return picture.Empty(); }
     int Load(LPCWSTR path, int jpegScaleMinWidth, int jpegScaleMinHeight);
+    // Makes the pixels at least as fine as 1/d of the full size. False when they cannot be
+    // decoded again (the coarser pixels stay).
+    bool EnsureScale(int d);
+    void AddStep(const TransformStep& step);
 };
+
+bool extImage::Impl::EnsureScale(int d) {
+    if (denom <= d || jpeg.empty()) return true;
+    Picture finer;
+    if (!DecodeJpeg(jpeg.data(), jpeg.size(), d, finer)) return false;
+    for (const TransformStep& step : steps) ApplyStep(finer, step);
+    picture = std::move(finer);
+    denom = d;
+    cache.Clear();
+    if (denom == 1) {
+        // Nothing finer exists: the bytes and the replay list are no longer needed.
+        jpeg.clear();
+        jpeg.shrink_to_fit();
+        steps.clear();
+    }
+    return true;
+}
+
+void extImage::Impl::AddStep(const TransformStep& step) {
+    ApplyStep(picture, step);
+    if (!jpeg.empty()) steps.push_back(step);
+    if (step.kind == Transform::RotateQuarters && step.quarters != 2) std::swap(width, height);
+    cache.Clear();
+}
 
 int extImage::Impl::Load(LPCWSTR path, int minWidth, int minHeight) {
     Reset();
@@ -44,12 +138,27 @@ int extImage::Impl::Load(LPCWSTR path, int minWidth, int minHeight) {
     Picture decoded;
     int frames = 1;
     int newKind = KIND_NONE;
+    int fullWidth = 0, fullHeight = 0;
+    int loadDenom = 1;
     bool ok = false;
     switch (SniffFormat(bytes.data(), bytes.size())) {
     case FileFormat::Jpeg: {
-        int denom = (minWidth > 0 || minHeight > 0) ? JpegScaleFor(bytes.data(), bytes.size(), minWidth, minHeight) : 1;
-        ok = DecodeJpeg(bytes.data(), bytes.size(), denom, decoded);
         newKind = KIND_JPEG;
+        if (minWidth > 0 || minHeight > 0) {
+            // The reduced picture is the picture: its size is what the caller sees.
+            int denom = JpegScaleFor(bytes.data(), bytes.size(), minWidth, minHeight);
+            ok = DecodeJpeg(bytes.data(), bytes.size(), denom, decoded);
+            fullWidth = decoded.width;
+            fullHeight = decoded.height;
+            break;
+        }
+        if (!JpegSize(bytes.data(), bytes.size(), fullWidth, fullHeight)) break;
+        if (static_cast<long long>(fullWidth) * fullHeight >= kDeferredJpegPixels) loadDenom = 8;
+        ok = DecodeJpeg(bytes.data(), bytes.size(), loadDenom, decoded);
+        if (loadDenom == 1) {
+            fullWidth = decoded.width;
+            fullHeight = decoded.height;
+        }
         break;
     }
     case FileFormat::Png:
@@ -68,7 +177,15 @@ int extImage::Impl::Load(LPCWSTR path, int minWidth, int minHeight) {
         break;
     }
     if (!ok || decoded.Empty()) return 0;
+    if (newKind != KIND_JPEG) {
+        fullWidth = decoded.width;
+        fullHeight = decoded.height;
+    }
     picture = std::move(decoded);
+    width = fullWidth;
+    height = fullHeight;
+    denom = loadDenom;
+    if (loadDenom > 1) jpeg = std::move(bytes);
     kind = newKind;
     frameCount = frames;
     return 1;
@@ -102,9 +219,9 @@ int extImage::loadFileReduced(LPCWSTR pszPath, int nMinWidth, int nMinHeight) {
 }
 
 int extImage::GetImageInfo(int* pnWidth, int* pnHeight) const {
-    const bool has = m_pImpl && !m_pImpl->picture.Empty();
-    if (pnWidth) *pnWidth = has ? m_pImpl->picture.width : 0;
-    if (pnHeight) *pnHeight = has ? m_pImpl->picture.height : 0;
+    const bool has = m_pImpl && !m_pImpl->Empty();
+    if (pnWidth) *pnWidth = has ? m_pImpl->width : 0;
+    if (pnHeight) *pnHeight = has ? m_pImpl->height : 0;
     return has ? m_pImpl->kind : KIND_NONE;
 }
 
@@ -112,21 +229,22 @@ BOOL extImage::IsAnimate() const {
     return m_pImpl && m_pImpl->kind == KIND_GIF && m_pImpl->frameCount > 1 ? TRUE : FALSE;
 }
 
-int extImage::GetFrameCount() const { return m_pImpl && !m_pImpl->picture.Empty() ? m_pImpl->frameCount : 0; }
+int extImage::GetFrameCount() const { return m_pImpl && !m_pImpl->Empty() ? m_pImpl->frameCount : 0; }
 
-BOOL extImage::IsEmpty() const { return !m_pImpl || m_pImpl->picture.Empty(); }
-int extImage::GetWidth() const { return IsEmpty() ? 0 : m_pImpl->picture.width; }
-int extImage::GetHeight() const { return IsEmpty() ? 0 : m_pImpl->picture.height; }
+BOOL extImage::IsEmpty() const { return !m_pImpl || m_pImpl->Empty(); }
+int extImage::GetWidth() const { return IsEmpty() ? 0 : m_pImpl->width; }
+int extImage::GetHeight() const { return IsEmpty() ? 0 : m_pImpl->height; }
 
 COLORREF extImage::GetPixelColor(int x, int y) const {
-    if (IsEmpty() || x < 0 || y < 0 || x >= m_pImpl->picture.width || y >= m_pImpl->picture.height)
-        return 0xFFFFFFFF;
+    if (IsEmpty() || x < 0 || y < 0 || x >= m_pImpl->width || y >= m_pImpl->height) return 0xFFFFFFFF;
+    if (!m_pImpl->EnsureScale(1)) return 0xFFFFFFFF;
     const std::uint32_t p = m_pImpl->picture.pixels[static_cast<std::size_t>(y) * m_pImpl->picture.width + x];
     return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
 }
 
 const BYTE* extImage::GetBits() const {
-    return IsEmpty() ? nullptr : reinterpret_cast<const BYTE*>(m_pImpl->picture.pixels.data());
+    if (IsEmpty() || !m_pImpl->EnsureScale(1)) return nullptr;
+    return reinterpret_cast<const BYTE*>(m_pImpl->picture.pixels.data());
 }
 
 int extImage::Rotate(int nDegrees, BOOL bCounterClockwise) {
@@ -134,52 +252,25 @@ int extImage::Rotate(int nDegrees, BOOL bCounterClockwise) {
     int quarters = ((nDegrees / 90) % 4 + 4) % 4;  // clockwise quarter turns
     if (bCounterClockwise) quarters = (4 - quarters) % 4;
     if (quarters == 0) return 1;
-    Picture& pic = m_pImpl->picture;
-    const int w = pic.width, h = pic.height;
-    std::vector<std::uint32_t> out(pic.pixels.size());
-    const std::uint32_t* src = pic.pixels.data();
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            std::size_t to = 0;
-            switch (quarters) {
-            case 1: to = static_cast<std::size_t>(x) * h + (h - 1 - y); break;              // clockwise
-            case 2: to = static_cast<std::size_t>(h - 1 - y) * w + (w - 1 - x); break;      // half turn
-            case 3: to = static_cast<std::size_t>(w - 1 - x) * h + y; break;                // counter-clockwise
-            }
-            out[to] = src[static_cast<std::size_t>(y) * w + x];
-        }
-    }
-    pic.pixels = std::move(out);
-    if (quarters != 2) std::swap(pic.width, pic.height);
-    m_pImpl->cache.Clear();
+    m_pImpl->AddStep({Transform::RotateQuarters, quarters});
     return 1;
 }
 
 BOOL extImage::FlipVert() {
     if (IsEmpty()) return FALSE;
-    Picture& pic = m_pImpl->picture;
-    for (int top = 0, bottom = pic.height - 1; top < bottom; ++top, --bottom)
-        std::swap_ranges(pic.pixels.begin() + static_cast<std::ptrdiff_t>(top) * pic.width,
-                         pic.pixels.begin() + static_cast<std::ptrdiff_t>(top + 1) * pic.width,
-                         pic.pixels.begin() + static_cast<std::ptrdiff_t>(bottom) * pic.width);
-    m_pImpl->cache.Clear();
+    m_pImpl->AddStep({Transform::FlipVert, 0});
     return TRUE;
 }
 
 BOOL extImage::FlipHorz() {
     if (IsEmpty()) return FALSE;
-    Picture& pic = m_pImpl->picture;
-    for (int y = 0; y < pic.height; ++y) {
-        auto row = pic.pixels.begin() + static_cast<std::ptrdiff_t>(y) * pic.width;
-        std::reverse(row, row + pic.width);
-    }
-    m_pImpl->cache.Clear();
+    m_pImpl->AddStep({Transform::FlipHorz, 0});
     return TRUE;
 }
 
 BOOL extImage::DrawPart(HDC hdc, const RECT& rcSrc, const RECT& rcDst, int nFlag) {
     if (IsEmpty() || !hdc) return FALSE;
-    const Picture& pic = m_pImpl->picture;
+    Impl& im = *m_pImpl;
     const long long sw = static_cast<long long>(rcSrc.right) - rcSrc.left;
     const long long sh = static_cast<long long>(rcSrc.bottom) - rcSrc.top;
     const long long dw = static_cast<long long>(rcDst.right) - rcDst.left;
@@ -187,8 +278,8 @@ BOOL extImage::DrawPart(HDC hdc, const RECT& rcSrc, const RECT& rcDst, int nFlag
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return FALSE;
 
     // The part of the source inside the picture, and the matching part of the destination.
-    RECT src{std::max<LONG>(rcSrc.left, 0), std::max<LONG>(rcSrc.top, 0), std::min<LONG>(rcSrc.right, pic.width),
-             std::min<LONG>(rcSrc.bottom, pic.height)};
+    RECT src{std::max<LONG>(rcSrc.left, 0), std::max<LONG>(rcSrc.top, 0), std::min<LONG>(rcSrc.right, im.width),
+             std::min<LONG>(rcSrc.bottom, im.height)};
     if (src.right <= src.left || src.bottom <= src.top) return FALSE;
     const double fx = static_cast<double>(dw) / sw, fy = static_cast<double>(dh) / sh;
     const long long x0 = rcDst.left + std::llround((src.left - rcSrc.left) * fx);
@@ -199,15 +290,26 @@ BOOL extImage::DrawPart(HDC hdc, const RECT& rcSrc, const RECT& rcDst, int nFlag
     if (w <= 0 || h <= 0 || !SizeAllowed(w, h)) return FALSE;
 
     const ScaledViewCache::Key key{src, static_cast<int>(w), static_cast<int>(h), nFlag ? 1 : 0};
-    HBITMAP view = m_pImpl->cache.Find(key);
+    HBITMAP view = im.cache.Find(key);
     if (!view) {
+        // The coarsest scale whose pixels still outnumber the destination's, so that a reduced
+        // view never shows less detail than the full picture would give.
+        int d = 8;
+        while (d > 1 && ((src.right - src.left) / d < w || (src.bottom - src.top) / d < h)) d /= 2;
+        if (!im.EnsureScale(d)) return FALSE;
+        const Picture& pic = im.picture;
+        // The source part in the held pixels' coordinates (a whole pixel at each edge).
+        const int k = im.denom;
+        RECT part{src.left / k, src.top / k, std::min<LONG>((src.right + k - 1) / k, pic.width),
+                  std::min<LONG>((src.bottom + k - 1) / k, pic.height)};
+        if (part.right <= part.left || part.bottom <= part.top) return FALSE;
         void* bits = nullptr;
-        view = m_pImpl->cache.Create(key, &bits);
+        view = im.cache.Create(key, &bits);
         if (!view) return FALSE;
         PixelBlock from{reinterpret_cast<std::uint8_t*>(const_cast<std::uint32_t*>(pic.pixels.data())), pic.width,
                         pic.height, static_cast<std::ptrdiff_t>(pic.width) * 4, 4};
         PixelBlock to{static_cast<std::uint8_t*>(bits), key.width, key.height, static_cast<std::ptrdiff_t>(key.width) * 4, 4};
-        ScalePixels(from, src, to, nFlag ? ScaleFilter::Smooth : ScaleFilter::Nearest);
+        ScalePixels(from, part, to, nFlag ? ScaleFilter::Smooth : ScaleFilter::Nearest);
     }
     HDC memDC = CreateCompatibleDC(hdc);
     if (!memDC) return FALSE;

@@ -112,6 +112,21 @@ UINT GenericVk(UINT vk) {
     }
 }
 
+// Activation, focus and capture changes reach windows of other threads without waiting for them,
+// as the system delivers them: a thread never blocks on another thread's activation.
+LRESULT SendOrNotify(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    bool local = false;
+    {
+        std::lock_guard lock(S().mutex);
+        Window* w = FindWindowLocked(hwnd);
+        if (!w) return 0;
+        local = w->threadId == CurrentThreadId();
+    }
+    if (local) return SendMessageW(hwnd, msg, wParam, lParam);
+    SendNotifyMessageW(hwnd, msg, wParam, lParam);
+    return 0;
+}
+
 }  // namespace
 
 void QueueInputLocked(InputEvent ev) {
@@ -270,8 +285,8 @@ HWND WINAPI SetFocus(HWND hWnd) {
         if (old == hWnd) return old;
         S().focus = hWnd;
     }
-    if (old) SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);
-    if (hWnd && GetFocus() == hWnd) SendMessageW(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    if (old) SendOrNotify(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);
+    if (hWnd && GetFocus() == hWnd) SendOrNotify(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
     return old;
 }
 
@@ -308,13 +323,13 @@ HWND WINAPI SetActiveWindow(HWND hWnd) {
         return nullptr;
     }
     if (old) {
-        SendMessageW(old, WM_NCACTIVATE, FALSE, 0);
-        SendMessageW(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(hWnd));
+        SendOrNotify(old, WM_NCACTIVATE, FALSE, 0);
+        SendOrNotify(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(hWnd));
     }
     if (focusInOld && !hWnd) SetFocus(nullptr);
     if (hWnd && IsWindow(hWnd)) {
-        SendMessageW(hWnd, WM_NCACTIVATE, TRUE, 0);
-        SendMessageW(hWnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, IsIconic(hWnd) ? 1 : 0), reinterpret_cast<LPARAM>(old));
+        SendOrNotify(hWnd, WM_NCACTIVATE, TRUE, 0);
+        SendOrNotify(hWnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, IsIconic(hWnd) ? 1 : 0), reinterpret_cast<LPARAM>(old));
     }
     return old;
 }
@@ -343,7 +358,7 @@ HWND WINAPI SetCapture(HWND hWnd) {
         old = FindWindowLocked(s.capture) ? s.capture : nullptr;
         s.capture = hWnd;
     }
-    if (old && old != hWnd) SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hWnd));
+    if (old && old != hWnd) SendOrNotify(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hWnd));
     return old;
 }
 
@@ -355,7 +370,7 @@ BOOL WINAPI ReleaseCapture(void) {
         old = FindWindowLocked(s.capture) ? s.capture : nullptr;
         s.capture = nullptr;
     }
-    if (old) SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
+    if (old) SendOrNotify(old, WM_CAPTURECHANGED, 0, 0);
     return TRUE;
 }
 

@@ -69,6 +69,8 @@ struct QueueHolder {
         queue->posted.clear();
         queue->input.clear();
         queue->timers.clear();
+        // The thread's windows end with it (their procedures can no longer run); no messages.
+        DropThreadWindowsLocked(*queue);
         s.queues.erase(queue->threadId);
     }
 };

@@ -219,6 +219,8 @@ void HandleIncomingSends();
 // Default processing parts shared by several files.
 void RunCaptionDrag(HWND hwnd, POINT start);
 void ReleaseWindowStateLocked(Window* w);  // focus, capture, active, timers, queued messages
+// Removes, without messages, every window of an ending thread and the windows below them.
+void DropThreadWindowsLocked(ThreadQueue& q);
 // Calls the thread's CBT hooks; nonzero means a hook refused.
 LRESULT CallCbtHooks(int code, WPARAM wParam, LPARAM lParam);
 // Links a window into its parent's (or the desktop's) z-order after `after` (HWND_TOP/BOTTOM/TOPMOST..).

@@ -101,6 +101,40 @@ void FreeWindow(HWND hwnd) {
 
 }  // namespace
 
+namespace {
+
+void DropTreeLocked(Window* w) {
+    auto& s = S();
+    while (!w->children.empty()) DropTreeLocked(w->children.front());
+    UnlinkLocked(w);
+    for (Window* t : s.topLevels)
+        if (t->owner == w) t->owner = nullptr;
+    ReleaseWindowStateLocked(w);
+    if (w->surface) UnregisterSurface(w->surface.get());
+    w->dead = true;
+    if (w->cls) w->cls->windows--;
+    s.windows.erase(reinterpret_cast<std::uintptr_t>(w->handle));
+}
+
+}  // namespace
+
+void DropThreadWindowsLocked(ThreadQueue& q) {
+    auto& s = S();
+    std::vector<HWND> mine;
+    for (auto& [h, w] : s.windows)
+        if (w->queue.get() == &q && !w->isDesktop) mine.push_back(w->handle);
+    for (HWND h : mine) {
+        // Take the topmost window of this thread in each tree: its subtree goes with it.
+        Window* w = FindWindowLocked(h);
+        if (!w) continue;
+        Window* top = w;
+        for (Window* a = w->parent; a; a = a->parent)
+            if (a->queue.get() == &q) top = a;
+        auto keep = FindWindowShared(top->handle);  // stays alive while its subtree is removed
+        DropTreeLocked(top);
+    }
+}
+
 int ScreenCx() {
     std::lock_guard lock(S().mutex);
     return S().desktop->rect.right;

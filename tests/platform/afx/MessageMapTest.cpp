@@ -353,6 +353,59 @@ TEST_F(MessageMapTest, HandleLeavesTheMapEvenWhenNcDestroyIsKept)
     EXPECT_EQ(wnd.m_hWnd, nullptr);
 }
 
+// A window that makes its children in OnCreate, as hosts and players do.
+class CNestingWnd : public CWnd {
+public:
+    CRecorderWnd m_child1, m_child2;
+    CNestingWnd* m_pInner = nullptr;
+    int m_nDepth = 0;
+    ~CNestingWnd() override { delete m_pInner; }
+
+protected:
+    afx_msg int OnCreate(LPCREATESTRUCT lpcs)
+    {
+        if (CWnd::OnCreate(lpcs) == -1)
+            return -1;
+        if (!m_child1.Create(nullptr, nullptr, WS_VISIBLE, CRect(0, 0, 10, 10), this, 1))
+            return -1;
+        if (m_nDepth > 0) {
+            m_pInner = new CNestingWnd;
+            m_pInner->m_nDepth = m_nDepth - 1;
+            if (!m_pInner->Create(nullptr, nullptr, WS_VISIBLE, CRect(0, 0, 20, 20), this, 3))
+                return -1;
+        }
+        return m_child2.Create(nullptr, nullptr, WS_VISIBLE, CRect(10, 0, 20, 10), this, 2) ? 0 : -1;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CNestingWnd, CWnd)
+    ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+TEST_F(MessageMapTest, WindowsCreatedInsideOnCreateGetTheirObjects)
+{
+    CNestingWnd wnd;
+    wnd.m_nDepth = 2;
+    ASSERT_TRUE(wnd.Create(nullptr, nullptr, WS_VISIBLE, CRect(0, 0, 100, 100), &m_top, 9));
+    EXPECT_EQ(CWnd::FromHandlePermanent(wnd.m_hWnd), &wnd);
+    EXPECT_EQ(CWnd::FromHandlePermanent(wnd.m_child1.m_hWnd), &wnd.m_child1);
+    EXPECT_EQ(CWnd::FromHandlePermanent(wnd.m_child2.m_hWnd), &wnd.m_child2);
+    EXPECT_EQ(wnd.m_child1.GetParent(), &wnd);
+    ASSERT_NE(wnd.m_pInner, nullptr);
+    ASSERT_NE(wnd.m_pInner->m_pInner, nullptr);
+    CNestingWnd* deepest = wnd.m_pInner->m_pInner;
+    EXPECT_EQ(CWnd::FromHandlePermanent(deepest->m_hWnd), deepest);
+    EXPECT_EQ(deepest->GetParent(), wnd.m_pInner);
+    EXPECT_EQ(deepest->m_child2.GetDlgCtrlID(), 2);
+    EXPECT_TRUE(deepest->m_child1.Saw("OnCreate"));
+    // A later creation on the same thread still attaches (the hook went away with the outer one).
+    CRecorderWnd later;
+    ASSERT_TRUE(later.Create(nullptr, nullptr, WS_VISIBLE, CRect(0, 0, 5, 5), &m_top, 4));
+    EXPECT_TRUE(later.Saw("OnCreate"));
+    wnd.DestroyWindow();
+}
+
 TEST_F(MessageMapTest, ChildrenAreDestroyedWithTheirParent)
 {
     CRecorderWnd parent, child;

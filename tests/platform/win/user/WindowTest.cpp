@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 #include <string>
 
 #include "TestWindows.h"
@@ -310,4 +311,20 @@ TEST_F(WindowTest, CbtHookChainRunsEachHookOnce) {
                                      nullptr, GetCurrentThreadId());
     EXPECT_EQ(testwin::Create(WS_POPUP, 0, 0, 10, 10), nullptr);
     UnhookWindowsHookEx(refuse);
+}
+
+TEST_F(WindowTest, WindowsOfAnEndedThreadAreGone) {
+    HWND top = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    HWND theirs = nullptr, theirChild = nullptr;
+    std::thread t([&] {
+        theirs = testwin::Create(WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
+        theirChild = testwin::Create(WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, theirs, 1);
+    });
+    t.join();
+    ASSERT_NE(theirs, nullptr);
+    EXPECT_FALSE(IsWindow(theirs));
+    EXPECT_FALSE(IsWindow(theirChild));
+    EXPECT_EQ(SendMessageW(theirs, WM_USER, 0, 0), 0);
+    EXPECT_FALSE(PostMessageW(theirs, WM_USER, 0, 0));
+    EXPECT_TRUE(IsWindow(top));  // this thread's windows stay
 }

@@ -1,0 +1,115 @@
+// The drawn right-click menu.
+#include "ContextMenu.h"
+
+namespace {
+const COLORREF kBack = RGB(44, 44, 50);
+const COLORREF kHot = RGB(64, 160, 255);
+const COLORREF kInk = RGB(235, 235, 235);
+const COLORREF kEdge = RGB(120, 120, 130);
+const int kPad = 3;
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CContextMenu, CWnd)
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_RBUTTONDOWN()
+    ON_WM_MOUSEMOVE()
+    ON_WM_CAPTURECHANGED()
+END_MESSAGE_MAP()
+
+BOOL CContextMenu::Create(CWnd* pParent, UINT nID) {
+    // Hidden until opened; it clips its siblings so that nothing under it draws over it.
+    return CWnd::Create(nullptr, u"Menu", WS_CHILD | WS_CLIPSIBLINGS, CRect(0, 0, Width(), ItemHeight()), pParent,
+                        nID);
+}
+
+CRect CContextMenu::ItemRect(size_t nIndex) const {
+    if (nIndex >= m_items.size()) return CRect(0, 0, 0, 0);
+    const int top = kPad + static_cast<int>(nIndex) * ItemHeight();
+    return CRect(kPad, top, Width() - kPad, top + ItemHeight());
+}
+
+void CContextMenu::Open(const std::vector<Item>& items, CPoint ptParent) {
+    if (!m_hWnd || items.empty()) return;
+    m_items = items;
+    m_nHot = -1;
+    const int cy = 2 * kPad + static_cast<int>(m_items.size()) * ItemHeight();
+    CRect rcParent;
+    if (CWnd* pParent = GetParent()) pParent->GetClientRect(&rcParent);
+    int x = ptParent.x, y = ptParent.y;
+    if (x + Width() > rcParent.right) x = rcParent.right - Width();
+    if (y + cy > rcParent.bottom) y = rcParent.bottom - cy;
+    if (x < 0) x = 0;
+    if (y < 0) y = 0;
+    m_bOpen = true;
+    SetWindowPos(&CWnd::wndTop, x, y, Width(), cy, SWP_SHOWWINDOW);
+    Invalidate(FALSE);
+    SetCapture();
+}
+
+void CContextMenu::Close() {
+    if (!m_bOpen) return;
+    m_bOpen = false;
+    if (GetCapture() == this) ReleaseCapture();
+    ShowWindow(SW_HIDE);
+    // What the menu covered paints again.
+    if (CWnd* pParent = GetParent()) pParent->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
+int CContextMenu::HitItem(CPoint point) const {
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (ItemRect(i).PtInRect(point)) return static_cast<int>(i);
+    return -1;
+}
+
+BOOL CContextMenu::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void CContextMenu::OnPaint() {
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    dc.FillSolidRect(&rc, kEdge);
+    CRect rcInner = rc;
+    rcInner.DeflateRect(1, 1);
+    dc.FillSolidRect(&rcInner, kBack);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(kInk);
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        CRect rcItem = ItemRect(i);
+        if (static_cast<int>(i) == m_nHot) dc.FillSolidRect(&rcItem, kHot);
+        CRect rcText = rcItem;
+        rcText.left += 8;
+        dc.DrawText(m_items[i].strText, &rcText, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    }
+}
+
+void CContextMenu::OnMouseMove(UINT nFlags, CPoint point) {
+    int nHot = HitItem(point);
+    if (nHot != m_nHot) {
+        m_nHot = nHot;
+        Invalidate(FALSE);
+    }
+    CWnd::OnMouseMove(nFlags, point);
+}
+
+void CContextMenu::OnLButtonDown(UINT nFlags, CPoint point) {
+    int nItem = HitItem(point);
+    UINT nID = nItem >= 0 ? m_items[static_cast<size_t>(nItem)].nID : 0;
+    Close();
+    // Posted, so the command runs after the menu is gone (it may open a file or quit).
+    if (nID != 0)
+        if (CWnd* pParent = GetParent()) pParent->PostMessage(WM_COMMAND, nID, 0);
+    CWnd::OnLButtonDown(nFlags, point);
+}
+
+void CContextMenu::OnRButtonDown(UINT nFlags, CPoint point) {
+    // A second right click outside the menu only closes it.
+    if (HitItem(point) < 0) Close();
+    CWnd::OnRButtonDown(nFlags, point);
+}
+
+void CContextMenu::OnCaptureChanged(CWnd* pWnd) {
+    if (pWnd != this) Close();
+    CWnd::OnCaptureChanged(pWnd);
+}
