@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the smoke program: a frame window with a child, painted and saved as
-# out/smoke.png. Headless by default; ZP_DISPLAY=sdl opens a real window (under Xvfb when there
-# is no display and xvfb-run is installed). Extra arguments go to zp-smoke (--seconds N, --out F).
+# The main job: installs what is missing, builds, and plays FILE (or the bundled sample) in
+# zorbel-play. Options before the file go to zorbel-play (see zorbel-play --help). Without a
+# display it plays headless for a few seconds, prints its progress and writes a screenshot.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${ZP_BUILD_DIR:-$ROOT/build}"
-bash "$ROOT/scripts/setup-deps.sh"
 bash "$ROOT/scripts/build.sh"
-OUT="$ROOT/out/smoke.png"
-mkdir -p "$ROOT/out"
-if [ "${ZP_DISPLAY:-headless}" = "sdl" ]; then
-  if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
-    exec xvfb-run -a -s "-screen 0 1280x800x24" "$BUILD/bin/zp-smoke" --sdl --out "$OUT" "$@"
-  fi
-  exec "$BUILD/bin/zp-smoke" --sdl --out "$OUT" "$@"
+BIN="$BUILD/bin/zorbel-play"
+if [ $# -eq 0 ]; then
+  set -- "$BUILD/sample/sample.mp4"
+  [ -s "$1" ] || bash "$ROOT/scripts/make-sample.sh" "$BUILD/sample" > /dev/null
+  echo "play: no file given, playing the bundled sample $1" >&2
 fi
-ZP_DISPLAY=headless exec "$BUILD/bin/zp-smoke" --out "$OUT" "$@"
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec "$BIN" "$@"
+fi
+mkdir -p "$ROOT/out"
+SHOT="$ROOT/out/screenshot.png"
+echo "play: no display; playing headless for 3 s, screenshot at $SHOT" >&2
+exec "$BIN" --headless --play-for 3 --screenshot "$SHOT" "$@"

@@ -1,6 +1,7 @@
 // CWinApp: the one application object, its start (AfxWinMain), resources and message boxes.
 #include "afxwin.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 

@@ -124,33 +124,42 @@ void RunBiquad(const ParamEqCoefficients& c, std::vector<ParamEqBiquad::State>& 
                size_t channels) {
     const double p11 = c.a1 * c.a1 - c.a2, p12 = c.a1 * c.a2;
     if (channels == 2) {
-        // Both channels in one pass so that their recursions overlap.
-        Channel l(state[0]), r(state[1]);
-        alignas(16) double bl[kChunk], br[kChunk];
+        // Both channels at once, as the two lanes of one vector: each operation serves a frame.
+        typedef double Lanes __attribute__((vector_size(16)));
+        const Lanes b0 = {c.b0, c.b0}, b1 = {c.b1, c.b1}, b2 = {c.b2, c.b2}, a1 = {c.a1, c.a1}, a2 = {c.a2, c.a2};
+        const Lanes q11 = {p11, p11}, q12 = {p12, p12};
+        Lanes x1 = {state[0].x1, state[1].x1}, x2 = {state[0].x2, state[1].x2};
+        Lanes y1 = {state[0].y1, state[1].y1}, y2 = {state[0].y2, state[1].y2};
+        alignas(16) Lanes buf[kChunk];
         for (size_t done = 0; done < frames;) {
             const size_t n = std::min(kChunk, frames - done);
             Sample* p = samples + 2 * done;
-            for (size_t i = 0; i < n; ++i) {
-                bl[i] = ToDouble(p[2 * i]);
-                br[i] = ToDouble(p[2 * i + 1]);
-            }
+            for (size_t i = 0; i < n; ++i) buf[i] = Lanes{ToDouble(p[2 * i]), ToDouble(p[2 * i + 1])};
             size_t i = 0;
             for (; i + 1 < n; i += 2) {
-                l.Pair(c, p11, p12, bl[i], bl[i + 1], bl[i], bl[i + 1]);
-                r.Pair(c, p11, p12, br[i], br[i + 1], br[i], br[i + 1]);
+                const Lanes x0 = buf[i], xn = buf[i + 1];
+                const Lanes u0 = b0 * x0 + b1 * x1 + b2 * x2;
+                const Lanes un = b0 * xn + b1 * x0 + b2 * x1;
+                const Lanes y0 = (u0 - a2 * y2) - a1 * y1;
+                const Lanes yn = ((un - a1 * u0) + q12 * y2) + q11 * y1;
+                x2 = x0, x1 = xn, y2 = y0, y1 = yn;
+                buf[i] = y0;
+                buf[i + 1] = yn;
             }
             if (i < n) {
-                bl[i] = l.One(c, bl[i]);
-                br[i] = r.One(c, br[i]);
+                const Lanes x = buf[i];
+                const Lanes y = (b0 * x + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
+                x2 = x1, x1 = x, y2 = y1, y1 = y;
+                buf[i] = y;
             }
             for (i = 0; i < n; ++i) {
-                Store(p + 2 * i, bl[i]);
-                Store(p + 2 * i + 1, br[i]);
+                Store(p + 2 * i, buf[i][0]);
+                Store(p + 2 * i + 1, buf[i][1]);
             }
             done += n;
         }
-        state[0] = l.Saved();
-        state[1] = r.Saved();
+        state[0] = {x1[0], x2[0], Flush(y1[0]), Flush(y2[0])};
+        state[1] = {x1[1], x2[1], Flush(y1[1]), Flush(y2[1])};
         return;
     }
     for (size_t ch = 0; ch < channels; ++ch) {

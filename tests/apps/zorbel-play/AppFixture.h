@@ -18,12 +18,36 @@
 
 namespace zp::test {
 
+// The application's message loop for a while: every message is offered to the pre-translation of
+// its window and the window's ancestors (where the main window takes its keys) before it is
+// dispatched, as CWinThread::Run does. Returns false when WM_QUIT arrived (it is left queued).
+inline bool Pump(int milliseconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                ::PostQuitMessage(static_cast<int>(msg.wParam));
+                return false;
+            }
+            if (!theApp.PreTranslateMessage(&msg)) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessageW(&msg);
+            }
+        }
+        auto now = std::chrono::steady_clock::now();
+        if (now >= end) return true;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left < 10 ? left : 10), QS_ALLINPUT);
+    }
+}
+
 // Pumps messages until the condition holds or the time is up; true when it held.
 inline bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 3000) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
-        zp::automation::PumpFor(10);
+        Pump(10);
     }
     return true;
 }
@@ -41,7 +65,7 @@ protected:
         m_hFrame = m_pFrame->GetSafeHwnd();
         // The file opens from the first timer tick of the message loop.
         if (!options.file.empty()) PumpUntil([&] { return m_pFrame->MediaType() != 0; });
-        zp::automation::PumpFor(50);
+        Pump(50);
         return m_pFrame;
     }
 
@@ -85,16 +109,16 @@ protected:
     void Click(HWND hWnd, int button, int x, int y) {
         POINT pt = SurfacePoint(hWnd, x, y);
         zp::automation::Click(m_hFrame, button, pt.x, pt.y);
-        zp::automation::PumpFor(50);
+        Pump(50);
     }
     void MoveTo(HWND hWnd, int x, int y) {
         POINT pt = SurfacePoint(hWnd, x, y);
         zp::automation::MouseMove(m_hFrame, pt.x, pt.y);
-        zp::automation::PumpFor(30);
+        Pump(30);
     }
     void Key(UINT vk) {
         zp::automation::KeyPress(vk);
-        zp::automation::PumpFor(50);
+        Pump(50);
     }
 
     HWND Host() const { return m_pFrame->Player().GetSafeHwnd(); }

@@ -134,7 +134,7 @@ TEST_F(ZorbelPlayWindow, KeysDrivePlaybackVolumeZoomAndFullScreen) {
 
     // Q asks the message loop to end.
     zp::automation::KeyPress('Q');
-    EXPECT_EQ(zp::automation::PumpUntilIdle(1000), -1);
+    EXPECT_FALSE(zp::test::Pump(300)) << "Q did not end the message loop";
     MSG msg;
     EXPECT_TRUE(::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
@@ -142,7 +142,7 @@ TEST_F(ZorbelPlayWindow, KeysDrivePlaybackVolumeZoomAndFullScreen) {
 TEST_F(ZorbelPlayWindow, PhotoKeysTurnAndFlipThePicture) {
     ASSERT_NE(Start(Options(GradientPng())), nullptr);
     ASSERT_EQ(m_pFrame->MediaType(), 2);
-    zp::automation::PumpFor(100);
+    zp::test::Pump(100);
     RECT rc{};
     ::GetClientRect(Host(), &rc);
     const int cx = rc.right / 2, cy = rc.bottom / 2;
@@ -153,17 +153,17 @@ TEST_F(ZorbelPlayWindow, PhotoKeysTurnAndFlipThePicture) {
     EXPECT_LT(green(0, -150) + 100, green(0, 150));
 
     Key('H');
-    zp::automation::PumpFor(50);
+    zp::test::Pump(50);
     EXPECT_GT(red(-200, 0), red(200, 0) + 100) << "H flips left and right";
     EXPECT_LT(green(0, -150) + 100, green(0, 150));
     Key('H');
     Key('V');
-    zp::automation::PumpFor(50);
+    zp::test::Pump(50);
     EXPECT_GT(green(0, -150), green(0, 150) + 100) << "V flips top and bottom";
     EXPECT_LT(red(-150, 0) + 100, red(150, 0));
     Key('V');
     Key('R');
-    zp::automation::PumpFor(50);
+    zp::test::Pump(50);
     // A quarter turn: the red gradient now runs vertically, the green one horizontally.
     EXPECT_GT(std::abs(red(0, -150) - red(0, 150)), 100);
     EXPECT_LT(std::abs(red(-100, 0) - red(100, 0)), 60);
@@ -193,7 +193,7 @@ TEST_F(ZorbelPlayWindow, RightClickOpensTheMenuAndItsItemsAct) {
     ::ClientToScreen(Host(), &click);
     EXPECT_EQ(rcMenu.left, click.x);
     EXPECT_EQ(rcMenu.top, click.y);
-    zp::automation::PumpFor(50);
+    zp::test::Pump(50);
     CRect rcLast = menu.ItemRect(menu.Items().size() - 1);
     EXPECT_EQ(ColourAt(menu.GetSafeHwnd(), rcLast.right - 4, rcLast.top + 2), RGB(44, 44, 50));
 
@@ -237,7 +237,7 @@ TEST_F(ZorbelPlayWindow, FullScreenShowsTheBarWhenThePointerEntersTheBottom) {
         MoveTo(Host(), rc.right / 2, rc.bottom - 10);
         ASSERT_TRUE(m_pFrame->IsBarShown()) << "no UM_MOUSE_RECT on entering the bottom";
         EXPECT_TRUE(::IsWindowVisible(Bar()));
-        zp::automation::PumpFor(50);
+        zp::test::Pump(50);
         // The bar is drawn over the media.
         EXPECT_EQ(ColourAt(Bar(), 4, CControlBar::Height() - 3), RGB(32, 32, 36));
         MoveTo(Host(), rc.right / 2, rc.bottom / 3);
@@ -255,14 +255,14 @@ TEST_F(ZorbelPlayWindow, DroppedFilesOpenWithTheTypeOfTheirExtension) {
     const std::string photo = GradientPng();
     std::u16string wide(photo.begin(), photo.end());
     ASSERT_TRUE(zp::automation::DropFiles(m_hFrame, 100, 100, {wide}));
-    zp::automation::PumpFor(100);
+    zp::test::Pump(100);
     EXPECT_EQ(m_pFrame->MediaType(), 2);
     EXPECT_EQ(std::u16string(m_pFrame->Player().GetMediaFilePath()), wide);
 
     // A file that is not there: the window stays and says so; what was shown stays.
     const std::u16string missing = u"/nonexistent/zorbel-play/none.mp4";
     ASSERT_TRUE(zp::automation::DropFiles(m_hFrame, 100, 100, {missing}));
-    zp::automation::PumpFor(100);
+    zp::test::Pump(100);
     EXPECT_TRUE(::IsWindow(m_hFrame));
     EXPECT_EQ(m_pFrame->MediaType(), 2);
     std::u16string status(m_pFrame->Bar().GetStatus());
@@ -283,7 +283,7 @@ TEST_F(ZorbelPlayWindow, DraggingTheVideoMovesTheWindowButNotInFullScreen) {
     zp::automation::MouseMove(m_hFrame, from.x + 20, from.y + 10);
     zp::automation::MouseMove(m_hFrame, from.x + 45, from.y + 30);
     zp::automation::MouseUp(m_hFrame, 0, from.x + 45, from.y + 30);
-    zp::automation::PumpFor(200);
+    zp::test::Pump(200);
     RECT after{};
     ::GetWindowRect(m_hFrame, &after);
     EXPECT_EQ(after.left - before.left, 45);
@@ -298,7 +298,7 @@ TEST_F(ZorbelPlayWindow, DraggingTheVideoMovesTheWindowButNotInFullScreen) {
     zp::automation::MouseDown(m_hFrame, 0, from.x, from.y);
     zp::automation::MouseMove(m_hFrame, from.x + 40, from.y + 40);
     zp::automation::MouseUp(m_hFrame, 0, from.x + 40, from.y + 40);
-    zp::automation::PumpFor(200);
+    zp::test::Pump(200);
     RECT still{};
     ::GetWindowRect(m_hFrame, &still);
     EXPECT_EQ(still.left, full.left);
@@ -311,7 +311,7 @@ TEST_F(ZorbelPlayWindow, ControlBarButtonsAndSeekBarAct) {
     ASSERT_NE(Start(Options(clip)), nullptr);
     CZorbelPlayWnd& host = m_pFrame->Player();
     ASSERT_TRUE(PumpUntil([&] { return host.IsPlaying() == 1; }));
-    zp::automation::PumpFor(50);
+    zp::test::Pump(50);
     // The bar paints its play/pause button face and the pause glyph while playing.
     CRect rcPlay = m_pFrame->Bar().ButtonRect(ID_CTRL_PLAYPAUSE);
     ASSERT_FALSE(rcPlay.IsRectEmpty());
