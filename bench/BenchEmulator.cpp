@@ -1,16 +1,64 @@
 // Offline rendering of a MIDI file through the emulator plug-in's Mapi_EmuGenerate into a WAV
 // file, as `fluidsynth -F` renders one: SoundFont load, the file's parse, its synthesis and the
 // file write all count.
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "BenchCommands.h"
 #include "zp/EmuMapi.h"
 
 namespace {
+
+// The plug-in's entry points, looked up in the library the player loads by name at run time (it
+// is not linked into zp-bench, so that the ringtone measurements still pay for its load).
+struct Mapi {
+    decltype(&Mapi_EmuSetPath) EmuSetPath;
+    decltype(&Mapi_EmuInitialize) EmuInitialize;
+    decltype(&Mapi_EmuTerminate) EmuTerminate;
+    decltype(&Mapi_EmuGenerate) EmuGenerate;
+    decltype(&Mapi_Initialize) Initialize;
+    decltype(&Mapi_Terminate) Terminate;
+    decltype(&Mapi_SetMode) SetMode;
+    decltype(&Mapi_Melody_Load) MelodyLoad;
+    decltype(&Mapi_Melody_Unload) MelodyUnload;
+    decltype(&Mapi_Melody_OpenArgInit) MelodyOpenArgInit;
+    decltype(&Mapi_Melody_Open) MelodyOpen;
+    decltype(&Mapi_Melody_Close) MelodyClose;
+    decltype(&Mapi_Melody_Start) MelodyStart;
+    decltype(&Mapi_Melody_Stop) MelodyStop;
+    decltype(&Mapi_Melody_Control) MelodyControl;
+};
+
+template <class F>
+bool Find(void* lib, const char* name, F& f) {
+    f = reinterpret_cast<F>(dlsym(lib, name));
+    return f != nullptr;
+}
+
+bool LoadMapi(Mapi& m) {
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return false;
+    std::string dir(exe, static_cast<size_t>(n));
+    dir = dir.substr(0, dir.find_last_of('/'));
+    void* lib = dlopen((dir + "/../lib/libM5_EmuMapi30.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return false;
+    return Find(lib, "Mapi_EmuSetPath", m.EmuSetPath) && Find(lib, "Mapi_EmuInitialize", m.EmuInitialize) &&
+           Find(lib, "Mapi_EmuTerminate", m.EmuTerminate) && Find(lib, "Mapi_EmuGenerate", m.EmuGenerate) &&
+           Find(lib, "Mapi_Initialize", m.Initialize) && Find(lib, "Mapi_Terminate", m.Terminate) &&
+           Find(lib, "Mapi_SetMode", m.SetMode) && Find(lib, "Mapi_Melody_Load", m.MelodyLoad) &&
+           Find(lib, "Mapi_Melody_Unload", m.MelodyUnload) && Find(lib, "Mapi_Melody_OpenArgInit", m.MelodyOpenArgInit) &&
+           Find(lib, "Mapi_Melody_Open", m.MelodyOpen) && Find(lib, "Mapi_Melody_Close", m.MelodyClose) &&
+           Find(lib, "Mapi_Melody_Start", m.MelodyStart) && Find(lib, "Mapi_Melody_Stop", m.MelodyStop) &&
+           Find(lib, "Mapi_Melody_Control", m.MelodyControl);
+}
 
 std::vector<char> ReadAll(const char* path) {
     std::vector<char> bytes;
@@ -60,22 +108,24 @@ int BenchEmuRender(int argc, char** argv, double& figure) {
     const int rate = std::atoi(argv[2]);
     const char* what = argc > 4 ? argv[4] : "all";
     auto start = std::chrono::steady_clock::now();
-    if (Mapi_EmuSetPath(argv[3]) < 0) return 3;
+    Mapi api{};
+    if (!LoadMapi(api)) return 11;
+    if (api.EmuSetPath(argv[3]) < 0) return 3;
     MapiInitRecord r{};
     r.nVariant = 1;
     r.nRate = rate;
     r.nMode = 2;  // fourth-order interpolation, as fluidsynth renders by default; no sound device
     r.nValue = 1;
-    if (Mapi_EmuInitialize(0, &r, nullptr, nullptr, nullptr, 0) < 0 || Mapi_Initialize() < 0 || Mapi_SetMode(1) != 0)
+    if (api.EmuInitialize(0, &r, nullptr, nullptr, nullptr, 0) < 0 || api.Initialize() < 0 || api.SetMode(1) != 0)
         return 4;
     const std::vector<char> song = ReadAll(argv[0]);
     if (song.empty()) return 5;
-    const std::int32_t h = Mapi_Melody_Load(song.data(), static_cast<std::int32_t>(song.size()), 4, 1);
+    const std::int32_t h = api.MelodyLoad(song.data(), static_cast<std::int32_t>(song.size()), 4, 1);
     if (h <= 0) return 6;
     MapiMelodyOpenArg arg{};
-    Mapi_Melody_OpenArgInit(&arg);
-    if (Mapi_Melody_Open(h, &arg) < 0 || Mapi_Melody_Start(h) < 0) return 7;
-    const std::int32_t lengthMs = Mapi_Melody_Control(h, MAPI_CTRL_LENGTH, nullptr);
+    api.MelodyOpenArgInit(&arg);
+    if (api.MelodyOpen(h, &arg) < 0 || api.MelodyStart(h) < 0) return 7;
+    const std::int32_t lengthMs = api.MelodyControl(h, MAPI_CTRL_LENGTH, nullptr);
     if (lengthMs <= 0) return 8;
     const std::uint32_t frames = static_cast<std::uint32_t>(static_cast<long long>(lengthMs) * rate / 1000);
 
@@ -89,7 +139,7 @@ int BenchEmuRender(int argc, char** argv, double& figure) {
     for (std::uint32_t done = 0; done < frames;) {
         const std::int32_t n = static_cast<std::int32_t>(std::min<std::uint32_t>(block, frames - done));
         auto t0 = std::chrono::steady_clock::now();
-        if (Mapi_EmuGenerate(pcm.data(), n) != n) {
+        if (api.EmuGenerate(pcm.data(), n) != n) {
             std::fclose(out);
             return 10;
         }
@@ -98,11 +148,11 @@ int BenchEmuRender(int argc, char** argv, double& figure) {
         done += static_cast<std::uint32_t>(n);
     }
     std::fclose(out);
-    Mapi_Melody_Stop(h);
-    Mapi_Melody_Close(h);
-    Mapi_Melody_Unload(h);
-    Mapi_Terminate();
-    Mapi_EmuTerminate();
+    api.MelodyStop(h);
+    api.MelodyClose(h);
+    api.MelodyUnload(h);
+    api.Terminate();
+    api.EmuTerminate();
     const double all = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (std::strcmp(what, "length") == 0)
         figure = lengthMs / 1000.0;

@@ -248,15 +248,19 @@ UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpfnTimer)
 
 BOOL CWnd::KillTimer(UINT_PTR nIDEvent) { return m_hWnd ? ::KillTimer(m_hWnd, nIDEvent) : FALSE; }
 
+// Messages are often sent through a pointer that may be null (AfxGetMainWnd(), GetParent()): that
+// gives the failure result instead of a crash, like a window-less object.
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return m_hWnd ? ::SendMessageW(m_hWnd, message, wParam, lParam) : 0;
+    HWND hWnd = GetSafeHwnd();
+    return hWnd ? ::SendMessageW(hWnd, message, wParam, lParam) : 0;
 }
 
 BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     // A null window would post to the thread's queue instead of failing.
-    return m_hWnd ? ::PostMessageW(m_hWnd, message, wParam, lParam) : FALSE;
+    HWND hWnd = GetSafeHwnd();
+    return hWnd ? ::PostMessageW(hWnd, message, wParam, lParam) : FALSE;
 }
 
 int CWnd::MessageBox(LPCWSTR lpszText, LPCWSTR lpszCaption, UINT nType)

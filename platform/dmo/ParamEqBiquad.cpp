@@ -115,6 +115,61 @@ struct Channel {
     }
 };
 
+// Stereo frames as two-lane vectors of doubles, one vector per frame.
+typedef double Lanes __attribute__((vector_size(16)));
+
+inline void LoadFrames(const float* p, Lanes* buf, size_t n) {
+    for (size_t i = 0; i < n; ++i) buf[i] = Lanes{p[2 * i], p[2 * i + 1]};
+}
+inline void StoreFrames(float* p, const Lanes* buf, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        p[2 * i] = static_cast<float>(buf[i][0]);
+        p[2 * i + 1] = static_cast<float>(buf[i][1]);
+    }
+}
+
+#if defined(__SSE2__)
+// Sixteen-bit frames two at a time: sign-extended to 32 bits, then converted.
+inline void LoadFrames(const int16_t* p, Lanes* buf, size_t n) {
+    size_t i = 0;
+    for (; i + 1 < n; i += 2) {
+        const __m128i raw = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 2 * i));
+        const __m128i wide = _mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16);
+        buf[i] = reinterpret_cast<Lanes>(_mm_cvtepi32_pd(wide));
+        buf[i + 1] = reinterpret_cast<Lanes>(_mm_cvtepi32_pd(_mm_shuffle_epi32(wide, 0x4E)));
+    }
+    if (i < n) buf[i] = Lanes{ToDouble(p[2 * i]), ToDouble(p[2 * i + 1])};
+}
+// Saturated and rounded exactly as Store does, two frames at a time.
+inline void StoreFrames(int16_t* p, const Lanes* buf, size_t n) {
+    const __m128d lo = _mm_set1_pd(-32768.0), hi = _mm_set1_pd(32767.0), half = _mm_set1_pd(32768.5);
+    const __m128i offset = _mm_set1_epi32(32768);
+    size_t i = 0;
+    for (; i + 1 < n; i += 2) {
+        const __m128d a = _mm_min_pd(_mm_max_pd(reinterpret_cast<__m128d>(buf[i]), lo), hi);
+        const __m128d b = _mm_min_pd(_mm_max_pd(reinterpret_cast<__m128d>(buf[i + 1]), lo), hi);
+        const __m128i ia = _mm_sub_epi32(_mm_cvttpd_epi32(_mm_add_pd(a, half)), offset);
+        const __m128i ib = _mm_sub_epi32(_mm_cvttpd_epi32(_mm_add_pd(b, half)), offset);
+        const __m128i both = _mm_unpacklo_epi64(ia, ib);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 2 * i), _mm_packs_epi32(both, both));
+    }
+    if (i < n) {
+        Store(p + 2 * i, buf[i][0]);
+        Store(p + 2 * i + 1, buf[i][1]);
+    }
+}
+#else
+inline void LoadFrames(const int16_t* p, Lanes* buf, size_t n) {
+    for (size_t i = 0; i < n; ++i) buf[i] = Lanes{ToDouble(p[2 * i]), ToDouble(p[2 * i + 1])};
+}
+inline void StoreFrames(int16_t* p, const Lanes* buf, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        Store(p + 2 * i, buf[i][0]);
+        Store(p + 2 * i + 1, buf[i][1]);
+    }
+}
+#endif
+
 // Samples go through in chunks: read into one array of doubles per channel, filtered there
 // (the recursion then runs on registers alone), and written back rounded and saturated.
 constexpr size_t kChunk = 256;
@@ -125,7 +180,6 @@ void RunBiquad(const ParamEqCoefficients& c, std::vector<ParamEqBiquad::State>& 
     const double p11 = c.a1 * c.a1 - c.a2, p12 = c.a1 * c.a2;
     if (channels == 2) {
         // Both channels at once, as the two lanes of one vector: each operation serves a frame.
-        typedef double Lanes __attribute__((vector_size(16)));
         const Lanes b0 = {c.b0, c.b0}, b1 = {c.b1, c.b1}, b2 = {c.b2, c.b2}, a1 = {c.a1, c.a1}, a2 = {c.a2, c.a2};
         const Lanes q11 = {p11, p11}, q12 = {p12, p12};
         Lanes x1 = {state[0].x1, state[1].x1}, x2 = {state[0].x2, state[1].x2};
@@ -134,7 +188,7 @@ void RunBiquad(const ParamEqCoefficients& c, std::vector<ParamEqBiquad::State>& 
         for (size_t done = 0; done < frames;) {
             const size_t n = std::min(kChunk, frames - done);
             Sample* p = samples + 2 * done;
-            for (size_t i = 0; i < n; ++i) buf[i] = Lanes{ToDouble(p[2 * i]), ToDouble(p[2 * i + 1])};
+            LoadFrames(p, buf, n);
             size_t i = 0;
             for (; i + 1 < n; i += 2) {
                 const Lanes x0 = buf[i], xn = buf[i + 1];
@@ -152,10 +206,7 @@ void RunBiquad(const ParamEqCoefficients& c, std::vector<ParamEqBiquad::State>& 
                 x2 = x1, x1 = x, y2 = y1, y1 = y;
                 buf[i] = y;
             }
-            for (i = 0; i < n; ++i) {
-                Store(p + 2 * i, buf[i][0]);
-                Store(p + 2 * i + 1, buf[i][1]);
-            }
+            StoreFrames(p, buf, n);
             done += n;
         }
         state[0] = {x1[0], x2[0], Flush(y1[0]), Flush(y2[0])};

@@ -55,7 +55,6 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_MESSAGE(UM_MOUSE_RECT, OnMouseRect)
     ON_MESSAGE(WM_CTRL_SEEK, OnCtrlSeek)
     ON_MESSAGE(WM_CTRL_VOLUME, OnCtrlVolume)
-    ON_MESSAGE(WM_COMMAND, OnCommandMessage)
     ON_MESSAGE(WM_NCLBUTTONDOWN, OnNcLButtonDownMessage)
 END_MESSAGE_MAP()
 
@@ -426,7 +425,7 @@ bool CMainFrame::HandleKey(UINT nKey) {
 }
 
 BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
-    if (pMsg && pMsg->message == WM_KEYDOWN) {
+    if (pMsg && pMsg->message == WM_KEYDOWN) { std::fprintf(stderr, "DBG key %x to %p focus %p host %p\n", (unsigned)pMsg->wParam, (void*)pMsg->hwnd, (void*)::GetFocus(), (void*)m_wndPlayer.GetSafeHwnd());
         if (m_wndMenu.IsOpen()) {
             // An open menu takes Esc; other keys close it and act as usual.
             m_wndMenu.Close();
@@ -457,11 +456,13 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return CFrameWnd::WindowProc(message, wParam, lParam);
 }
 
-LRESULT CMainFrame::OnCommandMessage(WPARAM wParam, LPARAM lParam) {
+// The control bar's buttons, the menu and the host's Esc in full screen all arrive as commands.
+BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
     UINT nID = LOWORD(wParam);
+    if (nID < ID_CTRL_PLAYPAUSE || nID > ID_CTRL_QUIT) return CFrameWnd::OnCommand(wParam, lParam);
     if (nID == ID_CTRL_LEAVE_FULLSCREEN) m_log.Write("WM_COMMAND", WM_COMMAND, wParam, lParam);
     Command(nID);
-    return 0;
+    return TRUE;
 }
 
 LRESULT CMainFrame::OnNcLButtonDownMessage(WPARAM wParam, LPARAM lParam) {

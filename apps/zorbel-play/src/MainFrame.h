@@ -45,7 +45,7 @@ protected:
     LRESULT OnMouseRect(WPARAM wParam, LPARAM lParam);
     LRESULT OnCtrlSeek(WPARAM wParam, LPARAM lParam);
     LRESULT OnCtrlVolume(WPARAM wParam, LPARAM lParam);
-    LRESULT OnCommandMessage(WPARAM wParam, LPARAM lParam);
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT OnNcLButtonDownMessage(WPARAM wParam, LPARAM lParam);
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()

@@ -41,12 +41,27 @@ int ThreadCount()
     return -1;
 }
 
-// Waits until the thread count is back at a value: an ended thread leaves the kernel's list a
-// moment after it has signalled its end.
-bool ThreadCountReturnsTo(int count)
+// The thread count once it has stopped changing: threads of the platform (a timer thread, an
+// ending helper) may come and go around the control's own.
+int SettledThreadCount()
 {
-    for (int i = 0; i < 200; ++i) {
-        if (ThreadCount() == count)
+    int last = ThreadCount();
+    for (int i = 0; i < 100; ++i) {
+        ::Sleep(20);
+        int now = ThreadCount();
+        if (now == last)
+            return now;
+        last = now;
+    }
+    return last;
+}
+
+// Waits until the thread count is at most a value: an ended thread leaves the kernel's list a
+// moment after it has signalled its end.
+bool ThreadCountFallsTo(int count)
+{
+    for (int i = 0; i < 400; ++i) {
+        if (ThreadCount() <= count)
             return true;
         ::Sleep(5);
     }
@@ -162,17 +177,18 @@ TEST_F(GifCtrlTest, BadFilesLeaveTheControlUnloadedAndPlayDoesNothing)
 
 TEST_F(GifCtrlTest, PlayComposesOnItsThreadAndStopEndsIt)
 {
-    const int before = ThreadCount();
     CAniGIFViewCtrl ctrl;
     ASSERT_TRUE(ctrl.Create(&m_parent, 1, RGB(0, 0, 0)));
     ctrl.MoveWindow(0, 0, 400, 400, TRUE);
     ASSERT_EQ(ctrl.Load(CString(m_dir.WidePath("anim.gif"))), 1);
+    const int before = SettledThreadCount();
     ctrl.Play();
     EXPECT_TRUE(ctrl.IsPlaying());
     EXPECT_TRUE(ctrl.IsPlayThreadRunning());
     ctrl.Play();  // a second play starts no second thread
     PumpFor(150);
-    EXPECT_GT(ThreadCount(), before);
+    const int playing = SettledThreadCount();
+    EXPECT_EQ(playing, before + 1);
     // The frames are painted into the fitted rectangle only; the rest keeps the background.
     const COLORREF inside = CanvasAt(ctrl, 200, 200);
     EXPECT_TRUE(inside == RGB(255, 0, 0) || inside == RGB(0, 255, 0)) << std::hex << inside;
@@ -189,17 +205,18 @@ TEST_F(GifCtrlTest, PlayComposesOnItsThreadAndStopEndsIt)
     ctrl.Stop();
     EXPECT_FALSE(ctrl.IsPlaying());
     EXPECT_FALSE(ctrl.IsPlayThreadRunning());
-    EXPECT_TRUE(ThreadCountReturnsTo(before));
+    EXPECT_TRUE(ThreadCountFallsTo(playing - 1));
     // Playing again after a stop works.
     ctrl.Play();
     EXPECT_TRUE(ctrl.IsPlayThreadRunning());
+    PumpFor(50);
+    const int again = SettledThreadCount();
     ctrl.Stop();
-    EXPECT_TRUE(ThreadCountReturnsTo(before));
+    EXPECT_TRUE(ThreadCountFallsTo(again - 1));
 }
 
 TEST_F(GifCtrlTest, DestroyingAPlayingControlEndsItsThread)
 {
-    const int before = ThreadCount();
     {
         CAniGIFViewCtrl ctrl;
         ASSERT_TRUE(ctrl.Create(&m_parent, 1, RGB(0, 0, 0)));
@@ -207,11 +224,12 @@ TEST_F(GifCtrlTest, DestroyingAPlayingControlEndsItsThread)
         ASSERT_EQ(ctrl.Load(CString(m_dir.WidePath("anim.gif"))), 1);
         ctrl.Play();
         PumpFor(50);
+        const int playing = SettledThreadCount();
         ASSERT_TRUE(ctrl.DestroyWindow());  // the tear-down waits for the thread
         EXPECT_FALSE(ctrl.IsPlayThreadRunning());
         EXPECT_EQ(ctrl.m_hFrameList, nullptr);
         EXPECT_EQ(ctrl.m_hCanvasDC, nullptr);
-        EXPECT_TRUE(ThreadCountReturnsTo(before));
+        EXPECT_TRUE(ThreadCountFallsTo(playing - 1));
     }
     {
         auto* pCtrl = new CAniGIFViewCtrl;
@@ -220,8 +238,9 @@ TEST_F(GifCtrlTest, DestroyingAPlayingControlEndsItsThread)
         ASSERT_EQ(pCtrl->Load(CString(m_dir.WidePath("anim.gif"))), 1);
         pCtrl->Play();
         PumpFor(50);
+        const int playing = SettledThreadCount();
         delete pCtrl;  // the destructor destroys the window and ends the thread
-        EXPECT_TRUE(ThreadCountReturnsTo(before));
+        EXPECT_TRUE(ThreadCountFallsTo(playing - 1));
     }
 }
 
