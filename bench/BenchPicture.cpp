@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 
 #include <ZorbelPlayWnd.h>
 
@@ -54,13 +55,16 @@ struct Host {
 
 }  // namespace
 
+// FILE [again]: the first call of the process (it binds the emulator plug-in), or with "again"
+// a later one (the plug-in already bound, as after a host window was made).
 int BenchDuration(int argc, char** argv, double& figure) {
     if (argc < 1) return 2;
     CString path = Wide(argv[0]);
+    if (argc > 1 && std::string(argv[1]) == "again" && CZorbelPlayWnd::GetMmfDuration(path) <= 0) return 3;
     auto start = Clock::now();
     long ms = CZorbelPlayWnd::GetMmfDuration(path);
     figure = std::chrono::duration<double>(Clock::now() - start).count();
-    return ms >= 0 ? 0 : 3;
+    return ms > 0 ? 0 : 3;
 }
 
 int BenchPhotoOpen(int argc, char** argv, double& figure) {

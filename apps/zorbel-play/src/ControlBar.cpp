@@ -20,6 +20,7 @@ BEGIN_MESSAGE_MAP(CControlBar, CWnd)
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
     ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONDBLCLK()
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONUP()
     ON_WM_SIZE()
@@ -262,6 +263,9 @@ void CControlBar::OnLButtonDown(UINT nFlags, CPoint point) {
     }
     CWnd::OnLButtonDown(nFlags, point);
 }
+
+// Quick clicks on a button (play, pause, play) come as a double click the second time: each counts.
+void CControlBar::OnLButtonDblClk(UINT nFlags, CPoint point) { OnLButtonDown(nFlags, point); }
 
 void CControlBar::OnMouseMove(UINT nFlags, CPoint point) {
     if (m_nDrag == 1) SeekTo(point.x);

@@ -425,7 +425,7 @@ bool CMainFrame::HandleKey(UINT nKey) {
 }
 
 BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
-    if (pMsg && pMsg->message == WM_KEYDOWN) { std::fprintf(stderr, "DBG key %x to %p focus %p host %p\n", (unsigned)pMsg->wParam, (void*)pMsg->hwnd, (void*)::GetFocus(), (void*)m_wndPlayer.GetSafeHwnd());
+    if (pMsg && pMsg->message == WM_KEYDOWN) {
         if (m_wndMenu.IsOpen()) {
             // An open menu takes Esc; other keys close it and act as usual.
             m_wndMenu.Close();

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zp::pict {
 namespace {
@@ -72,6 +76,13 @@ AxisTaps LinearTaps(int srcLen, int dstLen) {
             axis.weights.push_back(kWeightOne - w1);
             axis.weights.push_back(w1);
             axis.taps.push_back({j0, 2, offset});
+        } else if (srcLen > 1) {
+            // Every tap of a linear axis has two weights so that the passes need no inner loop;
+            // at the last pixel the second one is its left neighbour with weight 0.
+            const int first = std::min(j0, srcLen - 2);
+            axis.weights.push_back(first == j0 ? kWeightOne : 0);
+            axis.weights.push_back(first == j0 ? 0 : kWeightOne);
+            axis.taps.push_back({first, 2, offset});
         } else {
             axis.weights.push_back(kWeightOne);
             axis.taps.push_back({j0, 1, offset});
@@ -85,19 +96,55 @@ AxisTaps MakeTaps(int srcLen, int dstLen, ScaleFilter filter) {
     return LinearTaps(srcLen, dstLen);
 }
 
+// out[i] = a[i] * w0 + b[i] * w1, rounded down from the intermediate precision; the weights
+// (at most one, 14 bits) and the intermediates (at most 255 with 6 fraction bits) fit in 16 bits.
+void BlendRows(const std::uint16_t* a, const std::uint16_t* b, int w0, int w1, std::uint8_t* out, std::size_t n) {
+    constexpr int shift = kWeightBits + kInterBits;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i weights = _mm_set1_epi32(static_cast<int>((static_cast<std::uint32_t>(w1) << 16) | static_cast<std::uint16_t>(w0)));
+    const __m128i round = _mm_set1_epi32(1 << (shift - 1));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const __m128i lo = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(va, vb), weights), round), shift);
+        const __m128i hi = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(va, vb), weights), round), shift);
+        const __m128i words = _mm_packs_epi32(lo, hi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
+    }
+#endif
+    for (; i < n; ++i) {
+        const int v = (a[i] * w0 + b[i] * w1 + (1 << (shift - 1))) >> shift;
+        out[i] = static_cast<std::uint8_t>(std::min(v, 255));
+    }
+}
+
 template <int CH>
 void ResampleT(const PixelBlock& src, const PixelBlock& dst, ScaleFilter filter) {
     const AxisTaps hx = MakeTaps(src.width, dst.width, filter);
     const AxisTaps vy = MakeTaps(src.height, dst.height, filter);
     // Horizontal pass over every source row that the vertical taps use.
-    std::vector<std::uint16_t> inter(static_cast<std::size_t>(dst.width) * CH * src.height);
+    // Left uninitialised: every row the vertical taps read is written first.
+    std::unique_ptr<std::uint16_t[]> inter(new std::uint16_t[static_cast<std::size_t>(dst.width) * CH * src.height]);
+    const bool twoTapsX = std::all_of(hx.taps.begin(), hx.taps.end(), [](const Tap& t) { return t.count == 2; });
     std::vector<char> rowNeeded(src.height, 0);
     for (const Tap& t : vy.taps)
         for (int j = 0; j < t.count; ++j) rowNeeded[t.first + j] = 1;
     for (int y = 0; y < src.height; ++y) {
         if (!rowNeeded[y]) continue;
         const std::uint8_t* row = src.data + y * src.stride;
-        std::uint16_t* out = inter.data() + static_cast<std::size_t>(y) * dst.width * CH;
+        std::uint16_t* out = inter.get() + static_cast<std::size_t>(y) * dst.width * CH;
+        if (twoTapsX) {
+            for (int x = 0; x < dst.width; ++x) {
+                const Tap& t = hx.taps[x];
+                const int w0 = hx.weights[t.offset], w1 = hx.weights[t.offset + 1];
+                const std::uint8_t* p = row + t.first * CH;
+                for (int c = 0; c < CH; ++c)
+                    out[x * CH + c] = static_cast<std::uint16_t>((w0 * p[c] + w1 * p[c + CH] + (1 << (kWeightBits - kInterBits - 1))) >>
+                                                                 (kWeightBits - kInterBits));
+            }
+            continue;
+        }
         for (int x = 0; x < dst.width; ++x) {
             const Tap& t = hx.taps[x];
             const int* w = hx.weights.data() + t.offset;
@@ -117,7 +164,11 @@ void ResampleT(const PixelBlock& src, const PixelBlock& dst, ScaleFilter filter)
         const Tap& t = vy.taps[y];
         const int* w = vy.weights.data() + t.offset;
         std::uint8_t* out = dst.data + y * dst.stride;
-        const std::uint16_t* base = inter.data() + static_cast<std::size_t>(t.first) * interStride;
+        const std::uint16_t* base = inter.get() + static_cast<std::size_t>(t.first) * interStride;
+        if (t.count == 2) {
+            BlendRows(base, base + interStride, w[0], w[1], out, interStride);
+            continue;
+        }
         for (std::size_t i = 0; i < interStride; ++i) {
             int acc = 0;
             const std::uint16_t* p = base + i;

@@ -30,7 +30,6 @@ inline bool Pump(int milliseconds) {
                 ::PostQuitMessage(static_cast<int>(msg.wParam));
                 return false;
             }
-            if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) std::fprintf(stderr, "DBGP key %x %x hwnd %p\n", msg.message, (unsigned)msg.wParam, (void*)msg.hwnd);
             if (!theApp.PreTranslateMessage(&msg)) {
                 ::TranslateMessage(&msg);
                 ::DispatchMessageW(&msg);
@@ -117,7 +116,7 @@ protected:
         zp::automation::MouseMove(m_hFrame, pt.x, pt.y);
         Pump(30);
     }
-    void Key(UINT vk) { std::fprintf(stderr, "DBGT focus %p frame %p host %p\n", (void*)::GetFocus(), (void*)m_hFrame, (void*)Host());
+    void Key(UINT vk) {
         zp::automation::KeyPress(vk);
         Pump(50);
     }

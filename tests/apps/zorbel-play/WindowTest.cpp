@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "AppFixture.h"
 #include "media_fixtures.h"
@@ -58,7 +59,8 @@ std::string Video(double seconds) {
 PlayOptions Options(const std::string& file) {
     PlayOptions o;
     o.file = file;
-    o.headless = true;
+    // Not headless: that mode ends the program once a photo is shown or a medium ends.
+    o.headless = false;
     o.width = 640;
     o.height = 480;
     return o;
@@ -152,6 +154,11 @@ TEST_F(ZorbelPlayWindow, PhotoKeysTurnAndFlipThePicture) {
     EXPECT_LT(red(-200, 0) + 100, red(200, 0));
     EXPECT_LT(green(0, -150) + 100, green(0, 150));
 
+    // I shows the photo information in the bar: the pixel size first.
+    Key('I');
+    std::u16string status(m_pFrame->Bar().GetStatus());
+    EXPECT_EQ(status.rfind(u"320 x 240  ", 0), 0u) << std::string(status.begin(), status.end());
+
     Key('H');
     zp::test::Pump(50);
     EXPECT_GT(red(-200, 0), red(200, 0) + 100) << "H flips left and right";
@@ -168,9 +175,6 @@ TEST_F(ZorbelPlayWindow, PhotoKeysTurnAndFlipThePicture) {
     EXPECT_GT(std::abs(red(0, -150) - red(0, 150)), 100);
     EXPECT_LT(std::abs(red(-100, 0) - red(100, 0)), 60);
 
-    Key('I');
-    std::u16string status(m_pFrame->Bar().GetStatus());
-    EXPECT_EQ(status.rfind(u"320 x 240", 0), 0u) << std::string(status.begin(), status.end());
 }
 
 TEST_F(ZorbelPlayWindow, RightClickOpensTheMenuAndItsItemsAct) {
@@ -181,7 +185,11 @@ TEST_F(ZorbelPlayWindow, RightClickOpensTheMenuAndItsItemsAct) {
     ASSERT_TRUE(PumpUntil([&] { return host.IsPlaying() == 1; }));
     CContextMenu& menu = m_pFrame->Menu();
 
-    Click(Host(), 1, 200, 150);
+    // Over the picture: the video window passes its mouse input on to the host.
+    RECT rcHost{};
+    ::GetClientRect(Host(), &rcHost);
+    const int mx = rcHost.right / 2, my = rcHost.bottom / 2;
+    Click(Host(), 1, mx, my);
     ASSERT_TRUE(menu.IsOpen());
     ASSERT_TRUE(::IsWindowVisible(menu.GetSafeHwnd()));
     ASSERT_GE(menu.Items().size(), 3u);
@@ -189,7 +197,7 @@ TEST_F(ZorbelPlayWindow, RightClickOpensTheMenuAndItsItemsAct) {
     // Its top-left corner is at the click, and it is drawn over the video.
     RECT rcMenu{};
     ::GetWindowRect(menu.GetSafeHwnd(), &rcMenu);
-    POINT click{200, 150};
+    POINT click{mx, my};
     ::ClientToScreen(Host(), &click);
     EXPECT_EQ(rcMenu.left, click.x);
     EXPECT_EQ(rcMenu.top, click.y);
@@ -206,13 +214,13 @@ TEST_F(ZorbelPlayWindow, RightClickOpensTheMenuAndItsItemsAct) {
     EXPECT_EQ(host.IsPlaying(), 0);
 
     // Esc and a click beside it close the menu without doing anything.
-    Click(Host(), 1, 100, 100);
+    Click(Host(), 1, mx, my);
     ASSERT_TRUE(menu.IsOpen());
     Key(VK_ESCAPE);
     EXPECT_FALSE(menu.IsOpen());
-    Click(Host(), 1, 100, 100);
+    Click(Host(), 1, mx, my);
     ASSERT_TRUE(menu.IsOpen());
-    Click(Host(), 0, 600, 400);
+    Click(Host(), 0, 5, 5);
     EXPECT_FALSE(menu.IsOpen());
     EXPECT_EQ(host.IsPlaying(), 0);
     EXPECT_FALSE(m_pFrame->IsFullScreen());
@@ -271,19 +279,44 @@ TEST_F(ZorbelPlayWindow, DroppedFilesOpenWithTheTypeOfTheirExtension) {
     EXPECT_FALSE(::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) << "a bad drop ended the program";
 }
 
+// A drag as a user makes it: the press, then moves and the release while the window's move loop
+// runs (from another thread, as the pointer would). The pointer moves in screen coordinates while
+// the window follows it, so each point is given on the surface where the window is at that moment.
+void Drag(HWND hFrame, POINT fromSurface, POINT surfaceOffset, int dx, int dy) {
+    POINT origin{0, 0};
+    ::ClientToScreen(hFrame, &origin);
+    const POINT start{fromSurface.x - surfaceOffset.x + origin.x, fromSurface.y - surfaceOffset.y + origin.y};
+    auto surfaceAt = [=](int x, int y) {
+        POINT now{0, 0};
+        ::ClientToScreen(hFrame, &now);
+        return POINT{x - now.x + surfaceOffset.x, y - now.y + surfaceOffset.y};
+    };
+    zp::automation::MouseDown(hFrame, 0, fromSurface.x, fromSurface.y);
+    std::thread mover([=] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        POINT p = surfaceAt(start.x + dx / 2, start.y + dy / 2);
+        zp::automation::MouseMove(hFrame, p.x, p.y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        p = surfaceAt(start.x + dx, start.y + dy);
+        zp::automation::MouseMove(hFrame, p.x, p.y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        p = surfaceAt(start.x + dx, start.y + dy);
+        zp::automation::MouseUp(hFrame, 0, p.x, p.y);
+    });
+    zp::test::Pump(500);
+    mover.join();
+    zp::test::Pump(50);
+}
+
 TEST_F(ZorbelPlayWindow, DraggingTheVideoMovesTheWindowButNotInFullScreen) {
     std::string clip = Video(4.0);
     ASSERT_FALSE(clip.empty());
     ASSERT_NE(Start(Options(clip)), nullptr);
     RECT before{};
     ::GetWindowRect(m_hFrame, &before);
-    POINT from = SurfacePoint(Host(), 300, 200);
-    // The whole drag is queued first: the window's move loop runs while the press is handled.
-    zp::automation::MouseDown(m_hFrame, 0, from.x, from.y);
-    zp::automation::MouseMove(m_hFrame, from.x + 20, from.y + 10);
-    zp::automation::MouseMove(m_hFrame, from.x + 45, from.y + 30);
-    zp::automation::MouseUp(m_hFrame, 0, from.x + 45, from.y + 30);
-    zp::test::Pump(200);
+    RECT rcHost{};
+    ::GetClientRect(Host(), &rcHost);
+    Drag(m_hFrame, SurfacePoint(Host(), rcHost.right / 2, rcHost.bottom / 2), SurfacePoint(m_hFrame, 0, 0), 45, 30);
     RECT after{};
     ::GetWindowRect(m_hFrame, &after);
     EXPECT_EQ(after.left - before.left, 45);
@@ -294,11 +327,8 @@ TEST_F(ZorbelPlayWindow, DraggingTheVideoMovesTheWindowButNotInFullScreen) {
     ASSERT_TRUE(m_pFrame->IsFullScreen());
     RECT full{};
     ::GetWindowRect(m_hFrame, &full);
-    from = SurfacePoint(Host(), 300, 200);
-    zp::automation::MouseDown(m_hFrame, 0, from.x, from.y);
-    zp::automation::MouseMove(m_hFrame, from.x + 40, from.y + 40);
-    zp::automation::MouseUp(m_hFrame, 0, from.x + 40, from.y + 40);
-    zp::test::Pump(200);
+    ::GetClientRect(Host(), &rcHost);
+    Drag(m_hFrame, SurfacePoint(Host(), rcHost.right / 2, rcHost.bottom / 2), SurfacePoint(m_hFrame, 0, 0), 40, 40);
     RECT still{};
     ::GetWindowRect(m_hFrame, &still);
     EXPECT_EQ(still.left, full.left);

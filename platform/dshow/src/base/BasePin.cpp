@@ -117,6 +117,10 @@ STDMETHODIMP BasePin::Disconnect() {
     BreakConnect();
     m_connected = nullptr;
     m_mt.Clear();
+    // A new connection starts a new stream: no segment of the old one carries over.
+    m_segStart = 0;
+    m_segStop = 0;
+    m_rate = 1.0;
     return S_OK;
 }
 

@@ -4,6 +4,7 @@
 // EC_COMPLETE once the last sample's time has passed while running.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -63,7 +64,7 @@ protected:
     std::mutex m_waitLock;
     std::condition_variable m_wake;
     bool m_eosReceived = false;
-    bool m_completeSent = false;
+    std::atomic<bool> m_completeSent{false};  // read without the lock by HasCompleted
     REFERENCE_TIME m_lastSampleEnd = 0;
     bool m_prerolled = false;
 
