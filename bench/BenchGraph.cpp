@@ -82,13 +82,14 @@ int BenchDecode(int argc, char** argv, double& figure) {
     CoInitialize(nullptr);
     int w = std::atoi(argv[1]), h = std::atoi(argv[2]);
     HWND top = TopWindow(w, h);
+    // The peer's time includes opening and probing the file: so does ours (the graph's building).
+    auto start = Clock::now();
     CComPtr<IGraphBuilder> graph = BuildGraph(Wide(argv[0]), top, w, h, false);
     if (!graph) return 3;
     CComQIPtr<IMediaFilter> filter(graph);
     filter->SetSyncSource(nullptr);  // no clock: as fast as decoding and drawing go
     CComQIPtr<IMediaControl> control(graph);
     CComQIPtr<IMediaEvent> events(graph);
-    auto start = Clock::now();
     control->Run();
     LONG code = 0;
     events->WaitForCompletion(600000, &code);

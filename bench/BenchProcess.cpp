@@ -20,6 +20,7 @@ bool RunChild(int argc, char** argv, double& wall, double& cpu) {
     pid_t pid = fork();
     if (pid < 0) return false;
     if (pid == 0) {
+        if (!freopen("/dev/null", "r", stdin)) _exit(126);
         freopen("/dev/null", "w", stdout);
         freopen("/dev/null", "w", stderr);
         execvp(argv[0], argv);

@@ -1,4 +1,5 @@
 // Drawing a two-line cue onto 1080p frames through the subtitle filter's renderer.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -9,10 +10,13 @@
 #include "subtitle/SamiParser.h"
 #include "subtitle/SubtitleRenderer.h"
 
+// FRAMES [none]: milliseconds per frame while the two-line cue shows, or ("none") in the second
+// before it, when nothing is to be drawn.
 int BenchSubtitle(int argc, char** argv, double& figure) {
     int frames = argc > 0 ? std::atoi(argv[0]) : 200;
     if (frames <= 0) return 2;
-    const std::string text = "<SAMI><BODY><SYNC Start=0><P>첫 번째 줄의 자막입니다<br>And the second line of it"
+    const bool none = argc > 1 && std::string(argv[1]) == "none";
+    const std::string text = "<SAMI><BODY><SYNC Start=1000><P>첫 번째 줄의 자막입니다<br>And the second line of it"
                              "<SYNC Start=100000000><P>&nbsp;</BODY></SAMI>";
     auto doc = std::make_shared<zp::subtitle::CSamiDocument>(
         zp::subtitle::CSamiParser::Parse(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
@@ -23,9 +27,11 @@ int BenchSubtitle(int argc, char** argv, double& figure) {
     std::vector<uint8_t> buffer(zp::subtitle::SubtitleFrame::PackedSize(zp::subtitle::SubtitleFrameFormat::I420, w, h), 60);
     auto frame = zp::subtitle::SubtitleFrame::FromPackedBuffer(zp::subtitle::SubtitleFrameFormat::I420, buffer.data(),
                                                                buffer.size(), w, h);
-    renderer.Render(*frame, 0);  // the first layout is not part of the per-frame cost
+    // The first layout of the cue is not part of the per-frame cost.
+    renderer.Render(*frame, 1000);
+    if (std::all_of(buffer.begin(), buffer.end(), [](uint8_t v) { return v == 60; })) return 4;  // nothing drawn
     auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames; ++i) renderer.Render(*frame, 40 * i);
+    for (int i = 0; i < frames; ++i) renderer.Render(*frame, none ? 40 * (i % 25) : 1000 + 40 * i);
     figure = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
     return 0;
 }

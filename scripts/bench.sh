@@ -3,18 +3,24 @@
 # times, and prints one line per comparison with the medians:
 #   name: ours S s, peer S s, ratio R (target T)
 # Inputs are made once with ffmpeg under the build folder. ZP_BENCH_RUNS sets the repetitions.
+# Only zp-bench and the plug-ins it loads are built (an optimised build: ZP_BUILD_TYPE, default
+# RelWithDebInfo), so that work in progress elsewhere in the tree does not stop the measurements.
 set -uo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${ZP_BUILD_DIR:-$ROOT/build}"
-bash "$ROOT/scripts/build.sh" >/dev/null || exit 1
+if [ ! -f "$BUILD/CMakeCache.txt" ]; then
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${ZP_BUILD_TYPE:-RelWithDebInfo}" >/dev/null || exit 1
+fi
+cmake --build "$BUILD" --target zp-bench -j "${ZP_JOBS:-$(nproc)}" >/dev/null || exit 1
 BIN="$BUILD/bin/zp-bench"
+SOUNDFONT="${ZP_SOUNDFONT:-/usr/share/sounds/sf2/FluidR3_GM.sf2}"
 DATA="$BUILD/bench-data"
 RUNS="${ZP_BENCH_RUNS:-5}"
 THREADS="$(nproc)"
 mkdir -p "$DATA"
 export ZP_DISPLAY=headless ZP_AUDIO=null
 
-ff() { ffmpeg -hide_banner -loglevel error -y "$@"; }
+ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 [ -s "$DATA/clip1080.mp4" ] || ff -f lavfi -i "testsrc2=size=1920x1080:rate=25:duration=20,hue=H=2*PI*t/7" \
   -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 50 "$DATA/clip1080.mp4"
 [ -s "$DATA/audio.s16" ] || ff -f lavfi -i "sine=frequency=997:sample_rate=48000:duration=60" -ac 2 -f s16le "$DATA/audio.s16"
@@ -49,20 +55,26 @@ EQ="equalizer=f=80:t=o:w=1:g=2,equalizer=f=160:t=o:w=1:g=1.5,equalizer=f=320:t=o
 
 compare "decode-render-1080p-to-720p" "<= 1.05" \
   "$(median "$BIN" decode "$DATA/clip1080.mp4" 1280 720)" \
-  "$(median "$BIN" peer-time ffmpeg -threads "$THREADS" -i "$DATA/clip1080.mp4" -an -vf scale=1280:720 -pix_fmt bgra -f null -)"
+  "$(median "$BIN" peer-time ffmpeg -nostdin -y -threads "$THREADS" -i "$DATA/clip1080.mp4" -an -vf scale=1280:720 -pix_fmt bgra -f null -)"
 compare "playback-10s-cpu" "<= 1.2" \
   "$(RUNS=1 median "$BIN" playback-cpu "$DATA/clip1080.mp4" 1280 720 10)" \
-  "$(RUNS=1 median "$BIN" peer-cpu ffmpeg -re -t 10 -threads "$THREADS" -i "$DATA/clip1080.mp4" -an -vf scale=1280:720 -pix_fmt bgra -f null -)"
+  "$(RUNS=1 median "$BIN" peer-cpu ffmpeg -nostdin -y -re -t 10 -threads "$THREADS" -i "$DATA/clip1080.mp4" -an -vf scale=1280:720 -pix_fmt bgra -f null -)"
+# ffmpeg's own cost (start, reading and writing the raw audio) is measured with a pass-through
+# filter and taken off, so that both sides count the ten bands' filtering alone.
 ours_eq="$(median "$BIN" parameq "$DATA/audio.s16")"
-compare "parameq-10-bands" "<= 1.0" "$ours_eq" \
-  "$(median "$BIN" peer-time ffmpeg -threads 1 -f s16le -ar 48000 -ac 2 -i "$DATA/audio.s16" -af "$EQ" -f s16le /dev/null)"
+peer_eq="$(median "$BIN" peer-time ffmpeg -nostdin -y -threads 1 -filter_threads 1 -f s16le -ar 48000 -ac 2 -i "$DATA/audio.s16" -af "$EQ" -f s16le /dev/null)"
+peer_null="$(median "$BIN" peer-time ffmpeg -nostdin -y -threads 1 -filter_threads 1 -f s16le -ar 48000 -ac 2 -i "$DATA/audio.s16" -af anull -f s16le /dev/null)"
+[ -n "$peer_eq" ] && [ -n "$peer_null" ] && peer_eq="$(awk -v a="$peer_eq" -v b="$peer_null" 'BEGIN { print a - b }')"
+compare "parameq-10-bands" "<= 1.0" "$ours_eq" "$peer_eq"
 [ -n "$ours_eq" ] && awk -v o="$ours_eq" 'BEGIN { printf "parameq-real-time-factor: %.0f x (target >= 500)\n", 60 / o }'
 absolute "subtitle-two-lines-1080p" "<= 2 ms" "ms per frame" "$(median "$BIN" subtitle 300)"
+absolute "subtitle-no-cue-1080p" "nothing" "ms per frame" "$(median "$BIN" subtitle 300 none)"
 ours_open="$(median "$BIN" open "$DATA/clip1080.mp4")"
 compare "open-to-first-frame-1080p" "<= 1.5, and <= 0.080 s" "$ours_open" \
-  "$(median "$BIN" peer-time ffmpeg -threads "$THREADS" -i "$DATA/clip1080.mp4" -frames:v 1 -f null -)"
+  "$(median "$BIN" peer-time ffmpeg -nostdin -y -threads "$THREADS" -i "$DATA/clip1080.mp4" -frames:v 1 -f null -)"
 absolute "seek-to-new-frame" "<= 0.100 s" "s" "$(median "$BIN" seek "$DATA/clip1080.mp4" 17.3)"
-absolute "ringtone-duration-50KB-midi" "<= 0.005 s" "s" "$(median "$BIN" duration "$DATA/song.mid")"
+absolute "ringtone-duration-50KB-midi" "<= 0.005 s" "s" "$(median "$BIN" duration "$DATA/song.mid" again)"
+absolute "ringtone-duration-50KB-midi-first-call" "<= 0.005 s" "s" "$(median "$BIN" duration "$DATA/song.mid")"
 ours_photo="$(median "$BIN" photo-open "$DATA/photo.jpg" 1280 720)"
 compare "photo-open-6000x4000-vs-convert" "<= 0.5" "$ours_photo" \
   "$(median "$BIN" peer-time convert "$DATA/photo.jpg" -resize 1280x720 "$DATA/out.bmp")"
@@ -70,3 +82,16 @@ compare "photo-open-6000x4000-vs-djpeg" "<= 1.5" "$ours_photo" \
   "$(median "$BIN" peer-time djpeg -scale 1/4 -outfile "$DATA/out.ppm" "$DATA/photo.jpg")"
 absolute "photo-repaint" "<= 0.005 s" "s" "$(median "$BIN" photo-repaint "$DATA/photo.jpg" 1280 720)"
 absolute "gif-500x500-20fps-cpu" "<= 0.05 of one core" "of one core" "$(RUNS=1 median "$BIN" gif-cpu "$DATA/anim.gif" 5)"
+# Offline rendering of the MIDI file to a WAV file, both sides with the same SoundFont, rate
+# (44.1 kHz, fluidsynth's default), polyphony (128), fourth-order interpolation and no reverb or
+# chorus (the emulator's synthesis has neither), each timed as a whole process.
+if [ -s "$SOUNDFONT" ]; then
+  ours_emu="$(median "$BIN" peer-time "$BIN" emu-render "$DATA/song.mid" "$DATA/ours.wav" 44100 "$SOUNDFONT")"
+  compare "emulator-render-midi" "<= 1.2" "$ours_emu" \
+    "$(median "$BIN" peer-time fluidsynth -ni -R 0 -C 0 -r 44100 -o synth.polyphony=128 -F "$DATA/peer.wav" "$SOUNDFONT" "$DATA/song.mid")"
+  song_s="$("$BIN" emu-render "$DATA/song.mid" "$DATA/ours.wav" 44100 "$SOUNDFONT" length 2>/dev/null)"
+  [ -n "$ours_emu" ] && [ -n "$song_s" ] && \
+    awk -v o="$ours_emu" -v l="$song_s" 'BEGIN { printf "emulator-render-real-time-factor: %.0f x for %.0f s (target >= 100)\n", l / o, l }'
+else
+  echo "emulator-render-midi: no SoundFont at $SOUNDFONT"
+fi

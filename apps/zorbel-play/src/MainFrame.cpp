@@ -174,12 +174,15 @@ bool CMainFrame::OpenFile(const CString& strPath, int nMediaType, bool bApplyOpt
     m_llDuration = m_wndPlayer.GetDuration();
     if (bApplyOptions) ApplyOptions();
     if (nMediaType == 3 || nMediaType == 4) {
+        // Playing from the stop starts at the beginning and at the normal rate: the seek and the
+        // speed come after it.
+        m_wndPlayer.MediaPlay();
+        m_bPlaying = m_wndPlayer.IsPlaying() != 0;
         if (m_opt.seek >= 0 && bApplyOptions) {
             m_llPos = static_cast<LONGLONG>(m_opt.seek * 10000000.0);
             m_wndPlayer.SetCurrentPos(m_llPos);
         }
-        m_wndPlayer.MediaPlay();
-        m_bPlaying = m_wndPlayer.IsPlaying() != 0;
+        if (m_fSpeed != 1.0f) m_wndPlayer.SetSpeed(m_fSpeed);
     } else if (nMediaType == 2 && m_bAnimated) {
         // An animation plays with the photo window's play.
         m_wndPlayer.MediaPlay();
@@ -204,10 +207,7 @@ void CMainFrame::ApplyOptions() {
         m_wndPlayer.SetMute(true);
     }
     if (m_opt.hasBalance) m_wndPlayer.SetSoundBalance(m_opt.balance);
-    if (m_opt.speed != 1.0) {
-        m_fSpeed = static_cast<float>(m_opt.speed);
-        m_wndPlayer.SetSpeed(m_fSpeed);
-    }
+    m_fSpeed = static_cast<float>(m_opt.speed);
     if (m_opt.hasEq) {
         float freq[10], gain[10];
         for (int i = 0; i < 10; ++i) {
@@ -344,9 +344,10 @@ void CMainFrame::Command(UINT nID) {
 
 void CMainFrame::TogglePlay() {
     if (m_nMediaType == 3 || m_nMediaType == 4) {
-        // MediaPlay toggles between playing and paused.
+        // MediaPlay toggles between playing and paused; playing again is at the normal rate.
         m_wndPlayer.MediaPlay();
         m_bPlaying = m_wndPlayer.IsPlaying() != 0;
+        if (m_bPlaying && m_fSpeed != 1.0f) m_wndPlayer.SetSpeed(m_fSpeed);
     } else if (m_nMediaType == 2 && m_bAnimated) {
         // The photo window's play only starts; its stop holds the animation.
         if (m_bPlaying)

@@ -480,6 +480,44 @@ TEST(ZorbelPlayCli, EventsListPositionUpdatesThatAdvance) {
     EXPECT_EQ(opened, 0);
 }
 
+// The position reported after one second of play, from --events.
+struct PlayCase {
+    const char* name;
+    std::vector<std::string> options;
+    double firstAtLeast, firstAtMost;   // seconds
+    double lastAtLeast, lastAtMost;
+};
+
+TEST(ZorbelPlayCli, SeekAndSpeedMoveTheReportedPosition) {
+    std::string clip = zp::test::MediaClip(VideoSpec(6.0));
+    ASSERT_FALSE(clip.empty());
+    const PlayCase cases[] = {
+        {"normal", {}, 0.0, 0.3, 0.8, 1.15},
+        {"seek 3", {"--seek", "3"}, 3.0, 3.3, 3.8, 4.15},
+        {"speed 2", {"--speed", "2"}, 0.0, 0.4, 1.6, 2.3},
+        {"speed 0.5", {"--speed", "0.5"}, 0.0, 0.2, 0.35, 0.6},
+        {"seek 2 at speed 2", {"--seek", "2", "--speed", "2.0"}, 2.0, 2.4, 3.6, 4.3},
+    };
+    for (const PlayCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--headless", "--events", "--play-for", "1"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(clip);
+        RunResult r = RunPlayer(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        std::vector<double> seconds;
+        for (const std::string& line : Lines(r.out)) {
+            auto f = ParseFlatJson(line);
+            if (f["message"] == "UM_GRAPH_NOTIFY" && f["wParam"] == "1") seconds.push_back(std::stoll(f["position"]) / 1e7);
+        }
+        ASSERT_GE(seconds.size(), 3u) << r.out;
+        EXPECT_GE(seconds.front(), c.firstAtLeast);
+        EXPECT_LE(seconds.front(), c.firstAtMost);
+        EXPECT_GE(seconds.back(), c.lastAtLeast);
+        EXPECT_LE(seconds.back(), c.lastAtMost);
+    }
+}
+
 TEST(ZorbelPlayCli, EventsOfAnAudioFileStartWithTheOpenedReport) {
     zp::test::ClipSpec spec;
     spec.video = zp::test::VideoCodec::None;

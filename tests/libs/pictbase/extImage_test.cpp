@@ -368,3 +368,65 @@ TEST(ExtImageDraw, SmoothFlagAveragesWhereTheFastOnePicks)
             EXPECT_TRUE(c == RGB(0, 0, 0) || c == RGB(255, 255, 255)) << x << "," << y;
         }
 }
+
+// A large JPEG is held at a reduced scale while only reduced views of it are drawn: its size, its
+// views, zoomed views, turns and flips, and its pixels must all be those of the whole picture.
+TEST(ExtImageLargeJpeg, ReducedViewsZoomTurnsAndPixelsAgreeWithTheWholePicture)
+{
+    TempDir dir;
+    const int w = 2400, h = 1800;  // large enough to be held reduced
+    ASSERT_TRUE(WriteJpeg(dir.Path("large.jpg"), QuadrantImage(w, h), 90));
+    const COLORREF red = RGB(255, 0, 0), green = RGB(0, 255, 0), blue = RGB(0, 0, 255), white = RGB(255, 255, 255);
+    struct Probe {
+        int x, y;
+        COLORREF expected;
+    };
+    auto check = [](const Target& t, std::initializer_list<Probe> probes) {
+        for (const Probe& p : probes)
+            EXPECT_TRUE(Near(t.At(p.x, p.y), p.expected, 12)) << "view pixel " << p.x << "," << p.y << " is "
+                                                               << std::hex << t.At(p.x, p.y);
+    };
+
+    extImage img;
+    ASSERT_EQ(img.loadFile(dir.WidePath("large.jpg").c_str(), 0), 1);
+    int iw = 0, ih = 0;
+    EXPECT_EQ(img.GetImageInfo(&iw, &ih), extImage::KIND_JPEG);
+    EXPECT_EQ(iw, w);
+    EXPECT_EQ(ih, h);
+    for (int flag : {0, 1}) {
+        SCOPED_TRACE(flag);
+        Target fitted(300, 225);
+        ASSERT_TRUE(img.DrawPart(fitted.dc(), {0, 0, w, h}, {0, 0, 300, 225}, flag));
+        check(fitted, {{75, 56, red}, {225, 56, green}, {75, 168, blue}, {225, 168, white}});
+    }
+    // One picture pixel to one device pixel around the centre: the quadrants meet at (100, 100).
+    Target zoomed(200, 200);
+    ASSERT_TRUE(img.DrawPart(zoomed.dc(), {1100, 800, 1300, 1000}, {0, 0, 200, 200}, 1));
+    check(zoomed, {{90, 90, red}, {110, 90, green}, {90, 110, blue}, {110, 110, white}});
+
+    // A quarter turn clockwise and a mirror left to right transpose the picture.
+    extImage turned;
+    ASSERT_EQ(turned.loadFile(dir.WidePath("large.jpg").c_str(), 0), 1);
+    Target before(300, 225);
+    ASSERT_TRUE(turned.DrawPart(before.dc(), {0, 0, w, h}, {0, 0, 300, 225}, 1));
+    ASSERT_EQ(turned.Rotate(90, FALSE), 1);
+    ASSERT_TRUE(turned.FlipHorz());
+    EXPECT_EQ(turned.GetWidth(), h);
+    EXPECT_EQ(turned.GetHeight(), w);
+    Target after(180, 240);
+    ASSERT_TRUE(turned.DrawPart(after.dc(), {0, 0, h, w}, {0, 0, 180, 240}, 1));
+    check(after, {{45, 60, red}, {135, 60, blue}, {45, 180, green}, {135, 180, white}});
+    const Probe full[] = {{100, 100, red}, {1700, 100, blue}, {100, 2300, green}, {1700, 2300, white},
+                          {890, 1190, red}, {910, 1190, blue}, {890, 1210, green}, {910, 1210, white}};
+    for (const Probe& p : full)
+        EXPECT_TRUE(Near(turned.GetPixelColor(p.x, p.y), p.expected, 12)) << "pixel " << p.x << "," << p.y;
+    ASSERT_NE(turned.GetBits(), nullptr);
+    EXPECT_EQ(turned.GetPixelColor(h, 0), CLR_INVALID);
+
+    // A large file cut short fails when it loads, not when it is drawn.
+    const std::vector<std::uint8_t> bytes = ReadBytes(dir.Path("large.jpg"));
+    WriteBytes(dir.Path("cut.jpg"), std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + bytes.size() * 2 / 3));
+    extImage cut;
+    EXPECT_EQ(cut.loadFile(dir.WidePath("cut.jpg").c_str(), 0), 0);
+    EXPECT_TRUE(cut.IsEmpty());
+}

@@ -159,6 +159,18 @@ TEST_F(HostTest, ConstructionDefaults) {
     EXPECT_STREQ("CZorbelPlayWnd", m_host.GetRuntimeClass()->m_lpszClassName);
 }
 
+TEST(HostLibraryTest, RunTimeClassesAreFoundThroughTheExtensionModule) {
+    // The library registered itself when it was loaded: its classes are found by name.
+    for (const char* name : {"CZorbelPlayWnd", "CMPPlayWnd", "CPhotoPlayWnd", "CVsualizationWnd"}) {
+        CRuntimeClass* pClass = CRuntimeClass::FromName(name);
+        ASSERT_NE(nullptr, pClass) << name;
+        EXPECT_STREQ(name, pClass->m_lpszClassName);
+    }
+    EXPECT_EQ(RUNTIME_CLASS(CZorbelPlayWnd), CRuntimeClass::FromName("CZorbelPlayWnd"));
+    EXPECT_TRUE(CRuntimeClass::FromName("CMPPlayWnd")->IsDerivedFrom(RUNTIME_CLASS(CWnd)));
+    EXPECT_EQ(nullptr, CRuntimeClass::FromName("CNoSuchClass"));
+}
+
 TEST_F(HostTest, AudioExtensionsChooseTheRingtoneEngine) {
     CreateHost();
     const std::string dir = testing::TempDir();
@@ -179,7 +191,9 @@ TEST_F(HostTest, AudioExtensionsChooseTheRingtoneEngine) {
         m_host.SetMediaFile(Wide(c.path), 4);
         EXPECT_EQ(c.ringtone ? 1 : 0, m_host.IsMmfFormat());
         EXPECT_EQ(c.ringtone && c.loads ? TRUE : FALSE, m_host.m_pAudioWnd->m_bRingtone);
-        if (c.loads) EXPECT_EQ(0u, m_host.GetErrorCode());
+        if (c.loads) {
+            EXPECT_EQ(0u, m_host.GetErrorCode());
+        }
         EXPECT_FALSE(m_host.m_pAudioWnd->IsWindowVisible());
         // Audio view type 0 shows the visualization window.
         ASSERT_TRUE(m_host.m_pVisualWnd);

@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "DirectVobSub.h"
 #include "Dump2Notepad.h"
 #include "MPPlayWnd.h"
 #include "ZorbelPlayWnd.h"
 #include "media_fixtures.h"
 #include "zp/Automation.h"
+#include "zp/dshow/BaseFilter.h"
 
 namespace {
 
@@ -78,6 +80,47 @@ std::string ClipWithSubtitle(const std::string& clip, const std::string& name) {
     return video.string();
 }
 
+DEFINE_GUID(CLSID_TestVobSub, 0x6d1c0b11, 0x2222, 0x4b4b, 0x91, 0x02, 0x21, 0x32, 0x43, 0x54, 0x65, 0x76);
+
+// A filter without pins that answers the third-party subtitle filter's control interface and
+// records what it is told.
+class CTestVobSub final : public zp::dshow::BaseFilter, public IDirectVobSub {
+public:
+    CTestVobSub() : BaseFilter(CLSID_TestVobSub) {}
+    STDMETHODIMP_(ULONG) AddRef() override { return BaseFilter::AddRef(); }
+    STDMETHODIMP_(ULONG) Release() override { return BaseFilter::Release(); }
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return BaseFilter::QueryInterface(riid, ppv); }
+    int GetPinCount() override { return 0; }
+    zp::dshow::BasePin* GetPin(int) override { return nullptr; }
+    STDMETHODIMP get_FileName(WCHAR*) override { return E_NOTIMPL; }
+    STDMETHODIMP put_FileName(WCHAR*) override { return E_NOTIMPL; }
+    STDMETHODIMP get_LanguageCount(int*) override { return E_NOTIMPL; }
+    STDMETHODIMP get_LanguageName(int, WCHAR**) override { return E_NOTIMPL; }
+    STDMETHODIMP get_SelectedLanguage(int*) override { return E_NOTIMPL; }
+    STDMETHODIMP put_SelectedLanguage(int) override { return E_NOTIMPL; }
+    STDMETHODIMP get_HideSubtitles(bool* hide) override {
+        if (hide) *hide = m_bHidden;
+        return S_OK;
+    }
+    STDMETHODIMP put_HideSubtitles(bool hide) override {
+        m_bHidden = hide;
+        ++m_nCalls;
+        return S_OK;
+    }
+    bool m_bHidden = false;
+    int m_nCalls = 0;
+
+protected:
+    HRESULT QueryFilterInterface(REFIID riid, void** ppv) override {
+        if (IsEqualGUID(riid, IID_IDirectVobSub)) {
+            *ppv = static_cast<IDirectVobSub*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return BaseFilter::QueryFilterInterface(riid, ppv);
+    }
+};
+
 zp::test::ClipSpec VideoSpec() {
     zp::test::ClipSpec spec;
     spec.width = 320;
@@ -116,6 +159,29 @@ TEST_F(PlayerTest, SubtitleFileBesideTheVideoPutsTheFilterIn) {
     EXPECT_TRUE(Traced("m_bSmi Connect(pOutPin4,pVRInPin);"));
     EXPECT_EQ(1, m_player.SetEnableSubtitle(FALSE));
     EXPECT_FALSE(m_player.m_bShowSubtitle);
+}
+
+TEST_F(PlayerTest, ThirdPartySubtitlesAreHiddenWhenTheSmiFileShows) {
+    std::string video = ClipWithSubtitle(zp::test::MediaClip(VideoSpec()), "vobsub-smi");
+    ASSERT_EQ(S_OK, m_player.Open(Wide(video), 1));
+    auto* first = new CTestVobSub;
+    CComPtr<IBaseFilter> firstRef(first);
+    auto* second = new CTestVobSub;
+    CComPtr<IBaseFilter> secondRef(second);
+    ASSERT_EQ(S_OK, m_player.m_pGraph->AddFilter(firstRef, u"VobSub 1"));
+    ASSERT_EQ(S_OK, m_player.m_pGraph->AddFilter(secondRef, u"VobSub 2"));
+    // A later build of the chain (as SetSubtitleFont makes) hides the first one that answers.
+    EXPECT_TRUE(SUCCEEDED(m_player.BuildVideoChain(0)));
+    EXPECT_EQ(1, first->m_nCalls + second->m_nCalls);
+    EXPECT_TRUE(first->m_bHidden || second->m_bHidden);
+    EXPECT_FALSE(first->m_bHidden && second->m_bHidden);
+
+    // Without a subtitle file nothing is hidden.
+    first->m_bHidden = second->m_bHidden = false;
+    first->m_nCalls = second->m_nCalls = 0;
+    m_player.m_bSmi = FALSE;
+    m_player.BuildVideoChain(0);
+    EXPECT_EQ(0, first->m_nCalls + second->m_nCalls);
 }
 
 TEST_F(PlayerTest, SubtitleBesideTheVideoShowsOnThePicture) {
