@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -90,6 +91,8 @@ int BenchDecode(int argc, char** argv, double& figure) {
     filter->SetSyncSource(nullptr);  // no clock: as fast as decoding and drawing go
     CComQIPtr<IMediaControl> control(graph);
     CComQIPtr<IMediaEvent> events(graph);
+    if (std::getenv("ZP_BENCH_VERBOSE"))
+        std::fprintf(stderr, "graph built in %.4f s\n", std::chrono::duration<double>(Clock::now() - start).count());
     control->Run();
     LONG code = 0;
     events->WaitForCompletion(600000, &code);

@@ -18,10 +18,17 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void*, void*)
     for (const AFX_MSGMAP* map = GetMessageMap(); map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
         for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e && e->nSig != AfxSig_end; ++e) {
             if (e->nMessage == WM_COMMAND && e->nCode == static_cast<UINT>(nCode) && nID >= e->nID &&
-                nID <= e->nLastID && e->nSig == AfxSigCmd_v) {
-                auto pfn = AfxPmsgAs<void (CCmdTarget::*)()>(e->pfn);
-                (this->*pfn)();
-                return TRUE;
+                nID <= e->nLastID) {
+                if (e->nSig == AfxSigCmd_v) {
+                    auto pfn = AfxPmsgAs<void (CCmdTarget::*)()>(e->pfn);
+                    (this->*pfn)();
+                    return TRUE;
+                }
+                if (e->nSig == AfxSigCmd_RANGE) {
+                    auto pfn = AfxPmsgAs<void (CCmdTarget::*)(UINT)>(e->pfn);
+                    (this->*pfn)(nID);
+                    return TRUE;
+                }
             }
         }
     }

@@ -66,6 +66,7 @@ enum AfxSig : UINT_PTR {
     AfxSig_wp,        // UINT (CPoint)
     AfxSig_lwl,       // LRESULT (WPARAM, LPARAM)
     AfxSigCmd_v,      // void (): a command
+    AfxSigCmd_RANGE,  // void (UINT): a command of a range, with its id
     AfxSig_vwWb,      // void (UINT, CWnd*, BOOL): activation state, other window, minimised
     AfxSig_vPOS,      // void (WINDOWPOS*)
     AfxSig_vb,        // void (BOOL)
@@ -191,7 +192,7 @@ protected:                                                \
 #define ON_COMMAND(id, memberFxn) \
     {WM_COMMAND, CN_COMMAND, (WORD)(id), (WORD)(id), AfxSigCmd_v, AfxPmsg(static_cast<void (CCmdTarget::*)()>(&ThisClass::memberFxn))},
 #define ON_COMMAND_RANGE(id, idLast, memberFxn) \
-    {WM_COMMAND, CN_COMMAND, (WORD)(id), (WORD)(idLast), AfxSigCmd_v, AfxPmsg(static_cast<void (CCmdTarget::*)()>(&ThisClass::memberFxn))},
+    {WM_COMMAND, CN_COMMAND, (WORD)(id), (WORD)(idLast), AfxSigCmd_RANGE, AfxPmsg(static_cast<void (CCmdTarget::*)(UINT)>(&ThisClass::memberFxn))},
 // A control's notification (WM_COMMAND with the control's id and the notification code).
 #define ON_CONTROL(wNotifyCode, id, memberFxn) \
     {WM_COMMAND, (UINT)(WORD)(wNotifyCode), (WORD)(id), (WORD)(id), AfxSigCmd_v, AfxPmsg(static_cast<void (CCmdTarget::*)()>(&ThisClass::memberFxn))},

@@ -38,22 +38,33 @@ void CControlBar::OnSize(UINT nType, int cx, int cy) {
     Layout();
 }
 
+// Row one: the seek bar and the elapsed / total time at its right. Row two: the buttons with the
+// volume slider after the mute button, then the status text. Narrow windows get smaller buttons.
 void CControlBar::Layout() {
     CRect rc;
     GetClientRect(&rc);
-    m_rcSeek = CRect(8, 6, rc.right - 8, 18);
+    const int timeWidth = 110;
+    m_rcSeek = CRect(8, 6, rc.right - 8 - timeWidth, 18);
+    if (m_rcSeek.right < m_rcSeek.left + 40) m_rcSeek.right = m_rcSeek.left + 40;
+    m_rcTime = CRect(m_rcSeek.right + 8, 0, rc.right - 4, 24);
+    const int nButtons = static_cast<int>(sizeof(kButtonOrder) / sizeof(kButtonOrder[0]));
+    const int sliderWidth = rc.Width() < 640 ? 60 : 90;
+    int pitch = (rc.Width() - 16 - sliderWidth - 2 * kGap) / nButtons;
+    if (pitch > kButton + kGap) pitch = kButton + kGap;
+    if (pitch < 18) pitch = 18;
+    const int size = pitch - kGap;
     m_buttons.clear();
     int x = 8;
-    const int y = 26;
+    const int y = 26 + (kButton - size) / 2;
     for (UINT id : kButtonOrder) {
-        m_buttons.push_back({id, CRect(x, y, x + kButton, y + kButton)});
-        x += kButton + kGap;
+        m_buttons.push_back({id, CRect(x, y, x + size, y + size)});
+        x += pitch;
         if (id == ID_CTRL_MUTE) {
-            m_rcVolume = CRect(x, y + 10, x + 90, y + 18);
-            x += 90 + 2 * kGap;
+            m_rcVolume = CRect(x, y + size / 2 - 4, x + sliderWidth, y + size / 2 + 4);
+            x += sliderWidth + 2 * kGap;
         }
     }
-    m_rcTime = CRect(x + kGap, y, rc.right - 8, y + kButton);
+    m_rcStatus = CRect(x + kGap, 26, rc.right - 8, 26 + kButton);
 }
 
 CRect CControlBar::ButtonRect(UINT nID) const {
@@ -86,7 +97,7 @@ void CControlBar::SetVolume(long lVolume, bool bMute) {
 
 void CControlBar::SetStatus(const CString& strStatus) {
     m_strStatus = strStatus;
-    if (m_hWnd) InvalidateRect(&m_rcTime, FALSE);
+    if (m_hWnd) InvalidateRect(&m_rcStatus, FALSE);
 }
 
 CString CControlBar::FormatTime(LONGLONG llPos) {
@@ -125,13 +136,16 @@ void CControlBar::OnPaint() {
     dc.FillSolidRect(m_rcVolume.left, m_rcVolume.top, vw, m_rcVolume.Height(), m_bMute ? kTrack : kAccent);
     dc.FillSolidRect(m_rcVolume.left + vw - 2, m_rcVolume.top - 4, 4, m_rcVolume.Height() + 8, kInk);
 
-    // Elapsed and total time, then the status text.
+    // Elapsed and total time beside the seek bar, the status text after the buttons.
     CString strTime = FormatTime(m_llPos) + u" / " + FormatTime(m_llDuration);
-    if (!m_strStatus.IsEmpty()) strTime += u"   " + m_strStatus;
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(kInk);
     CRect rcText = m_rcTime;
-    dc.DrawText(strTime, &rcText, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    dc.DrawText(strTime, &rcText, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+    if (!m_strStatus.IsEmpty() && m_rcStatus.Width() > 0) {
+        CRect rcStatus = m_rcStatus;
+        dc.DrawText(m_strStatus, &rcStatus, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    }
 }
 
 // Glyphs from filled rectangles only, so they look the same on every surface.

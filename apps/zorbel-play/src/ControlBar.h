@@ -1,6 +1,7 @@
 // The control bar under the media: a seek bar, buttons and a volume slider, drawn by itself. Each
-// button reports its command id to the parent as WM_COMMAND; the seek bar and the volume slider
-// report through the parent's OnSeekRequest / OnVolumeRequest.
+// button posts its command id to the parent as WM_COMMAND; the seek bar and the volume slider send
+// WM_CTRL_SEEK and WM_CTRL_VOLUME while they are clicked or dragged. A further control (such as
+// equaliser sliders) is one more entry in the button order and the layout.
 #pragma once
 
 #include <afxwin.h>
@@ -73,6 +74,7 @@ private:
     CRect m_rcSeek;
     CRect m_rcVolume;
     CRect m_rcTime;
+    CRect m_rcStatus;
     LONGLONG m_llPos = 0;
     LONGLONG m_llDuration = 0;
     bool m_bPlaying = false;

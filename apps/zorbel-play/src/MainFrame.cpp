@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -474,7 +475,7 @@ LRESULT CMainFrame::OnNcLButtonDownMessage(WPARAM wParam, LPARAM lParam) {
         DWORD dwPos = GetMessagePos();
         return DefWindowProc(WM_NCLBUTTONDOWN, wParam, static_cast<LPARAM>(dwPos));
     }
-    return 0;
+    return Default();
 }
 
 LRESULT CMainFrame::OnGraphNotify(WPARAM wParam, LPARAM lParam) {
@@ -485,11 +486,22 @@ LRESULT CMainFrame::OnGraphNotify(WPARAM wParam, LPARAM lParam) {
                     "\"position\":" + std::to_string(m_llPos) + ",\"duration\":" + std::to_string(m_llDuration));
         m_wndBar.SetPosition(m_llPos, m_llDuration);
         // The end of a medium shows only as the position reaching the duration (a ringtone
-        // engine that stopped reports -10000).
+        // engine that stopped reports -10000). Headless runs end there; the window stops and stays.
         if (m_opt.playFor < 0 && m_bPlaying) {
             bool bEnd = m_llDuration > 0 && m_llPos >= m_llDuration;
             if (m_llPos == -10000) bEnd = ++m_nRingtoneSilentTicks >= 2;
-            if (bEnd) Finish(0);
+            if (bEnd) {
+                if (m_opt.headless) {
+                    Finish(0);
+                } else {
+                    m_wndPlayer.MediaStop();
+                    m_bPlaying = false;
+                    m_llPos = 0;
+                    m_nRingtoneSilentTicks = 0;
+                    m_wndBar.SetPlaying(false);
+                    m_wndBar.SetPosition(m_llPos, m_llDuration);
+                }
+            }
         }
     } else if (wParam == 2) {
         m_log.Write("UM_GRAPH_NOTIFY", UM_GRAPH_NOTIFY, wParam, lParam, "\"opened\":true");
@@ -584,17 +596,23 @@ void CMainFrame::Finish(int nExitCode) {
     if (isatty(2) && (m_nMediaType == 3 || m_nMediaType == 4)) std::fprintf(stderr, "\n");
     if (!m_opt.screenshot.empty() && m_wndPlayer.GetSafeHwnd()) {
         m_wndPlayer.UpdateWindow();
-        if (SaveWindowPicture(m_wndPlayer.GetSafeHwnd(), m_opt.screenshot))
+        if (SaveWindowPicture(m_wndPlayer.GetSafeHwnd(), m_opt.screenshot)) {
             std::fprintf(stderr, "zorbel-play: screenshot written to %s\n", m_opt.screenshot.c_str());
-        else
-            std::fprintf(stderr, "zorbel-play: could not write the screenshot %s\n", m_opt.screenshot.c_str());
+        } else {
+            std::fprintf(stderr, "zorbel-play: could not write the screenshot %s (error code %d)\n",
+                         m_opt.screenshot.c_str(), errno);
+            if (m_nExitCode == 0) m_nExitCode = 5;
+        }
     }
     m_wndPlayer.MediaStop();
     if (!m_opt.audioCapture.empty()) {
-        if (FinishAudioCapture(m_opt.audioCapture))
+        if (FinishAudioCapture(m_opt.audioCapture)) {
             std::fprintf(stderr, "zorbel-play: sound written to %s\n", m_opt.audioCapture.c_str());
-        else
-            std::fprintf(stderr, "zorbel-play: could not write the sound %s\n", m_opt.audioCapture.c_str());
+        } else {
+            std::fprintf(stderr, "zorbel-play: could not write the sound %s (error code %d)\n",
+                         m_opt.audioCapture.c_str(), errno);
+            if (m_nExitCode == 0) m_nExitCode = 5;
+        }
     }
-    PostQuitMessage(nExitCode);
+    PostQuitMessage(m_nExitCode);
 }

@@ -139,8 +139,8 @@ bool ParseOptions(int argc, char** argv, PlayOptions& o, std::string& error) {
         if (a == "-h" || a == "--help") {
             o.help = true;
         } else if (a == "-t" || a == "--type") {
-            if (!(v = need(i, a.c_str())) || !ParseLong(v, l) || (l != 2 && l != 3 && l != 4 && l != 5)) {
-                if (error.empty()) error = "--type takes 2, 3, 4 or 5";
+            if (!(v = need(i, a.c_str())) || !ParseLong(v, l) || (l != 2 && l != 3 && l != 4)) {
+                if (error.empty()) error = "--type takes 2 (photo), 3 (video) or 4 (audio or ringtone)";
                 return false;
             }
             o.mediaType = static_cast<int>(l);

@@ -127,6 +127,15 @@ void ResampleT(const PixelBlock& src, const PixelBlock& dst, ScaleFilter filter)
     // Left uninitialised: every row the vertical taps read is written first.
     std::unique_ptr<std::uint16_t[]> inter(new std::uint16_t[static_cast<std::size_t>(dst.width) * CH * src.height]);
     const bool twoTapsX = std::all_of(hx.taps.begin(), hx.taps.end(), [](const Tap& t) { return t.count == 2; });
+    // The two-tap columns flattened: byte offset of the first pixel and both weights side by side.
+    struct Pair {
+        int offset, w0, w1;
+    };
+    std::vector<Pair> pairs;
+    if (twoTapsX) {
+        pairs.reserve(hx.taps.size());
+        for (const Tap& t : hx.taps) pairs.push_back({t.first * CH, hx.weights[t.offset], hx.weights[t.offset + 1]});
+    }
     std::vector<char> rowNeeded(src.height, 0);
     for (const Tap& t : vy.taps)
         for (int j = 0; j < t.count; ++j) rowNeeded[t.first + j] = 1;
@@ -135,13 +144,12 @@ void ResampleT(const PixelBlock& src, const PixelBlock& dst, ScaleFilter filter)
         const std::uint8_t* row = src.data + y * src.stride;
         std::uint16_t* out = inter.get() + static_cast<std::size_t>(y) * dst.width * CH;
         if (twoTapsX) {
+            constexpr int kRound = 1 << (kWeightBits - kInterBits - 1);
             for (int x = 0; x < dst.width; ++x) {
-                const Tap& t = hx.taps[x];
-                const int w0 = hx.weights[t.offset], w1 = hx.weights[t.offset + 1];
-                const std::uint8_t* p = row + t.first * CH;
+                const std::uint8_t* p = row + pairs[x].offset;
+                const int w0 = pairs[x].w0, w1 = pairs[x].w1;
                 for (int c = 0; c < CH; ++c)
-                    out[x * CH + c] = static_cast<std::uint16_t>((w0 * p[c] + w1 * p[c + CH] + (1 << (kWeightBits - kInterBits - 1))) >>
-                                                                 (kWeightBits - kInterBits));
+                    out[x * CH + c] = static_cast<std::uint16_t>((w0 * p[c] + w1 * p[c + CH] + kRound) >> (kWeightBits - kInterBits));
             }
             continue;
         }

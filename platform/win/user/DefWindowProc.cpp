@@ -212,7 +212,10 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         return MA_ACTIVATE;
     case WM_NCLBUTTONDOWN:
         if (wParam == HTCAPTION && !IsChildWindow(hWnd)) {
-            POINT pt{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+            // The move follows the pointer from where it is now, as the system's move loop does;
+            // senders such as a child forwarding its own press put other coordinates in lParam.
+            POINT pt{};
+            if (!GetCursorPos(&pt)) pt = POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
             RunCaptionDrag(hWnd, pt);
         }
         return 0;

@@ -50,6 +50,16 @@ fs::path WorkDir() {
     return dir;
 }
 
+// The files of this run go when the program ends.
+class WorkDirCleanup : public testing::Environment {
+public:
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(WorkDir(), ec);
+    }
+};
+const auto* g_cleanup = testing::AddGlobalTestEnvironment(new WorkDirCleanup);
+
 // Runs the real binary with its output in files; a run that outlives the limit is killed and
 // reported as exit code -1, so a hang fails the test instead of stalling the suite.
 RunResult RunPlayer(const std::vector<std::string>& args, int limitSeconds = 30) {
@@ -555,6 +565,8 @@ TEST(ZorbelPlayCli, BadInputExitsNonZeroWithAClearMessage) {
     std::ofstream(notPhoto) << "neither is this a picture\n";
     const std::string notRingtone = (WorkDir() / "not-a-ringtone.mid").string();
     std::ofstream(notRingtone) << "MThd but not really\n";
+    const std::string photo = (WorkDir() / "good-photo.png").string();
+    ASSERT_TRUE(WritePng(photo, 64, 48));
     struct Case {
         std::vector<std::string> args;
         const char* message;
@@ -574,6 +586,8 @@ TEST(ZorbelPlayCli, BadInputExitsNonZeroWithAClearMessage) {
         {{"--duration", notRingtone}, "cannot read the length"},
         {{"--duration"}, "--duration needs a file"},
         {{"--headless", "a.mp4", "b.mp4"}, "only one file"},
+        {{"--headless", "-t", "5", missing}, "--type takes 2 (photo), 3 (video) or 4"},
+        {{"--headless", "--play-for", "0.2", "--screenshot", "/nonexistent-dir/shot.png", photo}, "could not write the screenshot"},
     };
     for (const Case& c : cases) {
         std::string joined;

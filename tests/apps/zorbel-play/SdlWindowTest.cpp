@@ -165,7 +165,7 @@ TEST_F(ZorbelPlaySdl, OpensAsARealWindowThatShowsTheControlBar) {
     // A saved screenshot of the whole window.
     const std::string shot = testing::TempDir() + "/zorbel-play-sdl-" + std::to_string(::getpid()) + ".png";
     EXPECT_TRUE(zp::automation::SavePng(m_hFrame, shot));
-    std::remove(shot.c_str());
+    if (!std::getenv("ZP_KEEP_SHOT")) std::remove(shot.c_str());
 }
 
 TEST_F(ZorbelPlaySdl, SpaceTogglesPlay) {

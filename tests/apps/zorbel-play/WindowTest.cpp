@@ -28,6 +28,16 @@ fs::path WorkDir() {
     return dir;
 }
 
+// The files of this run go when the program ends.
+class WorkDirCleanup : public testing::Environment {
+public:
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(WorkDir(), ec);
+    }
+};
+const auto* g_cleanup = testing::AddGlobalTestEnvironment(new WorkDirCleanup);
+
 // A picture whose red grows to the right and green grows downwards: every flip and turn shows.
 std::string GradientPng() {
     const std::string path = (WorkDir() / "gradient.png").string();
@@ -365,6 +375,27 @@ TEST_F(ZorbelPlayWindow, ControlBarButtonsAndSeekBarAct) {
     CRect rcStop = m_pFrame->Bar().ButtonRect(ID_CTRL_STOP);
     Click(Bar(), 0, rcStop.CenterPoint().x, rcStop.CenterPoint().y);
     EXPECT_EQ(host.IsPlaying(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZorbelPlayWindow, AtTheEndTheWindowStopsAndStays) {
+    std::string clip = Video(1.0);
+    ASSERT_FALSE(clip.empty());
+    ASSERT_NE(Start(Options(clip)), nullptr);
+    CZorbelPlayWnd& host = m_pFrame->Player();
+    ASSERT_TRUE(PumpUntil([&] { return host.IsPlaying() == 1; }));
+    EXPECT_TRUE(PumpUntil([&] { return !m_pFrame->IsPlaying(); }, 5000)) << "still playing at " << m_pFrame->Position();
+    EXPECT_EQ(host.IsPlaying(), 0);
+    EXPECT_TRUE(::IsWindow(m_hFrame));
+    MSG msg;
+    EXPECT_FALSE(::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) << "the window ended at the end of the video";
+    // Space plays it again from the start.
+    Key(VK_SPACE);
+    EXPECT_EQ(host.IsPlaying(), 1);
+    EXPECT_TRUE(PumpUntil([&] { return m_pFrame->Position() > 0 && m_pFrame->Position() < 8000000; }));
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ protected:
     afx_msg void OnPlay() { m_log.push_back("play"); }
     afx_msg void OnStopClicked() { m_log.push_back("stop clicked"); }
     afx_msg void OnStopNotify5() { m_log.push_back("stop code 5"); }
-    afx_msg void OnPreset() { m_log.push_back("preset"); }
+    afx_msg void OnPreset(UINT nID) { m_log.push_back("preset " + std::to_string(nID)); }
     DECLARE_MESSAGE_MAP()
 };
 
@@ -263,7 +263,8 @@ TEST_F(MessageMapTest, CommandsFindTheirEntries)
         {MAKEWPARAM(100, 1), 0, "play"},                      // accelerator
         {MAKEWPARAM(101, BN_CLICKED), control, "stop clicked"},
         {MAKEWPARAM(101, 5), control, "stop code 5"},
-        {MAKEWPARAM(204, 0), 0, "preset"},
+        {MAKEWPARAM(204, 0), 0, "preset 204"},
+        {MAKEWPARAM(200, 0), 0, "preset 200"},
         {MAKEWPARAM(210, 0), 0, ""},                          // outside the range
         {MAKEWPARAM(101, 7), control, ""},                    // a code nobody handles
     };
