@@ -33,8 +33,6 @@ P { font-family: NanumGothic; text-align: center; }
 <SYNC Start=2000><P Class=ENCC><font color="#FFFF00">Subtitles</font> come from a <b>SAMI</b> file.
 <SYNC Start=4000><P Class=KRCC>두 줄짜리<br>자막도 됩니다.
 <SYNC Start=4000><P Class=ENCC>Two-line<br>subtitles work too.
-<SYNC Start=5800><P Class=KRCC>&nbsp;
-<SYNC Start=5800><P Class=ENCC>&nbsp;
 </BODY>
 </SAMI>
 SAMI
