@@ -11,6 +11,7 @@ int BenchOpen(int argc, char** argv, double& figure);         // FILE: seconds t
 int BenchSeek(int argc, char** argv, double& figure);         // FILE POS_S: seconds to the new frame
 int BenchDuration(int argc, char** argv, double& figure);     // FILE: seconds of GetMmfDuration
 int BenchPhotoOpen(int argc, char** argv, double& figure);    // FILE W H: seconds to the first fitted paint
+int BenchImageOpen(int argc, char** argv, double& figure);    // FILE W H: seconds of load and fitted draw
 int BenchPhotoRepaint(int argc, char** argv, double& figure); // FILE W H: seconds of one repaint
 int BenchGifCpu(int argc, char** argv, double& figure);       // FILE SECONDS: CPU share of one core
 int BenchPeerTime(int argc, char** argv, double& figure);     // CMD ARGS...: wall seconds of a peer run

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
         {"decode", BenchDecode},       {"playback-cpu", BenchPlaybackCpu}, {"parameq", BenchParamEq},
         {"subtitle", BenchSubtitle},   {"open", BenchOpen},                {"seek", BenchSeek},
         {"duration", BenchDuration},        {"photo-open", BenchPhotoOpen},
-        {"photo-repaint", BenchPhotoRepaint}, {"gif-cpu", BenchGifCpu},
+        {"photo-repaint", BenchPhotoRepaint}, {"image-open", BenchImageOpen}, {"gif-cpu", BenchGifCpu},
         {"peer-time", BenchPeerTime},  {"peer-cpu", BenchPeerCpu},     {"write-midi", BenchWriteMidi},
         {"emu-render", BenchEmuRender},
     };

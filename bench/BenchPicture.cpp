@@ -2,11 +2,15 @@
 // same view, and the CPU an animated GIF costs while it plays.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include <ZorbelPlayWnd.h>
+#include <extImage.h>
+#include <wingdi.h>
 
 #include "BenchCommands.h"
 #include "zp/Automation.h"
@@ -72,10 +76,12 @@ int BenchPhotoOpen(int argc, char** argv, double& figure) {
     Host host(std::atoi(argv[1]), std::atoi(argv[2]));
     auto start = Clock::now();
     host.wnd->SetMediaFile(Wide(argv[0]), 2);
+    const double opened = std::chrono::duration<double>(Clock::now() - start).count();
     host.wnd->FitWindow(true);
     host.wnd->UpdateWindow();
     zp::automation::PumpUntilIdle(5000);
     figure = std::chrono::duration<double>(Clock::now() - start).count();
+    if (std::getenv("ZP_BENCH_VERBOSE")) std::fprintf(stderr, "open %.4f s, fit and paint %.4f s\n", opened, figure - opened);
     return 0;
 }
 
@@ -109,4 +115,39 @@ int BenchGifCpu(int argc, char** argv, double& figure) {
     figure = (CpuSeconds() - cpu0) / wall;
     host.wnd->MediaStop();
     return 0;
+}
+
+// FILE W H: the picture library's share of the photo's open: load with the view's size known and
+// one smooth fitted draw into a W x H bitmap.
+int BenchImageOpen(int argc, char** argv, double& figure) {
+    if (argc < 3) return 2;
+    const int w = std::atoi(argv[1]), h = std::atoi(argv[2]);
+    if (w <= 0 || h <= 0) return 2;
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = w;
+    bmi.bmiHeader.biHeight = -h;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP target = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (!target || !dc) return 3;
+    HGDIOBJ old = SelectObject(dc, target);
+    const CString path = Wide(argv[0]);
+    auto start = Clock::now();
+    extImage image;
+    image.SetViewSizeHint(w, h);
+    if (!image.loadFile(path, 0)) return 4;
+    const double scale = std::min(static_cast<double>(w) / image.GetWidth(), static_cast<double>(h) / image.GetHeight());
+    const int fw = static_cast<int>(image.GetWidth() * scale), fh = static_cast<int>(image.GetHeight() * scale);
+    const RECT src{0, 0, image.GetWidth(), image.GetHeight()};
+    const RECT dst{(w - fw) / 2, (h - fh) / 2, (w - fw) / 2 + fw, (h - fh) / 2 + fh};
+    const BOOL drawn = image.DrawPart(dc, src, dst, 1);
+    figure = std::chrono::duration<double>(Clock::now() - start).count();
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(target);
+    return drawn ? 0 : 5;
 }

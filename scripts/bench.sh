@@ -80,6 +80,10 @@ compare "photo-open-6000x4000-vs-convert" "<= 0.5" "$ours_photo" \
   "$(median "$BIN" peer-time convert "$DATA/photo.jpg" -resize 1280x720 "$DATA/out.bmp")"
 compare "photo-open-6000x4000-vs-djpeg" "<= 1.5" "$ours_photo" \
   "$(median "$BIN" peer-time djpeg -scale 1/4 -outfile "$DATA/out.ppm" "$DATA/photo.jpg")"
+# The picture library's part alone (load knowing the view's size, one smooth fitted draw).
+ours_image="$(median "$BIN" image-open "$DATA/photo.jpg" 1280 720)"
+compare "photo-library-open-and-fit-vs-djpeg" "<= 1.5" "$ours_image" \
+  "$(median "$BIN" peer-time djpeg -scale 1/4 -outfile "$DATA/out.ppm" "$DATA/photo.jpg")"
 absolute "photo-repaint" "<= 0.005 s" "s" "$(median "$BIN" photo-repaint "$DATA/photo.jpg" 1280 720)"
 absolute "gif-500x500-20fps-cpu" "<= 0.05 of one core" "of one core" "$(RUNS=1 median "$BIN" gif-cpu "$DATA/anim.gif" 5)"
 # Offline rendering of the MIDI file to a WAV file, both sides with the same SoundFont, rate

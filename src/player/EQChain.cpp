@@ -2,6 +2,7 @@
 #include <dmodshow.h>
 #include <dmoreg.h>
 
+#include "GraphPins.h"
 #include "MPPlayWnd.h"
 #include "MovieBaseUtil.h"
 
@@ -34,17 +35,10 @@ HRESULT CMPPlayWnd::BuildEQChain() {
     if (!m_pGraph) return E_UNEXPECTED;
 
     CComPtr<IBaseFilter> pRenderer;
-    HRESULT hr = FindRenderer(m_pGraph, &MEDIATYPE_Audio, &pRenderer);
-    if (FAILED(hr)) return hr;
-    if (!pRenderer) return VFW_E_INVALIDMEDIATYPE;
     CComPtr<IPin> pRendererIn, pUpstream;
-    hr = GetPin(pRenderer, PINDIR_INPUT, 0, &pRendererIn);
+    HRESULT hr = FindRendererInput(m_pGraph, MEDIATYPE_Audio, pRenderer, pRendererIn, pUpstream);
     if (FAILED(hr)) return hr;
-    hr = pRendererIn->ConnectedTo(&pUpstream);
-    if (FAILED(hr)) return hr;
-    hr = m_pGraph->Disconnect(pUpstream);
-    if (FAILED(hr)) return hr;
-    hr = m_pGraph->Disconnect(pRendererIn);
+    hr = DisconnectBoth(m_pGraph, pUpstream, pRendererIn);
     if (FAILED(hr)) return hr;
 
     CComPtr<IPin> pPrevious = pUpstream;
@@ -81,13 +75,8 @@ HRESULT CMPPlayWnd::InsertEQFilter() {
     if (FAILED(hr)) return hr;
 
     CComPtr<IBaseFilter> pRenderer;
-    hr = FindRenderer(m_pGraph, &MEDIATYPE_Audio, &pRenderer);
-    if (FAILED(hr)) return hr;
-    if (!pRenderer) return VFW_E_INVALIDMEDIATYPE;
     CComPtr<IPin> pRendererIn, pUpstream;
-    hr = GetPin(pRenderer, PINDIR_INPUT, 0, &pRendererIn);
-    if (FAILED(hr)) return hr;
-    hr = pRendererIn->ConnectedTo(&pUpstream);
+    hr = FindRendererInput(m_pGraph, MEDIATYPE_Audio, pRenderer, pRendererIn, pUpstream);
     if (FAILED(hr)) return hr;
 
     if (pTap) {
@@ -99,26 +88,20 @@ HRESULT CMPPlayWnd::InsertEQFilter() {
             if (bAlreadyThere) return pTap->QueryInterface(IID_ISampleTap, reinterpret_cast<void**>(&m_pSampleTap));
         }
         // Elsewhere in the graph: move it to just before the renderer.
-        hr = m_pGraph->Disconnect(pUpstream);
-        if (FAILED(hr)) return hr;
-        hr = m_pGraph->Disconnect(pRendererIn);
+        hr = DisconnectBoth(m_pGraph, pUpstream, pRendererIn);
         if (FAILED(hr)) return hr;
         CComPtr<IPin> pTapIn, pFeeding, pTapOut, pDownstream;
         hr = GetPin(pTap, PINDIR_INPUT, 0, &pTapIn);
         if (FAILED(hr)) return hr;
         hr = pTapIn->ConnectedTo(&pFeeding);
         if (FAILED(hr)) return hr;
-        hr = m_pGraph->Disconnect(pFeeding);
-        if (FAILED(hr)) return hr;
-        hr = m_pGraph->Disconnect(pTapIn);
+        hr = DisconnectBoth(m_pGraph, pFeeding, pTapIn);
         if (FAILED(hr)) return hr;
         hr = GetPin(pTap, PINDIR_OUTPUT, 0, &pTapOut);
         if (FAILED(hr)) return hr;
         hr = pTapOut->ConnectedTo(&pDownstream);
         if (FAILED(hr)) return hr;
-        hr = m_pGraph->Disconnect(pTapOut);
-        if (FAILED(hr)) return hr;
-        hr = m_pGraph->Disconnect(pDownstream);
+        hr = DisconnectBoth(m_pGraph, pTapOut, pDownstream);
         if (FAILED(hr)) return hr;
         hr = m_pGraph->Connect(pUpstream, pTapIn);
         if (FAILED(hr)) return hr;
@@ -129,9 +112,7 @@ HRESULT CMPPlayWnd::InsertEQFilter() {
         return pTap->QueryInterface(IID_ISampleTap, reinterpret_cast<void**>(&m_pSampleTap));
     }
 
-    hr = m_pGraph->Disconnect(pUpstream);
-    if (FAILED(hr)) return hr;
-    hr = m_pGraph->Disconnect(pRendererIn);
+    hr = DisconnectBoth(m_pGraph, pUpstream, pRendererIn);
     if (FAILED(hr)) return hr;
     hr = CoCreateInstance(CLSID_ZorbelAudioEQFilter, nullptr, CLSCTX_ALL, IID_IBaseFilter,
                           reinterpret_cast<void**>(&pTap));

@@ -64,6 +64,7 @@ private:
     void StartTickTimer();
     void EndTickTimer();
     HRESULT AttachVideoWindow();
+    HRESULT AddSubTitleFilter(CComPtr<IPin>& pIn, CComPtr<IPin>& pOut);
 
 public:
     CString m_strFile;

@@ -3,6 +3,7 @@
 #include "DirectVobSub.h"
 #include "Dump2Notepad.h"
 #include "MPPlayWnd.h"
+#include "GraphPins.h"
 #include "MovieBaseUtil.h"
 
 namespace {
@@ -37,31 +38,18 @@ HRESULT HideDirectVobSub(IGraphBuilder* pGraph) {
 HRESULT CMPPlayWnd::BuildVideoChain(int bInitial) {
     if (!m_pGraph) return E_UNEXPECTED;
     CComPtr<IBaseFilter> pVideoRenderer;
-    HRESULT hr = FindRenderer(m_pGraph, &MEDIATYPE_Video, &pVideoRenderer);
-    if (FAILED(hr)) return hr;
-    if (!pVideoRenderer) return VFW_E_INVALIDMEDIATYPE;
-
     CComPtr<IPin> pVRInPin, pOutPin;
-    hr = GetPin(pVideoRenderer, PINDIR_INPUT, 0, &pVRInPin);
-    if (FAILED(hr)) return hr;
-    hr = pVRInPin->ConnectedTo(&pOutPin);
+    HRESULT hr = FindRendererInput(m_pGraph, MEDIATYPE_Video, pVideoRenderer, pVRInPin, pOutPin);
     if (FAILED(hr)) return hr;
 
     CComPtr<IPin> pInPin3, pOutPin3;
     if (m_bSmi) {
-        hr = CreateFilter(CLSID_ZorbelSubTitleFilter, CLSCTX_ALL, &m_pSubTitleFilter);
-        if (FAILED(hr)) return hr;
-        hr = m_pGraph->AddFilter(m_pSubTitleFilter, u"Zorbel SubTitle Filter");
-        if (FAILED(hr)) return hr;
-        hr = m_pSubTitleFilter->FindPin(u"In", &pInPin3);
-        if (FAILED(hr)) return hr;
-        hr = m_pSubTitleFilter->FindPin(u"Out", &pOutPin3);
+        hr = AddSubTitleFilter(pInPin3, pOutPin3);
         if (FAILED(hr)) return hr;
     }
 
     if (bInitial == 1) {
-        if (FAILED(m_pGraph->Disconnect(pOutPin))) return E_FAIL;
-        if (FAILED(m_pGraph->Disconnect(pVRInPin))) return E_FAIL;
+        if (FAILED(DisconnectBoth(m_pGraph, pOutPin, pVRInPin))) return E_FAIL;
     }
 
     CLSID vrenderID = GUID_NULL;
@@ -152,8 +140,7 @@ HRESULT CMPPlayWnd::BuildVideoChain(int bInitial) {
         pOutPin = nullptr;
         hr = pInPin4->ConnectedTo(&pOutPin);
         if (FAILED(hr)) return hr;
-        if (FAILED(m_pGraph->Disconnect(pInPin4))) return E_FAIL;
-        if (FAILED(m_pGraph->Disconnect(pOutPin))) return E_FAIL;
+        if (FAILED(DisconnectBoth(m_pGraph, pInPin4, pOutPin))) return E_FAIL;
         if (m_bSmi) {
             hr = m_pGraph->ConnectDirect(pOutPin, pInPin3, nullptr);
             if (FAILED(hr)) return hr;
@@ -185,30 +172,17 @@ HRESULT CMPPlayWnd::BuildVideoChainVMR9(int bInitial) {
     if (!m_pGraph) return E_UNEXPECTED;
     m_pOverlayMixFilter = nullptr;
     CComPtr<IBaseFilter> pVideoRenderer;
-    HRESULT hr = FindRenderer(m_pGraph, &MEDIATYPE_Video, &pVideoRenderer);
-    if (FAILED(hr)) return hr;
-    if (!pVideoRenderer) return VFW_E_INVALIDMEDIATYPE;
-
     CComPtr<IPin> pVRInPin, pOutPin;
-    hr = GetPin(pVideoRenderer, PINDIR_INPUT, 0, &pVRInPin);
-    if (FAILED(hr)) return hr;
-    hr = pVRInPin->ConnectedTo(&pOutPin);
+    HRESULT hr = FindRendererInput(m_pGraph, MEDIATYPE_Video, pVideoRenderer, pVRInPin, pOutPin);
     if (FAILED(hr)) return hr;
 
     CComPtr<IPin> pInPin3, pOutPin3;
     if (m_bSmi) {
-        hr = CreateFilter(CLSID_ZorbelSubTitleFilter, CLSCTX_ALL, &m_pSubTitleFilter);
-        if (FAILED(hr)) return hr;
-        hr = m_pGraph->AddFilter(m_pSubTitleFilter, u"Zorbel SubTitle Filter");
-        if (FAILED(hr)) return hr;
-        hr = m_pSubTitleFilter->FindPin(u"In", &pInPin3);
-        if (FAILED(hr)) return hr;
-        hr = m_pSubTitleFilter->FindPin(u"Out", &pOutPin3);
+        hr = AddSubTitleFilter(pInPin3, pOutPin3);
         if (FAILED(hr)) return hr;
     }
 
-    if (FAILED(m_pGraph->Disconnect(pOutPin))) return E_FAIL;
-    if (FAILED(m_pGraph->Disconnect(pVRInPin))) return E_FAIL;
+    if (FAILED(DisconnectBoth(m_pGraph, pOutPin, pVRInPin))) return E_FAIL;
 
     bool bCreated = false;
     CLSID vrenderID = GUID_NULL;
@@ -278,6 +252,18 @@ HRESULT CMPPlayWnd::BuildVideoChainVMR9(int bInitial) {
         if (FAILED(hr)) return hr;
     }
     return AttachVideoWindow();
+}
+
+// Creates the subtitle filter straight into m_pSubTitleFilter, adds it to the graph and finds its
+// pins. A failure leaves a created filter in m_pSubTitleFilter.
+HRESULT CMPPlayWnd::AddSubTitleFilter(CComPtr<IPin>& pIn, CComPtr<IPin>& pOut) {
+    HRESULT hr = CreateFilter(CLSID_ZorbelSubTitleFilter, CLSCTX_ALL, &m_pSubTitleFilter);
+    if (FAILED(hr)) return hr;
+    hr = m_pGraph->AddFilter(m_pSubTitleFilter, u"Zorbel SubTitle Filter");
+    if (FAILED(hr)) return hr;
+    hr = m_pSubTitleFilter->FindPin(u"In", &pIn);
+    if (FAILED(hr)) return hr;
+    return m_pSubTitleFilter->FindPin(u"Out", &pOut);
 }
 
 // Hands the renderer's window to the player window: owner, message drain, style and place.

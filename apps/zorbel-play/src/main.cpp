@@ -8,20 +8,11 @@
 
 #include <ZorbelPlayWnd.h>
 
+#include "Text.h"
 #include "Options.h"
 #include "ZorbelPlayApp.h"
 
 namespace {
-
-CString Wide(const std::string& s) {
-    CString out;
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, nullptr, 0);
-    if (n <= 1) return out;
-    LPWSTR p = out.GetBuffer(n);
-    MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, p, n);
-    out.ReleaseBuffer();
-    return out;
-}
 
 bool IsReadableFile(const std::string& path) {
     struct stat st {};

@@ -44,6 +44,11 @@ public:
     // scale 1/1, 1/2, 1/4 or 1/8 that still covers nMinWidth x nMinHeight; other formats load whole.
     int loadFileReduced(LPCWSTR pszPath, int nMinWidth, int nMinHeight);
 
+    // The size of the view the next loads are first shown in (0, 0: unknown, the default). A large
+    // JPEG then loads straight at the coarsest scale that still fills a fit into that view; without
+    // it, at 1/8 first. Finer pixels are decoded whenever a view, a turn or a pixel access needs them.
+    void SetViewSizeHint(int nWidth, int nHeight);
+
     // Writes the picture's size (either pointer may be null) and returns its ImageKind.
     int GetImageInfo(int* pnWidth, int* pnHeight) const;
     // TRUE when the picture came from a GIF file holding more than one frame.

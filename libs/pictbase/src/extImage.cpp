@@ -85,6 +85,7 @@ public:
     std::vector<TransformStep> steps;
     int kind = KIND_NONE;
     int frameCount = 0;
+    int hintWidth = 0, hintHeight = 0;  // the view size hint: kept across loads
     ScaledViewCache cache;
 
     void Reset() {
@@ -153,7 +154,15 @@ int extImage::Impl::Load(LPCWSTR path, int minWidth, int minHeight) {
             break;
         }
         if (!JpegSize(bytes.data(), bytes.size(), fullWidth, fullHeight)) break;
-        if (static_cast<long long>(fullWidth) * fullHeight >= kDeferredJpegPixels) loadDenom = 8;
+        if (static_cast<long long>(fullWidth) * fullHeight >= kDeferredJpegPixels) {
+            loadDenom = 8;
+            if (hintWidth > 0 && hintHeight > 0) {
+                // A fit into the view shrinks by the smaller of the two ratios.
+                const double shrink = std::min(static_cast<double>(fullWidth) / hintWidth,
+                                               static_cast<double>(fullHeight) / hintHeight);
+                while (loadDenom > 1 && loadDenom > shrink) loadDenom /= 2;
+            }
+        }
         ok = DecodeJpeg(bytes.data(), bytes.size(), loadDenom, decoded);
         if (loadDenom == 1) {
             fullWidth = decoded.width;
@@ -216,6 +225,12 @@ int extImage::loadFile(LPCWSTR pszPath, int nFlags) {
 int extImage::loadFileReduced(LPCWSTR pszPath, int nMinWidth, int nMinHeight) {
     InitDataGroup();
     return m_pImpl->Load(pszPath, std::max(nMinWidth, 1), std::max(nMinHeight, 1));
+}
+
+void extImage::SetViewSizeHint(int nWidth, int nHeight) {
+    InitDataGroup();
+    m_pImpl->hintWidth = std::max(nWidth, 0);
+    m_pImpl->hintHeight = std::max(nHeight, 0);
 }
 
 int extImage::GetImageInfo(int* pnWidth, int* pnHeight) const {

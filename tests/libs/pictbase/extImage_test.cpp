@@ -387,22 +387,28 @@ TEST(ExtImageLargeJpeg, ReducedViewsZoomTurnsAndPixelsAgreeWithTheWholePicture)
                                                                << std::hex << t.At(p.x, p.y);
     };
 
-    extImage img;
-    ASSERT_EQ(img.loadFile(dir.WidePath("large.jpg").c_str(), 0), 1);
-    int iw = 0, ih = 0;
-    EXPECT_EQ(img.GetImageInfo(&iw, &ih), extImage::KIND_JPEG);
-    EXPECT_EQ(iw, w);
-    EXPECT_EQ(ih, h);
-    for (int flag : {0, 1}) {
-        SCOPED_TRACE(flag);
-        Target fitted(300, 225);
-        ASSERT_TRUE(img.DrawPart(fitted.dc(), {0, 0, w, h}, {0, 0, 300, 225}, flag));
-        check(fitted, {{75, 56, red}, {225, 56, green}, {75, 168, blue}, {225, 168, white}});
+    // Without a view size, and with the sizes of views that take 1/8, 1/4 and the whole picture.
+    const SIZE hints[] = {{0, 0}, {300, 225}, {600, 400}, {4000, 4000}};
+    for (const SIZE& hint : hints) {
+        SCOPED_TRACE(testing::Message() << "view size " << hint.cx << "x" << hint.cy);
+        extImage img;
+        img.SetViewSizeHint(hint.cx, hint.cy);
+        ASSERT_EQ(img.loadFile(dir.WidePath("large.jpg").c_str(), 0), 1);
+        int iw = 0, ih = 0;
+        EXPECT_EQ(img.GetImageInfo(&iw, &ih), extImage::KIND_JPEG);
+        EXPECT_EQ(iw, w);
+        EXPECT_EQ(ih, h);
+        for (int flag : {0, 1}) {
+            SCOPED_TRACE(flag);
+            Target fitted(300, 225);
+            ASSERT_TRUE(img.DrawPart(fitted.dc(), {0, 0, w, h}, {0, 0, 300, 225}, flag));
+            check(fitted, {{75, 56, red}, {225, 56, green}, {75, 168, blue}, {225, 168, white}});
+        }
+        // One picture pixel to one device pixel around the centre: the quadrants meet at (100, 100).
+        Target zoomed(200, 200);
+        ASSERT_TRUE(img.DrawPart(zoomed.dc(), {1100, 800, 1300, 1000}, {0, 0, 200, 200}, 1));
+        check(zoomed, {{90, 90, red}, {110, 90, green}, {90, 110, blue}, {110, 110, white}});
     }
-    // One picture pixel to one device pixel around the centre: the quadrants meet at (100, 100).
-    Target zoomed(200, 200);
-    ASSERT_TRUE(img.DrawPart(zoomed.dc(), {1100, 800, 1300, 1000}, {0, 0, 200, 200}, 1));
-    check(zoomed, {{90, 90, red}, {110, 90, green}, {90, 110, blue}, {110, 110, white}});
 
     // A quarter turn clockwise and a mirror left to right transpose the picture.
     extImage turned;
@@ -426,7 +432,10 @@ TEST(ExtImageLargeJpeg, ReducedViewsZoomTurnsAndPixelsAgreeWithTheWholePicture)
     // A large file cut short fails when it loads, not when it is drawn.
     const std::vector<std::uint8_t> bytes = ReadBytes(dir.Path("large.jpg"));
     WriteBytes(dir.Path("cut.jpg"), std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + bytes.size() * 2 / 3));
-    extImage cut;
-    EXPECT_EQ(cut.loadFile(dir.WidePath("cut.jpg").c_str(), 0), 0);
-    EXPECT_TRUE(cut.IsEmpty());
+    for (const SIZE& hint : hints) {
+        extImage cut;
+        cut.SetViewSizeHint(hint.cx, hint.cy);
+        EXPECT_EQ(cut.loadFile(dir.WidePath("cut.jpg").c_str(), 0), 0);
+        EXPECT_TRUE(cut.IsEmpty());
+    }
 }
