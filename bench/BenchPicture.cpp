@@ -144,8 +144,10 @@ int BenchImageOpen(int argc, char** argv, double& figure) {
     const int fw = static_cast<int>(image.GetWidth() * scale), fh = static_cast<int>(image.GetHeight() * scale);
     const RECT src{0, 0, image.GetWidth(), image.GetHeight()};
     const RECT dst{(w - fw) / 2, (h - fh) / 2, (w - fw) / 2 + fw, (h - fh) / 2 + fh};
+    const double loaded = std::chrono::duration<double>(Clock::now() - start).count();
     const BOOL drawn = image.DrawPart(dc, src, dst, 1);
     figure = std::chrono::duration<double>(Clock::now() - start).count();
+    if (std::getenv("ZP_BENCH_VERBOSE")) std::fprintf(stderr, "load %.4f s, fitted draw %.4f s\n", loaded, figure - loaded);
     SelectObject(dc, old);
     DeleteDC(dc);
     DeleteObject(target);

@@ -9,6 +9,8 @@
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
 
+#include "zp/crt.h"
+
 namespace zp::gdi {
 
 std::u32string DecodeUtf16(const char16_t* s, int n) {
@@ -29,52 +31,6 @@ std::u32string DecodeUtf16(const char16_t* s, int n) {
 }
 
 namespace {
-
-std::string Utf8(const std::u16string& s) {
-    std::string out;
-    for (char32_t c : DecodeUtf16(s.data(), int(s.size()))) {
-        if (c < 0x80) {
-            out.push_back(char(c));
-        } else if (c < 0x800) {
-            out.push_back(char(0xC0 | (c >> 6)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(char(0xE0 | (c >> 12)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(char(0xF0 | (c >> 18)));
-            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
-std::u16string Utf16(const char* s) {
-    std::u16string out;
-    if (!s) return out;
-    const auto* p = reinterpret_cast<const unsigned char*>(s);
-    while (*p) {
-        char32_t c;
-        int extra;
-        if (*p < 0x80) c = *p, extra = 0;
-        else if ((*p & 0xE0) == 0xC0) c = *p & 0x1F, extra = 1;
-        else if ((*p & 0xF0) == 0xE0) c = *p & 0x0F, extra = 2;
-        else c = *p & 0x07, extra = 3;
-        ++p;
-        for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i, ++p) c = (c << 6) | (*p & 0x3F);
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(char16_t(0xD800 + (c >> 10)));
-            out.push_back(char16_t(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(char16_t(c));
-        }
-    }
-    return out;
-}
 
 int Round26(FT_Pos v) { return int((v + 32) >> 6); }
 
@@ -176,7 +132,7 @@ int FontEngine::Resolve(const LOGFONTW& lf, double scaleY) {
     if (!m_library || !m_config) return -1;
     auto* config = static_cast<FcConfig*>(m_config);
 
-    std::string family = name.empty() ? std::string("sans-serif") : Utf8(name);
+    std::string family = name.empty() ? std::string("sans-serif") : zp::Utf16ToUtf8(name);
     FcPattern* pat = MakePattern(config, family, !name.empty(), bold, italic, korean);
     FcResult result;
     FcPattern* match = FcFontMatch(config, pat, &result);
@@ -192,7 +148,7 @@ int FontEngine::Resolve(const LOGFONTW& lf, double scaleY) {
             face = LoadFace(reinterpret_cast<const char*>(file), index);
         }
         if (FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch)
-            familyName = Utf16(reinterpret_cast<const char*>(fam));
+            familyName = zp::Utf8ToUtf16(reinterpret_cast<const char*>(fam));
         FcPatternDestroy(match);
     }
     if (!face) {

@@ -13,6 +13,31 @@ HRESULT CreateFilter(REFCLSID clsid, DWORD dwContext, T** pp) {
     return CoCreateInstance(clsid, nullptr, dwContext, IID_IBaseFilter, reinterpret_cast<void**>(pp));
 }
 
+// Puts a renderer of the wanted class in place of one of another class: removes the old one, adds
+// the new one under its name and takes its first input pin. `created` tells whether it did.
+HRESULT ReplaceRenderer(IGraphBuilder* pGraph, REFCLSID wanted, const char* pszClassName, LPCWSTR pszFilterName,
+                        const char* pszTraceName, CComPtr<IBaseFilter>& pVideoRenderer, CComPtr<IPin>& pVRInPin,
+                        bool& created) {
+    created = false;
+    CLSID vrenderID = GUID_NULL;
+    pVideoRenderer->GetClassID(&vrenderID);
+    if (IsEqualGUID(vrenderID, wanted)) return S_OK;
+    Dump2Notepad("vrenderID !=  %s", pszClassName);
+    Dump2Notepad("RemoveFilter(pVideoRenderer)");
+    pGraph->RemoveFilter(pVideoRenderer);
+    pVideoRenderer = nullptr;
+    pVRInPin = nullptr;
+    HRESULT hr = CreateFilter(wanted, CLSCTX_ALL, &pVideoRenderer);
+    if (FAILED(hr)) return hr;
+    hr = pGraph->AddFilter(pVideoRenderer, pszFilterName);
+    if (FAILED(hr)) return hr;
+    hr = GetPin(pVideoRenderer, PINDIR_INPUT, 0, &pVRInPin);
+    if (FAILED(hr)) return hr;
+    Dump2Notepad("AddFilter(%s));", pszTraceName);
+    created = true;
+    return S_OK;
+}
+
 // Hides the subtitles of a third-party subtitle filter in the graph, the first one that answers.
 HRESULT HideDirectVobSub(IGraphBuilder* pGraph) {
     CComPtr<IEnumFilters> pEnum;
@@ -52,22 +77,10 @@ HRESULT CMPPlayWnd::BuildVideoChain(int bInitial) {
         if (FAILED(DisconnectBoth(m_pGraph, pOutPin, pVRInPin))) return E_FAIL;
     }
 
-    CLSID vrenderID = GUID_NULL;
-    pVideoRenderer->GetClassID(&vrenderID);
-    if (!IsEqualGUID(vrenderID, CLSID_VideoRenderer)) {
-        Dump2Notepad("vrenderID !=  CLSID_VideoRenderer");
-        Dump2Notepad("RemoveFilter(pVideoRenderer)");
-        m_pGraph->RemoveFilter(pVideoRenderer);
-        pVideoRenderer = nullptr;
-        pVRInPin = nullptr;
-        hr = CreateFilter(CLSID_VideoRenderer, CLSCTX_ALL, &pVideoRenderer);
-        if (FAILED(hr)) return hr;
-        hr = m_pGraph->AddFilter(pVideoRenderer, u"Video Renderer");
-        if (FAILED(hr)) return hr;
-        hr = GetPin(pVideoRenderer, PINDIR_INPUT, 0, &pVRInPin);
-        if (FAILED(hr)) return hr;
-        Dump2Notepad("AddFilter(Video Renderer));");
-    }
+    bool bCreated = false;
+    hr = ReplaceRenderer(m_pGraph, CLSID_VideoRenderer, "CLSID_VideoRenderer", u"Video Renderer", "Video Renderer",
+                         pVideoRenderer, pVRInPin, bCreated);
+    if (FAILED(hr)) return hr;
 
     CComPtr<IPin> pInPin4, pOutPin4;
     CComPtr<IOverlay> pOverlay;
@@ -185,23 +198,9 @@ HRESULT CMPPlayWnd::BuildVideoChainVMR9(int bInitial) {
     if (FAILED(DisconnectBoth(m_pGraph, pOutPin, pVRInPin))) return E_FAIL;
 
     bool bCreated = false;
-    CLSID vrenderID = GUID_NULL;
-    pVideoRenderer->GetClassID(&vrenderID);
-    if (!IsEqualGUID(vrenderID, CLSID_VideoMixingRenderer9)) {
-        Dump2Notepad("vrenderID !=  CLSID_VideoMixingRenderer9");
-        Dump2Notepad("RemoveFilter(pVideoRenderer)");
-        m_pGraph->RemoveFilter(pVideoRenderer);
-        pVideoRenderer = nullptr;
-        pVRInPin = nullptr;
-        hr = CreateFilter(CLSID_VideoMixingRenderer9, CLSCTX_ALL, &pVideoRenderer);
-        if (FAILED(hr)) return hr;
-        hr = m_pGraph->AddFilter(pVideoRenderer, u"VMR9");
-        if (FAILED(hr)) return hr;
-        hr = GetPin(pVideoRenderer, PINDIR_INPUT, 0, &pVRInPin);
-        if (FAILED(hr)) return hr;
-        Dump2Notepad("AddFilter(VMR9));");
-        bCreated = true;
-    }
+    hr = ReplaceRenderer(m_pGraph, CLSID_VideoMixingRenderer9, "CLSID_VideoMixingRenderer9", u"VMR9", "VMR9",
+                         pVideoRenderer, pVRInPin, bCreated);
+    if (FAILED(hr)) return hr;
 
     if (bInitial == 1) {
         if (m_bSmi) {

@@ -10,39 +10,10 @@ extern "C" {
 }
 
 #include "filters/FileSourcePin.h"
+#include "zp/crt.h"
 #include "zp/dshow/Framework.h"
 
 namespace zp::dshow {
-namespace {
-
-std::string ToUtf8(const std::u16string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        char32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        }
-        if (c < 0x80) {
-            out.push_back(char(c));
-        } else if (c < 0x800) {
-            out.push_back(char(0xC0 | (c >> 6)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(char(0xE0 | (c >> 12)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(char(0xF0 | (c >> 18)));
-            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
-}  // namespace
 
 FileSource::FileSource() : BaseFilter(CLSID_ZpFileSource, AM_FILTER_MISC_FLAGS_IS_SOURCE) {}
 
@@ -71,7 +42,7 @@ STDMETHODIMP FileSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*) {
     if (!m_pins.empty()) return E_UNEXPECTED;  // one file per source filter
     std::u16string path(pszFileName);
     if (path.empty()) return E_INVALIDARG;
-    std::string utf8 = ToUtf8(path);
+    std::string utf8 = zp::Utf16ToUtf8(path);
     struct stat st {};
     if (stat(utf8.c_str(), &st) != 0) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     if (!S_ISREG(st.st_mode)) return VFW_E_INVALID_FILE_FORMAT;
