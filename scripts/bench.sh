@@ -3,15 +3,19 @@
 # times, and prints one line per comparison with the medians:
 #   name: ours S s, peer S s, ratio R (target T)
 # Inputs are made once with ffmpeg under the build folder. ZP_BENCH_RUNS sets the repetitions.
-# Only zp-bench and the plug-ins it loads are built (an optimised build: ZP_BUILD_TYPE, default
+# Only zp-bench and the plug-in it loads are built (an optimised build: ZP_BUILD_TYPE, default
 # RelWithDebInfo), so that work in progress elsewhere in the tree does not stop the measurements.
 set -uo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${ZP_BUILD_DIR:-$ROOT/build}"
-if [ ! -f "$BUILD/CMakeCache.txt" ]; then
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${ZP_BUILD_TYPE:-RelWithDebInfo}" >/dev/null || exit 1
+# ZP_BENCH_NO_BUILD=1 measures the binaries already built there.
+if [ -z "${ZP_BENCH_NO_BUILD:-}" ]; then
+  if [ ! -f "$BUILD/CMakeCache.txt" ]; then
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${ZP_BUILD_TYPE:-RelWithDebInfo}" >/dev/null || exit 1
+  fi
+  cmake --build "$BUILD" --target zp-bench -j "${ZP_JOBS:-$(nproc)}" >/dev/null || exit 1
 fi
-cmake --build "$BUILD" --target zp-bench -j "${ZP_JOBS:-$(nproc)}" >/dev/null || exit 1
+[ -x "$BUILD/bin/zp-bench" ] || { echo "no zp-bench in $BUILD/bin" >&2; exit 1; }
 BIN="$BUILD/bin/zp-bench"
 SOUNDFONT="${ZP_SOUNDFONT:-/usr/share/sounds/sf2/FluidR3_GM.sf2}"
 DATA="$BUILD/bench-data"

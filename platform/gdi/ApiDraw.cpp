@@ -91,13 +91,9 @@ BOOL DoBlit(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs, int
         if (!src) return FALSE;
     }
     BlitParams p;
-    POINT d0 = dst->ToDevice(POINT{xd, yd}), d1 = dst->ToDevice(POINT{xd + wd, yd + hd});
-    p.dx = d0.x;
-    p.dy = d0.y;
-    p.dw = d1.x - d0.x;
-    p.dh = d1.y - d0.y;
-    if (wd < 0) p.dx = d0.x, p.dw = -std::abs(p.dw);
-    if (hd < 0) p.dy = d0.y, p.dh = -std::abs(p.dh);
+    BlitDestination(*dst, xd, yd, wd, hd, p);
+    if (wd < 0) p.dw = -std::abs(p.dw);
+    if (hd < 0) p.dh = -std::abs(p.dh);
     p.rop = r;
     p.keyed = keyed;
     p.key = key;
@@ -105,10 +101,6 @@ BOOL DoBlit(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs, int
         p.blend = true;
         p.blendFn = *blend;
     }
-    p.smooth = dst->state.stretchMode == HALFTONE;
-    p.hasPattern = BrushColour(*dst, dst->state.brush.get(), p.pattern);
-    p.dstText = dst->state.textColor;
-    p.dstBk = dst->state.bkColor;
     if (!needSource) {
         Canvas dc(*dst);
         Blit(dc, nullptr, p);

@@ -17,6 +17,15 @@ int FontOf(const DeviceContext& dc) {
     return FontEngine::Instance().Resolve(dc.state.font->font, dc.ScaleY());
 }
 
+// A DC's scale for turning device pixels back into logical units; a degenerate mapping counts as 1:1.
+double UsableScale(double scale) { return scale > 0 ? scale : 1.0; }
+
+// The DC's font with its metrics; -1 when the DC has no font that can be measured.
+int MeasuredFontOf(const DeviceContext& dc, FontMetrics& m) {
+    int font = FontOf(dc);
+    return font >= 0 && FontEngine::Instance().Metrics(font, m) ? font : -1;
+}
+
 // Device pixel advances of each character (the caller's spacing, if given, is in logical units).
 std::vector<int> Advances(const DeviceContext& dc, int font, const std::u32string& text, const INT* dx) {
     std::vector<int> adv(text.size());
@@ -125,9 +134,9 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect,
     if (lprect) box = dc->ToDevice(*lprect);
     if ((options & ETO_OPAQUE) && lprect) FillDevice(canvas, box, ArgbFromColorref(dc->state.bkColor));
     if (c == 0) return TRUE;
-    int font = FontOf(*dc);
     FontMetrics m;
-    if (font < 0 || !FontEngine::Instance().Metrics(font, m)) return FALSE;
+    int font = MeasuredFontOf(*dc, m);
+    if (font < 0) return FALSE;
     std::u32string text = DecodeUtf16(lpString, int(std::min<UINT>(c, 1u << 20)));
     std::vector<int> adv = Advances(*dc, font, text, lpDx);
     int width = Sum(adv);
@@ -164,12 +173,12 @@ BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl
     GdiLock lock(GdiMutex());
     auto dc = FindDC(hdc);
     if (!dc) return FALSE;
-    int font = FontOf(*dc);
     FontMetrics m;
-    if (font < 0 || !FontEngine::Instance().Metrics(font, m)) return FALSE;
+    int font = MeasuredFontOf(*dc, m);
+    if (font < 0) return FALSE;
     std::u32string text = DecodeUtf16(lpString, c);
     int width = Sum(Advances(*dc, font, text, nullptr));
-    double sx = dc->ScaleX() > 0 ? dc->ScaleX() : 1.0, sy = dc->ScaleY() > 0 ? dc->ScaleY() : 1.0;
+    double sx = UsableScale(dc->ScaleX()), sy = UsableScale(dc->ScaleY());
     psizl->cx = LONG(std::lround(width / sx));
     psizl->cy = LONG(std::lround((m.ascent + m.descent) / sy));
     return TRUE;
@@ -180,10 +189,10 @@ BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
     GdiLock lock(GdiMutex());
     auto dc = FindDC(hdc);
     if (!dc) return FALSE;
-    int font = FontOf(*dc);
     FontMetrics m;
-    if (font < 0 || !FontEngine::Instance().Metrics(font, m)) return FALSE;
-    double sy = dc->ScaleY() > 0 ? dc->ScaleY() : 1.0, sx = dc->ScaleX() > 0 ? dc->ScaleX() : 1.0;
+    int font = MeasuredFontOf(*dc, m);
+    if (font < 0) return FALSE;
+    double sy = UsableScale(dc->ScaleY()), sx = UsableScale(dc->ScaleX());
     auto ly = [&](int v) { return LONG(std::lround(v / sy)); };
     auto lx = [&](int v) { return LONG(std::lround(v / sx)); };
     const LOGFONTW& lf = dc->state.font->font;
@@ -236,9 +245,9 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
     GdiLock lock(GdiMutex());
     auto dc = FindDC(hdc);
     if (!dc) return 0;
-    int font = FontOf(*dc);
     FontMetrics m;
-    if (font < 0 || !FontEngine::Instance().Metrics(font, m)) return 0;
+    int font = MeasuredFontOf(*dc, m);
+    if (font < 0) return 0;
     std::u32string text = DecodeUtf16(lpchText, len);
     if (!(format & DT_NOPREFIX)) text = StripPrefixes(text);
     RECT area = dc->ToDevice(*lprc);
@@ -299,7 +308,7 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
     int maxW = 0;
     for (const auto& l : lines) maxW = std::max(maxW, Sum(lineAdvances(l)));
     int totalH = lineH * int(lines.size());
-    double sy = dc->ScaleY() > 0 ? dc->ScaleY() : 1.0, sx = dc->ScaleX() > 0 ? dc->ScaleX() : 1.0;
+    double sy = UsableScale(dc->ScaleY()), sx = UsableScale(dc->ScaleX());
     int logicalH = int(std::lround(totalH / sy));
     if (format & DT_CALCRECT) {
         if (!(format & DT_WORDBREAK) || single) lprc->right = lprc->left + LONG(std::lround(maxW / sx));

@@ -122,6 +122,18 @@ void DestroyDC(DeviceContext& dc) {
     HandleTable::Instance().Remove(dc.handle);
 }
 
+void BlitDestination(const DeviceContext& dc, int x, int y, int width, int height, BlitParams& p) {
+    POINT d0 = dc.ToDevice(POINT{x, y}), d1 = dc.ToDevice(POINT{x + width, y + height});
+    p.dx = d0.x;
+    p.dy = d0.y;
+    p.dw = d1.x - d0.x;
+    p.dh = d1.y - d0.y;
+    p.smooth = dc.state.stretchMode == HALFTONE;
+    p.hasPattern = BrushColour(dc, dc.state.brush.get(), p.pattern);
+    p.dstText = dc.state.textColor;
+    p.dstBk = dc.state.bkColor;
+}
+
 bool BrushColour(const DeviceContext& dc, const BrushObject* brush, std::uint32_t& argb) {
     if (!brush || brush->brush.lbStyle == BS_NULL) return false;
     if (brush->handle == StockHandle(DC_BRUSH)) {

@@ -7,6 +7,7 @@
 #include "Bitmap.h"
 #include "DeviceContext.h"
 #include "HandleTable.h"
+#include "Raster.h"
 
 namespace zp::gdi {
 
@@ -38,6 +39,9 @@ void Release(GdiObject* obj);
 
 // The pattern colour of the DC's brush; false for the null brush.
 bool BrushColour(const DeviceContext& dc, const BrushObject* brush, std::uint32_t& argb);
+// A blit's destination on a DC: the logical rectangle in device coordinates (a mirrored mapping
+// gives negative sizes) and the DC's stretch mode, brush pattern and colours.
+void BlitDestination(const DeviceContext& dc, int x, int y, int width, int height, BlitParams& p);
 // The pen colour and width in device pixels; false for the null pen.
 bool PenColour(const DeviceContext& dc, std::uint32_t& argb, int& width);
 

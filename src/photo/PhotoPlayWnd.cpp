@@ -76,6 +76,10 @@ int CPhotoPlayWnd::Open(const CString& strPath)
     m_strFile = strPath;
     m_image.Delete();
     m_image.InitDataGroup();
+    // The picture is first shown fitted into this window: a large JPEG can load at that scale.
+    CRect rcView(0, 0, 0, 0);
+    if (GetSafeHwnd()) GetClientRect(&rcView);
+    m_image.SetViewSizeHint(rcView.Width(), rcView.Height());
     if (!m_image.loadFile(m_strFile, 0)) {
         m_bLoaded = FALSE;
         Invalidate(TRUE);

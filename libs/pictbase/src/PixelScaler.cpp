@@ -119,6 +119,51 @@ void BlendRows(const std::uint16_t* a, const std::uint16_t* b, int w0, int w1, s
     }
 }
 
+// One target column of a horizontal pass with a fixed number of taps.
+struct FlatTaps {
+    int offset = 0;  // bytes from the row's start to the first tap's pixel
+    int w[4] = {};
+};
+
+template <int CH, int N>
+void HorizontalRow(const std::uint8_t* row, const FlatTaps* taps, std::uint16_t* out, int width) {
+    constexpr int kRound = 1 << (kWeightBits - kInterBits - 1);
+    for (int x = 0; x < width; ++x) {
+        const std::uint8_t* p = row + taps[x].offset;
+        const int* w = taps[x].w;
+#pragma GCC unroll 4
+        for (int c = 0; c < CH; ++c) {
+            int acc = kRound;
+#pragma GCC unroll 4
+            for (int k = 0; k < N; ++k) acc += w[k] * p[c + k * CH];
+            out[x * CH + c] = static_cast<std::uint16_t>(acc >> (kWeightBits - kInterBits));
+        }
+    }
+}
+
+// sums[i] += a[i] * w0 + b[i] * w1 (the weights and intermediates fit in 16 bits).
+void AddRows(const std::uint16_t* a, const std::uint16_t* b, int w0, int w1, std::int32_t* sums, std::size_t n) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i weights = _mm_set1_epi32(static_cast<int>((static_cast<std::uint32_t>(w1) << 16) | static_cast<std::uint16_t>(w0)));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        __m128i* s0 = reinterpret_cast<__m128i*>(sums + i);
+        __m128i* s1 = reinterpret_cast<__m128i*>(sums + i + 4);
+        _mm_storeu_si128(s0, _mm_add_epi32(_mm_loadu_si128(s0), _mm_madd_epi16(_mm_unpacklo_epi16(va, vb), weights)));
+        _mm_storeu_si128(s1, _mm_add_epi32(_mm_loadu_si128(s1), _mm_madd_epi16(_mm_unpackhi_epi16(va, vb), weights)));
+    }
+#endif
+    for (; i < n; ++i) sums[i] += a[i] * w0 + b[i] * w1;
+}
+
+// out[i] = sums[i] rounded down from the intermediate precision, at most 255.
+void FinishRow(const std::int32_t* sums, std::uint8_t* out, std::size_t n) {
+    constexpr int shift = kWeightBits + kInterBits;
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(std::min((sums[i] + (1 << (shift - 1))) >> shift, 255));
+}
+
 template <int CH>
 void ResampleT(const PixelBlock& src, const PixelBlock& dst, ScaleFilter filter) {
     const AxisTaps hx = MakeTaps(src.width, dst.width, filter);
@@ -126,15 +171,21 @@ void ResampleT(const PixelBlock& src, const PixelBlock& dst, ScaleFilter filter)
     // Horizontal pass over every source row that the vertical taps use.
     // Left uninitialised: every row the vertical taps read is written first.
     std::unique_ptr<std::uint16_t[]> inter(new std::uint16_t[static_cast<std::size_t>(dst.width) * CH * src.height]);
-    const bool twoTapsX = std::all_of(hx.taps.begin(), hx.taps.end(), [](const Tap& t) { return t.count == 2; });
-    // The two-tap columns flattened: byte offset of the first pixel and both weights side by side.
-    struct Pair {
-        int offset, w0, w1;
-    };
-    std::vector<Pair> pairs;
-    if (twoTapsX) {
-        pairs.reserve(hx.taps.size());
-        for (const Tap& t : hx.taps) pairs.push_back({t.first * CH, hx.weights[t.offset], hx.weights[t.offset + 1]});
+    int maxTaps = 1;
+    for (const Tap& t : hx.taps) maxTaps = std::max(maxTaps, t.count);
+    // With at most four taps per column, every column gets the same number (padded with zero
+    // weights, its span moved inside the row) so that the inner loop has a fixed length.
+    const int uniform = maxTaps <= 4 && src.width >= maxTaps ? (maxTaps <= 2 ? 2 : maxTaps) : 0;
+    std::vector<FlatTaps> flat;
+    if (uniform) {
+        flat.reserve(hx.taps.size());
+        for (const Tap& t : hx.taps) {
+            FlatTaps f;
+            const int first = std::min(t.first, src.width - uniform);
+            f.offset = first * CH;
+            for (int k = 0; k < t.count; ++k) f.w[t.first - first + k] = hx.weights[t.offset + k];
+            flat.push_back(f);
+        }
     }
     std::vector<char> rowNeeded(src.height, 0);
     for (const Tap& t : vy.taps)
@@ -143,15 +194,11 @@ void ResampleT(const PixelBlock& src, const PixelBlock& dst, ScaleFilter filter)
         if (!rowNeeded[y]) continue;
         const std::uint8_t* row = src.data + y * src.stride;
         std::uint16_t* out = inter.get() + static_cast<std::size_t>(y) * dst.width * CH;
-        if (twoTapsX) {
-            constexpr int kRound = 1 << (kWeightBits - kInterBits - 1);
-            for (int x = 0; x < dst.width; ++x) {
-                const std::uint8_t* p = row + pairs[x].offset;
-                const int w0 = pairs[x].w0, w1 = pairs[x].w1;
-                for (int c = 0; c < CH; ++c)
-                    out[x * CH + c] = static_cast<std::uint16_t>((w0 * p[c] + w1 * p[c + CH] + kRound) >> (kWeightBits - kInterBits));
-            }
-            continue;
+        switch (uniform) {
+        case 2: HorizontalRow<CH, 2>(row, flat.data(), out, dst.width); continue;
+        case 3: HorizontalRow<CH, 3>(row, flat.data(), out, dst.width); continue;
+        case 4: HorizontalRow<CH, 4>(row, flat.data(), out, dst.width); continue;
+        default: break;
         }
         for (int x = 0; x < dst.width; ++x) {
             const Tap& t = hx.taps[x];
@@ -165,9 +212,9 @@ void ResampleT(const PixelBlock& src, const PixelBlock& dst, ScaleFilter filter)
                                                              (kWeightBits - kInterBits));
         }
     }
-    // Vertical pass.
+    // Vertical pass: two rows at a time into 32-bit sums, then rounded into the target row.
     const std::size_t interStride = static_cast<std::size_t>(dst.width) * CH;
-    const int shift = kWeightBits + kInterBits;
+    std::vector<std::int32_t> sums;
     for (int y = 0; y < dst.height; ++y) {
         const Tap& t = vy.taps[y];
         const int* w = vy.weights.data() + t.offset;
@@ -177,13 +224,12 @@ void ResampleT(const PixelBlock& src, const PixelBlock& dst, ScaleFilter filter)
             BlendRows(base, base + interStride, w[0], w[1], out, interStride);
             continue;
         }
-        for (std::size_t i = 0; i < interStride; ++i) {
-            int acc = 0;
-            const std::uint16_t* p = base + i;
-            for (int k = 0; k < t.count; ++k, p += interStride) acc += w[k] * *p;
-            int v = (acc + (1 << (shift - 1))) >> shift;
-            out[i] = static_cast<std::uint8_t>(std::min(v, 255));
-        }
+        sums.assign(interStride, 0);
+        int k = 0;
+        for (; k + 1 < t.count; k += 2)
+            AddRows(base + k * interStride, base + (k + 1) * interStride, w[k], w[k + 1], sums.data(), interStride);
+        if (k < t.count) AddRows(base + k * interStride, base + k * interStride, w[k], 0, sums.data(), interStride);
+        FinishRow(sums.data(), out, interStride);
     }
 }
 

@@ -44,18 +44,6 @@ HCURSOR AddCursor(std::shared_ptr<CursorObject> obj) {
     return reinterpret_cast<HCURSOR>(t.next);
 }
 
-std::u16string NameKey(LPCWSTR name) {
-    if (IS_INTRESOURCE(name)) {
-        std::u16string k = u"#";
-        for (char c : std::to_string(reinterpret_cast<ULONG_PTR>(name))) k += static_cast<char16_t>(c);
-        return k;
-    }
-    std::u16string k(name);
-    for (auto& c : k)
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-    return k;
-}
-
 std::uint16_t Rd16(const BYTE* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t Rd32(const BYTE* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
@@ -200,7 +188,7 @@ HCURSOR LoadShape(HINSTANCE hInstance, LPCWSTR name, bool cursor) {
         SetError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    auto key = std::make_pair(reinterpret_cast<std::uintptr_t>(hInstance), (cursor ? u"C" : u"I") + NameKey(name));
+    auto key = std::make_pair(reinterpret_cast<std::uintptr_t>(hInstance), (cursor ? u"C" : u"I") + NameOrIdKey(name));
     {
         auto& t = Cursors();
         std::lock_guard lock(t.mutex);

@@ -127,6 +127,9 @@ LRESULT SendOrNotify(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
+// A stored window handle (focus, active, capture) while its window lives; null once it is gone.
+HWND LiveHandleLocked(HWND stored) { return FindWindowLocked(stored) ? stored : nullptr; }
+
 }  // namespace
 
 void QueueInputLocked(InputEvent ev) {
@@ -255,8 +258,7 @@ extern "C" {
 
 HWND WINAPI GetFocus(void) {
     std::lock_guard lock(S().mutex);
-    Window* w = FindWindowLocked(S().focus);
-    return w ? w->handle : nullptr;
+    return LiveHandleLocked(S().focus);
 }
 
 HWND WINAPI SetFocus(HWND hWnd) {
@@ -266,22 +268,19 @@ HWND WINAPI SetFocus(HWND hWnd) {
         auto& s = S();
         std::lock_guard lock(s.mutex);
         if (hWnd) {
-            Window* w = FindWindowLocked(hWnd);
-            if (!w || w->isDesktop) {
-                SetError(ERROR_INVALID_WINDOW_HANDLE);
-                return nullptr;
-            }
+            Window* w = FindTargetWindowLocked(hWnd);
+            if (!w) return nullptr;
             root = RootLocked(w)->handle;
             if (s.active == root) root = nullptr;  // already active
         }
-        old = FindWindowLocked(s.focus) ? s.focus : nullptr;
+        old = LiveHandleLocked(s.focus);
     }
     if (CallCbtHooks(HCBT_SETFOCUS, reinterpret_cast<WPARAM>(hWnd), reinterpret_cast<LPARAM>(old)) != 0) return nullptr;
     if (root) SetActiveWindow(root);
     {
         std::lock_guard lock(S().mutex);
         if (hWnd && !FindWindowLocked(hWnd)) return nullptr;
-        old = FindWindowLocked(S().focus) ? S().focus : nullptr;
+        old = LiveHandleLocked(S().focus);
         if (old == hWnd) return old;
         S().focus = hWnd;
     }
@@ -292,8 +291,7 @@ HWND WINAPI SetFocus(HWND hWnd) {
 
 HWND WINAPI GetActiveWindow(void) {
     std::lock_guard lock(S().mutex);
-    Window* w = FindWindowLocked(S().active);
-    return w ? w->handle : nullptr;
+    return LiveHandleLocked(S().active);
 }
 
 HWND WINAPI SetActiveWindow(HWND hWnd) {
@@ -303,14 +301,11 @@ HWND WINAPI SetActiveWindow(HWND hWnd) {
         auto& s = S();
         std::lock_guard lock(s.mutex);
         if (hWnd) {
-            Window* w = FindWindowLocked(hWnd);
-            if (!w || w->isDesktop) {
-                SetError(ERROR_INVALID_WINDOW_HANDLE);
-                return nullptr;
-            }
+            Window* w = FindTargetWindowLocked(hWnd);
+            if (!w) return nullptr;
             hWnd = RootLocked(w)->handle;
         }
-        old = FindWindowLocked(s.active) ? s.active : nullptr;
+        old = LiveHandleLocked(s.active);
         if (old == hWnd) return old;
         Window* f = FindWindowLocked(s.focus);
         Window* o = FindWindowLocked(old);
@@ -350,12 +345,9 @@ HWND WINAPI SetCapture(HWND hWnd) {
     {
         auto& s = S();
         std::lock_guard lock(s.mutex);
-        Window* w = FindWindowLocked(hWnd);
-        if (!w || w->isDesktop) {
-            SetError(ERROR_INVALID_WINDOW_HANDLE);
-            return nullptr;
-        }
-        old = FindWindowLocked(s.capture) ? s.capture : nullptr;
+        Window* w = FindTargetWindowLocked(hWnd);
+        if (!w) return nullptr;
+        old = LiveHandleLocked(s.capture);
         s.capture = hWnd;
     }
     if (old && old != hWnd) SendOrNotify(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hWnd));
@@ -367,7 +359,7 @@ BOOL WINAPI ReleaseCapture(void) {
     {
         auto& s = S();
         std::lock_guard lock(s.mutex);
-        old = FindWindowLocked(s.capture) ? s.capture : nullptr;
+        old = LiveHandleLocked(s.capture);
         s.capture = nullptr;
     }
     if (old) SendOrNotify(old, WM_CAPTURECHANGED, 0, 0);

@@ -292,16 +292,22 @@ using namespace zp::win;
 
 namespace {
 
-// Sends across threads and waits, handling messages sent to this thread meanwhile.
-// timeoutMs -1 waits without limit. Returns false on timeout or when the window is gone.
-bool SendAcross(std::shared_ptr<ThreadQueue> target, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                int timeoutMs, LRESULT& result) {
-    auto self = CurrentQueue();
+// A message sent to a window of another thread, as its queue keeps it.
+std::shared_ptr<SentMessage> MakeSentMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto m = std::make_shared<SentMessage>();
     m->hwnd = hwnd;
     m->msg = msg;
     m->wParam = wParam;
     m->lParam = lParam;
+    return m;
+}
+
+// Sends across threads and waits, handling messages sent to this thread meanwhile.
+// timeoutMs -1 waits without limit. Returns false on timeout or when the window is gone.
+bool SendAcross(std::shared_ptr<ThreadQueue> target, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                int timeoutMs, LRESULT& result) {
+    auto self = CurrentQueue();
+    auto m = MakeSentMessage(hwnd, msg, wParam, lParam);
     m->sender = self;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     {
@@ -331,6 +337,31 @@ bool SendAcross(std::shared_ptr<ThreadQueue> target, HWND hwnd, UINT msg, WPARAM
     }
 }
 
+enum class SendOutcome { BadWindow, Answered, NoAnswer };
+
+// Delivers a sent message and waits for its result: the procedure is called directly on the
+// window's own thread, through the window's queue from any other (timeoutMs -1 waits without
+// limit). A bad handle sets ERROR_INVALID_WINDOW_HANDLE; NoAnswer leaves the error to the caller.
+SendOutcome SendAndWait(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, int timeoutMs, LRESULT& result) {
+    WNDPROC proc = nullptr;
+    std::shared_ptr<ThreadQueue> target;
+    bool local = false;
+    {
+        std::lock_guard lock(S().mutex);
+        Window* w = FindTargetWindowLocked(hWnd);
+        if (!w) return SendOutcome::BadWindow;
+        local = w->threadId == CurrentThreadId();
+        proc = w->proc;
+        target = w->queue;
+    }
+    if (local) {
+        result = CallProc(proc, hWnd, Msg, wParam, lParam);
+        return SendOutcome::Answered;
+    }
+    return SendAcross(target, hWnd, Msg, wParam, lParam, timeoutMs, result) ? SendOutcome::Answered
+                                                                            : SendOutcome::NoAnswer;
+}
+
 }  // namespace
 
 extern "C" {
@@ -343,52 +374,18 @@ LRESULT WINAPI CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARA
 LRESULT WINAPI SendMessageTimeoutW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags, UINT uTimeout,
                                    PDWORD_PTR lpdwResult) {
     (void)fuFlags;
-    WNDPROC proc = nullptr;
-    std::shared_ptr<ThreadQueue> target;
-    bool local = false;
-    {
-        std::lock_guard lock(S().mutex);
-        Window* w = FindWindowLocked(hWnd);
-        if (!w || w->isDesktop) {
-            SetError(ERROR_INVALID_WINDOW_HANDLE);
-            return 0;
-        }
-        local = w->threadId == CurrentThreadId();
-        proc = w->proc;
-        target = w->queue;
-    }
-    if (local) {
-        LRESULT r = CallProc(proc, hWnd, Msg, wParam, lParam);
-        if (lpdwResult) *lpdwResult = static_cast<DWORD_PTR>(r);
-        return 1;
-    }
     LRESULT r = 0;
-    if (!SendAcross(target, hWnd, Msg, wParam, lParam, static_cast<int>(std::min<UINT>(uTimeout, 0x7FFFFFFF)), r)) {
-        SetError(ERROR_TIMEOUT);
-        return 0;
-    }
+    const SendOutcome outcome =
+        SendAndWait(hWnd, Msg, wParam, lParam, static_cast<int>(std::min<UINT>(uTimeout, 0x7FFFFFFF)), r);
+    if (outcome == SendOutcome::NoAnswer) SetError(ERROR_TIMEOUT);
+    if (outcome != SendOutcome::Answered) return 0;
     if (lpdwResult) *lpdwResult = static_cast<DWORD_PTR>(r);
     return 1;
 }
 
 LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
-    WNDPROC proc = nullptr;
-    std::shared_ptr<ThreadQueue> target;
-    bool local = false;
-    {
-        std::lock_guard lock(S().mutex);
-        Window* w = FindWindowLocked(hWnd);
-        if (!w || w->isDesktop) {
-            SetError(ERROR_INVALID_WINDOW_HANDLE);
-            return 0;
-        }
-        local = w->threadId == CurrentThreadId();
-        proc = w->proc;
-        target = w->queue;
-    }
-    if (local) return CallProc(proc, hWnd, Msg, wParam, lParam);
     LRESULT r = 0;
-    SendAcross(target, hWnd, Msg, wParam, lParam, -1, r);
+    SendAndWait(hWnd, Msg, wParam, lParam, -1, r);
     return r;
 }
 
@@ -396,17 +393,10 @@ BOOL WINAPI SendNotifyMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam
     WNDPROC proc = nullptr;
     {
         std::lock_guard lock(S().mutex);
-        Window* w = FindWindowLocked(hWnd);
-        if (!w || w->isDesktop) {
-            SetError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
+        Window* w = FindTargetWindowLocked(hWnd);
+        if (!w) return FALSE;
         if (w->threadId != CurrentThreadId()) {
-            auto m = std::make_shared<SentMessage>();
-            m->hwnd = hWnd;
-            m->msg = Msg;
-            m->wParam = wParam;
-            m->lParam = lParam;
+            auto m = MakeSentMessage(hWnd, Msg, wParam, lParam);
             m->notify = true;
             w->queue->sent.push_back(m);
             WakeQueueLocked(*w->queue);
@@ -522,11 +512,8 @@ LRESULT WINAPI DispatchMessageW(const MSG* lpMsg) {
     WNDPROC proc = nullptr;
     {
         std::lock_guard lock(S().mutex);
-        Window* w = FindWindowLocked(lpMsg->hwnd);
-        if (!w || w->isDesktop) {
-            SetError(ERROR_INVALID_WINDOW_HANDLE);
-            return 0;
-        }
+        Window* w = FindTargetWindowLocked(lpMsg->hwnd);
+        if (!w) return 0;
         if (w->threadId != CurrentThreadId()) {
             SetError(ERROR_ACCESS_DENIED);  // a window's procedure runs only on its own thread
             return 0;

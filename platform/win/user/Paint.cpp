@@ -263,11 +263,8 @@ BOOL WINAPI GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL bErase) {
     bool any = false;
     {
         std::lock_guard lock(S().mutex);
-        Window* w = FindWindowLocked(hWnd);
-        if (!w) {
-            SetError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
+        Window* w = FindCheckedWindowLocked(hWnd);
+        if (!w) return FALSE;
         if (lpRect) *lpRect = w->invalid.Bounds();
         any = !w->invalid.IsEmpty();
         erase = w->erase;
@@ -292,11 +289,8 @@ BOOL WINAPI UpdateWindow(HWND hWnd) {
     bool paint = false;
     {
         std::lock_guard lock(S().mutex);
-        Window* w = FindWindowLocked(hWnd);
-        if (!w) {
-            SetError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
+        Window* w = FindCheckedWindowLocked(hWnd);
+        if (!w) return FALSE;
         paint = IsVisibleLocked(w) && (!w->invalid.IsEmpty() || w->internalPaint);
     }
     if (paint) SendMessageW(hWnd, WM_PAINT, 0, 0);

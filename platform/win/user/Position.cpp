@@ -36,6 +36,18 @@ HWND NextActivatableLocked(const Window* w) {
     return nullptr;
 }
 
+// Moves a point between a window's client coordinates and the screen: sign 1 adds the client
+// origin (client to screen), -1 takes it away.
+BOOL MovePointByOrigin(HWND hWnd, LPPOINT lpPoint, int sign) {
+    std::lock_guard lock(S().mutex);
+    Window* w = FindCheckedWindowLocked(hWnd, lpPoint != nullptr);
+    if (!w) return FALSE;
+    POINT o = ScreenOriginLocked(w);
+    lpPoint->x += sign * o.x;
+    lpPoint->y += sign * o.y;
+    return TRUE;
+}
+
 }  // namespace
 
 Window* WindowFromPointLocked(POINT screen) {
@@ -57,11 +69,8 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
     WINDOWPOS wp{};
     {
         std::lock_guard lock(S().mutex);
-        Window* w = FindWindowLocked(hWnd);
-        if (!w || w->isDesktop) {
-            SetError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
+        Window* w = FindTargetWindowLocked(hWnd);
+        if (!w) return FALSE;
         if (!(uFlags & SWP_NOZORDER) && hWndInsertAfter != HWND_TOP && hWndInsertAfter != HWND_BOTTOM &&
             hWndInsertAfter != HWND_TOPMOST && hWndInsertAfter != HWND_NOTOPMOST) {
             Window* a = FindWindowLocked(hWndInsertAfter);
@@ -158,11 +167,8 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
     {
         auto& s = S();
         std::lock_guard lock(s.mutex);
-        Window* w = FindWindowLocked(hWnd);
-        if (!w || w->isDesktop) {
-            SetError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
+        Window* w = FindTargetWindowLocked(hWnd);
+        if (!w) return FALSE;
         wasVisible = (w->style & WS_VISIBLE) != 0;
         child = (w->style & WS_CHILD) != 0;
         minimized = (w->style & WS_MINIMIZE) != 0;
@@ -172,6 +178,14 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
         if (!minimized && !maximized) w->restoreRect = w->rect;
         restore = (minimized || maximized) ? restore : w->rect;
     }
+    // Marks the window minimized or maximized (clearing the other) and keeps its normal rectangle.
+    auto setSizeState = [hWnd, &restore](DWORD on, DWORD off) {
+        std::lock_guard lock(S().mutex);
+        if (Window* w = FindWindowLocked(hWnd)) {
+            w->style = (w->style | on) & ~off;
+            w->restoreRect = restore;
+        }
+    };
     const UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER;
     UINT noActivate = child ? SWP_NOACTIVATE : 0;
     switch (nCmdShow) {
@@ -182,13 +196,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
         break;
     case SW_MAXIMIZE: {
         if (!wasVisible) SendMessageW(hWnd, WM_SHOWWINDOW, TRUE, 0);
-        {
-            std::lock_guard lock(S().mutex);
-            if (Window* w = FindWindowLocked(hWnd)) {
-                w->style = (w->style | WS_MAXIMIZE) & ~static_cast<DWORD>(WS_MINIMIZE);
-                w->restoreRect = restore;
-            }
-        }
+        setSizeState(WS_MAXIMIZE, WS_MINIMIZE);
         SetWindowPos(hWnd, nullptr, full.left, full.top, full.right - full.left, full.bottom - full.top,
                      SWP_NOZORDER | SWP_SHOWWINDOW | noActivate);
         if (!maximized && !IsWindow(hWnd)) return wasVisible;
@@ -199,13 +207,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
     case SW_SHOWMINNOACTIVE:
     case SW_FORCEMINIMIZE: {
         if (!wasVisible) SendMessageW(hWnd, WM_SHOWWINDOW, TRUE, 0);
-        {
-            std::lock_guard lock(S().mutex);
-            if (Window* w = FindWindowLocked(hWnd)) {
-                w->style = (w->style | WS_MINIMIZE) & ~static_cast<DWORD>(WS_MAXIMIZE);
-                w->restoreRect = restore;
-            }
-        }
+        setSizeState(WS_MINIMIZE, WS_MAXIMIZE);
         SetWindowPos(hWnd, nullptr, 0, 0, 0, 0, keep | SWP_SHOWWINDOW | SWP_NOACTIVATE);
         if (!minimized) SendMessageW(hWnd, WM_SIZE, SIZE_MINIMIZED, 0);
         break;
@@ -240,22 +242,16 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
 
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
     std::lock_guard lock(S().mutex);
-    Window* w = FindWindowLocked(hWnd);
-    if (!w || !lpRect) {
-        SetError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
+    Window* w = FindCheckedWindowLocked(hWnd, lpRect != nullptr);
+    if (!w) return FALSE;
     *lpRect = ClientOf(w);
     return TRUE;
 }
 
 BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
     std::lock_guard lock(S().mutex);
-    Window* w = FindWindowLocked(hWnd);
-    if (!w || !lpRect) {
-        SetError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
+    Window* w = FindCheckedWindowLocked(hWnd, lpRect != nullptr);
+    if (!w) return FALSE;
     POINT o = ScreenOriginLocked(w);
     *lpRect = {o.x, o.y, o.x + (w->rect.right - w->rect.left), o.y + (w->rect.bottom - w->rect.top)};
     return TRUE;
@@ -263,11 +259,8 @@ BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
 
 BOOL WINAPI GetWindowPlacement(HWND hWnd, WINDOWPLACEMENT* lpwndpl) {
     std::lock_guard lock(S().mutex);
-    Window* w = FindWindowLocked(hWnd);
-    if (!w || !lpwndpl) {
-        SetError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
+    Window* w = FindCheckedWindowLocked(hWnd, lpwndpl != nullptr);
+    if (!w) return FALSE;
     lpwndpl->length = sizeof(WINDOWPLACEMENT);
     lpwndpl->flags = 0;
     lpwndpl->showCmd = !(w->style & WS_VISIBLE) ? SW_HIDE
@@ -280,31 +273,9 @@ BOOL WINAPI GetWindowPlacement(HWND hWnd, WINDOWPLACEMENT* lpwndpl) {
     return TRUE;
 }
 
-BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint) {
-    std::lock_guard lock(S().mutex);
-    Window* w = FindWindowLocked(hWnd);
-    if (!w || !lpPoint) {
-        SetError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    POINT o = ScreenOriginLocked(w);
-    lpPoint->x += o.x;
-    lpPoint->y += o.y;
-    return TRUE;
-}
+BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint) { return MovePointByOrigin(hWnd, lpPoint, 1); }
 
-BOOL WINAPI ScreenToClient(HWND hWnd, LPPOINT lpPoint) {
-    std::lock_guard lock(S().mutex);
-    Window* w = FindWindowLocked(hWnd);
-    if (!w || !lpPoint) {
-        SetError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    POINT o = ScreenOriginLocked(w);
-    lpPoint->x -= o.x;
-    lpPoint->y -= o.y;
-    return TRUE;
-}
+BOOL WINAPI ScreenToClient(HWND hWnd, LPPOINT lpPoint) { return MovePointByOrigin(hWnd, lpPoint, -1); }
 
 // Null stands for the screen; the result packs the horizontal and vertical offsets.
 int WINAPI MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints) {
@@ -338,11 +309,8 @@ HWND WINAPI WindowFromPoint(POINT Point) {
 
 HWND WINAPI ChildWindowFromPoint(HWND hWndParent, POINT Point) {
     std::lock_guard lock(S().mutex);
-    Window* p = FindWindowLocked(hWndParent);
-    if (!p) {
-        SetError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
+    Window* p = FindCheckedWindowLocked(hWndParent);
+    if (!p) return nullptr;
     auto& list = p->isDesktop ? S().topLevels : p->children;
     RECT own = p->isDesktop ? p->rect : ClientOf(p);
     if (!Contains(own, Point)) return nullptr;

@@ -43,6 +43,36 @@ Window* FindWindowLocked(HWND hwnd) {
     return it->second.get();
 }
 
+std::u16string NameOrIdKey(LPCWSTR name) {
+    if (IS_INTRESOURCE(name)) {
+        std::u16string k = u"#";
+        for (char c : std::to_string(reinterpret_cast<ULONG_PTR>(name))) k += static_cast<char16_t>(c);
+        return k;
+    }
+    std::u16string k(name);
+    for (auto& c : k)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    return k;
+}
+
+Window* FindTargetWindowLocked(HWND hwnd) {
+    Window* w = FindWindowLocked(hwnd);
+    if (!w || w->isDesktop) {
+        SetError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    return w;
+}
+
+Window* FindCheckedWindowLocked(HWND hwnd, bool argOk) {
+    Window* w = FindWindowLocked(hwnd);
+    if (!w || !argOk) {
+        SetError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    return w;
+}
+
 std::shared_ptr<Window> FindWindowShared(HWND hwnd) {
     if (!hwnd) return nullptr;
     auto& s = S();

@@ -177,6 +177,14 @@ void SetError(DWORD code);
 // Lookups; call with the mutex held. Null for null, stale or foreign values.
 Window* FindWindowLocked(HWND hwnd);
 std::shared_ptr<Window> FindWindowShared(HWND hwnd);
+// A map key for a name that may be an integer id: "#<id>" for an id, else the name in upper case
+// (names compare without regard to case).
+std::u16string NameOrIdKey(LPCWSTR name);
+// A window other than the desktop; null with ERROR_INVALID_WINDOW_HANDLE set otherwise.
+Window* FindTargetWindowLocked(HWND hwnd);
+// The window of hwnd, or null with ERROR_INVALID_WINDOW_HANDLE set. With argOk false (the call's
+// other argument is unusable) a found window gives null too, with ERROR_INVALID_PARAMETER.
+Window* FindCheckedWindowLocked(HWND hwnd, bool argOk = true);
 // The calling thread's queue, made on first need (takes the mutex itself when lockHeld is false).
 std::shared_ptr<ThreadQueue> CurrentQueueLocked();
 std::shared_ptr<ThreadQueue> CurrentQueue();

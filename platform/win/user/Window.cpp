@@ -390,11 +390,8 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
     {
         auto& s = S();
         std::lock_guard lock(s.mutex);
-        Window* w = FindWindowLocked(hWnd);
-        if (!w || w->isDesktop) {
-            SetError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
+        Window* w = FindTargetWindowLocked(hWnd);
+        if (!w) return FALSE;
         if (w->threadId != CurrentThreadId()) {
             SetError(ERROR_ACCESS_DENIED);
             return FALSE;
@@ -446,11 +443,8 @@ BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
     {
         auto& s = S();
         std::lock_guard lock(s.mutex);
-        Window* w = FindWindowLocked(hWnd);
-        if (!w) {
-            SetError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
+        Window* w = FindCheckedWindowLocked(hWnd);
+        if (!w) return FALSE;
         wasDisabled = (w->style & WS_DISABLED) != 0;
         changed = wasDisabled == static_cast<bool>(bEnable);
         if (bEnable) w->style &= ~static_cast<DWORD>(WS_DISABLED);
@@ -489,11 +483,8 @@ BOOL WINAPI IsZoomed(HWND hWnd) {
 
 DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId) {
     std::lock_guard lock(S().mutex);
-    Window* w = FindWindowLocked(hWnd);
-    if (!w || w->isDesktop) {
-        SetError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    Window* w = FindTargetWindowLocked(hWnd);
+    if (!w) return 0;
     if (lpdwProcessId) *lpdwProcessId = static_cast<DWORD>(::getpid());
     return w->threadId;
 }
@@ -502,11 +493,8 @@ HWND WINAPI GetDesktopWindow(void) { return S().desktop->handle; }
 
 HWND WINAPI GetParent(HWND hWnd) {
     std::lock_guard lock(S().mutex);
-    Window* w = FindWindowLocked(hWnd);
-    if (!w) {
-        SetError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
+    Window* w = FindCheckedWindowLocked(hWnd);
+    if (!w) return nullptr;
     if ((w->style & WS_CHILD) && w->parent) return w->parent->handle;
     if ((w->style & WS_POPUP) && w->owner) return w->owner->handle;
     return nullptr;
@@ -531,11 +519,8 @@ HWND WINAPI GetAncestor(HWND hwnd, UINT gaFlags) {
 HWND WINAPI GetWindow(HWND hWnd, UINT uCmd) {
     auto& s = S();
     std::lock_guard lock(s.mutex);
-    Window* w = FindWindowLocked(hWnd);
-    if (!w) {
-        SetError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
+    Window* w = FindCheckedWindowLocked(hWnd);
+    if (!w) return nullptr;
     if (uCmd == GW_CHILD) {
         auto& list = w->isDesktop ? s.topLevels : w->children;
         return list.empty() ? nullptr : list.front()->handle;
@@ -561,21 +546,15 @@ HWND WINAPI GetTopWindow(HWND hWnd) { return GetWindow(hWnd ? hWnd : GetDesktopW
 
 int WINAPI GetDlgCtrlID(HWND hWnd) {
     std::lock_guard lock(S().mutex);
-    Window* w = FindWindowLocked(hWnd);
-    if (!w) {
-        SetError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    Window* w = FindCheckedWindowLocked(hWnd);
+    if (!w) return 0;
     return (w->style & WS_CHILD) ? static_cast<int>(w->id) : 0;
 }
 
 HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem) {
     std::lock_guard lock(S().mutex);
-    Window* w = FindWindowLocked(hDlg);
-    if (!w) {
-        SetError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
+    Window* w = FindCheckedWindowLocked(hDlg);
+    if (!w) return nullptr;
     for (Window* c : w->children)
         if ((c->style & WS_CHILD) && static_cast<int>(c->id) == nIDDlgItem) return c->handle;
     SetError(1421);  // ERROR_CONTROL_ID_NOT_FOUND
@@ -684,11 +663,8 @@ HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent) {
 
 LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int nIndex) {
     std::lock_guard lock(S().mutex);
-    Window* w = FindWindowLocked(hWnd);
-    if (!w) {
-        SetError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    Window* w = FindCheckedWindowLocked(hWnd);
+    if (!w) return 0;
     switch (nIndex) {
     case GWL_STYLE: return static_cast<LONG>(w->style);
     case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
@@ -714,11 +690,8 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
         STYLESTRUCT ss{};
         {
             std::lock_guard lock(S().mutex);
-            Window* w = FindWindowLocked(hWnd);
-            if (!w) {
-                SetError(ERROR_INVALID_WINDOW_HANDLE);
-                return 0;
-            }
+            Window* w = FindCheckedWindowLocked(hWnd);
+            if (!w) return 0;
             ss.styleOld = nIndex == GWL_STYLE ? w->style : w->exStyle;
         }
         ss.styleNew = static_cast<DWORD>(dwNewLong);
@@ -733,11 +706,8 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
         return static_cast<LONG>(ss.styleOld);
     }
     std::lock_guard lock(S().mutex);
-    Window* w = FindWindowLocked(hWnd);
-    if (!w || w->isDesktop) {
-        SetError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    Window* w = FindTargetWindowLocked(hWnd);
+    if (!w) return 0;
     LONG_PTR old = 0;
     switch (nIndex) {
     case GWLP_WNDPROC:
@@ -779,11 +749,8 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
 LONG WINAPI GetWindowLongW(HWND hWnd, int nIndex) {
     if (nIndex >= 0) {
         std::lock_guard lock(S().mutex);
-        Window* w = FindWindowLocked(hWnd);
-        if (!w) {
-            SetError(ERROR_INVALID_WINDOW_HANDLE);
-            return 0;
-        }
+        Window* w = FindCheckedWindowLocked(hWnd);
+        if (!w) return 0;
         if (static_cast<size_t>(nIndex) + sizeof(LONG) > w->extra.size()) {
             SetError(1413);
             return 0;
@@ -798,11 +765,8 @@ LONG WINAPI GetWindowLongW(HWND hWnd, int nIndex) {
 LONG WINAPI SetWindowLongW(HWND hWnd, int nIndex, LONG dwNewLong) {
     if (nIndex >= 0) {
         std::lock_guard lock(S().mutex);
-        Window* w = FindWindowLocked(hWnd);
-        if (!w) {
-            SetError(ERROR_INVALID_WINDOW_HANDLE);
-            return 0;
-        }
+        Window* w = FindCheckedWindowLocked(hWnd);
+        if (!w) return 0;
         if (static_cast<size_t>(nIndex) + sizeof(LONG) > w->extra.size()) {
             SetError(1413);
             return 0;
@@ -846,26 +810,11 @@ int WINAPI GetWindowTextLengthW(HWND hWnd) {
     return static_cast<int>(SendMessageW(hWnd, WM_GETTEXTLENGTH, 0, 0));
 }
 
-static std::u16string PropKey(LPCWSTR s) {
-    if (IS_INTRESOURCE(s)) {
-        std::u16string k = u"#";
-        for (char c : std::to_string(reinterpret_cast<ULONG_PTR>(s))) k += static_cast<char16_t>(c);
-        return k;
-    }
-    std::u16string k(s);
-    for (auto& c : k)
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    return k;
-}
-
 BOOL WINAPI SetPropW(HWND hWnd, LPCWSTR lpString, HANDLE hData) {
     std::lock_guard lock(S().mutex);
-    Window* w = FindWindowLocked(hWnd);
-    if (!w || !lpString) {
-        SetError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    w->props[PropKey(lpString)] = hData;
+    Window* w = FindCheckedWindowLocked(hWnd, lpString != nullptr);
+    if (!w) return FALSE;
+    w->props[NameOrIdKey(lpString)] = hData;
     return TRUE;
 }
 
@@ -873,7 +822,7 @@ HANDLE WINAPI GetPropW(HWND hWnd, LPCWSTR lpString) {
     std::lock_guard lock(S().mutex);
     Window* w = FindWindowLocked(hWnd);
     if (!w || !lpString) return nullptr;
-    auto it = w->props.find(PropKey(lpString));
+    auto it = w->props.find(NameOrIdKey(lpString));
     return it == w->props.end() ? nullptr : it->second;
 }
 
@@ -881,7 +830,7 @@ HANDLE WINAPI RemovePropW(HWND hWnd, LPCWSTR lpString) {
     std::lock_guard lock(S().mutex);
     Window* w = FindWindowLocked(hWnd);
     if (!w || !lpString) return nullptr;
-    auto it = w->props.find(PropKey(lpString));
+    auto it = w->props.find(NameOrIdKey(lpString));
     if (it == w->props.end()) return nullptr;
     HANDLE h = it->second;
     w->props.erase(it);

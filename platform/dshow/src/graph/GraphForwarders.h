@@ -3,12 +3,13 @@
 // E_NOINTERFACE and audio calls E_NOTIMPL, as on the system.
 #pragma once
 
+#include "base/NoTypeInfo.h"
 #include "graph/FilterGraph.h"
 
 namespace zp::dshow {
 
 template <class I>
-class GraphForwarder : public I {
+class GraphForwarder : public NoTypeInfo<I> {
 public:
     GraphForwarder(FilterGraph* graph, HRESULT missing) : m_graph(graph), m_missing(missing) {}
     virtual ~GraphForwarder() = default;
@@ -16,16 +17,6 @@ public:
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return m_graph->QueryInterface(riid, ppv); }
     STDMETHODIMP_(ULONG) AddRef() override { return m_graph->AddRef(); }
     STDMETHODIMP_(ULONG) Release() override { return m_graph->Release(); }
-    STDMETHODIMP GetTypeInfoCount(UINT* pctinfo) override {
-        if (!pctinfo) return E_POINTER;
-        *pctinfo = 0;
-        return S_OK;
-    }
-    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, tagDISPPARAMS*, tagVARIANT*, tagEXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
-    }
 
 protected:
     HRESULT Target(CComPtr<I>& out) {

@@ -45,12 +45,6 @@ HRESULT DSoundRenderer::QueryFilterInterface(REFIID riid, void** ppv) {
     return RendererBase::QueryFilterInterface(riid, ppv);
 }
 
-STDMETHODIMP DSoundRenderer::GetTypeInfoCount(UINT* pctinfo) {
-    if (!pctinfo) return E_POINTER;
-    *pctinfo = 0;
-    return S_OK;
-}
-
 // --- IBasicAudio ---------------------------------------------------------------------------------
 
 double DSoundRenderer::VolumeToGain(LONG volume) {

@@ -11,11 +11,12 @@
 
 #include "renderers/AudioClock.h"
 #include "zp/AudioDevice.h"
+#include "base/NoTypeInfo.h"
 #include "zp/dshow/RendererBase.h"
 
 namespace zp::dshow {
 
-class DSoundRenderer final : public RendererBase, public IBasicAudio {
+class DSoundRenderer final : public RendererBase, public NoTypeInfo<IBasicAudio> {
 public:
     DSoundRenderer();
     ~DSoundRenderer() override;
@@ -26,13 +27,6 @@ public:
     STDMETHODIMP_(ULONG) AddRef() override { return BaseFilter::AddRef(); }
     STDMETHODIMP_(ULONG) Release() override { return BaseFilter::Release(); }
 
-    // IDispatch (no automation)
-    STDMETHODIMP GetTypeInfoCount(UINT* pctinfo) override;
-    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, tagDISPPARAMS*, tagVARIANT*, tagEXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
-    }
 
     // IBasicAudio: volume in hundredths of a decibel (-10000 silent .. 0), balance -10000 .. 10000.
     STDMETHODIMP put_Volume(LONG lVolume) override;

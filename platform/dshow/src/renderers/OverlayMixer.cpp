@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "zp/com/ClassRegistry.h"
 
@@ -132,24 +133,13 @@ public:
         *l = m_pos[0], *t = m_pos[1], *r = m_pos[2], *b = m_pos[3];
         return S_OK;
     }
-    STDMETHODIMP SetZOrder(DWORD z) override {
-        std::lock_guard<std::mutex> guard(m_settingsLock);
-        m_zOrder = z;
-        return S_OK;
-    }
-    STDMETHODIMP GetZOrder(DWORD* z) override {
-        if (!z) return E_POINTER;
-        std::lock_guard<std::mutex> guard(m_settingsLock);
-        *z = m_zOrder;
-        return S_OK;
-    }
+    STDMETHODIMP SetZOrder(DWORD z) override { return WriteSetting(m_zOrder, z); }
+    STDMETHODIMP GetZOrder(DWORD* z) override { return ReadSetting(z, m_zOrder); }
     STDMETHODIMP SetColorKey(COLORKEY* key) override {
         if (!key) return E_POINTER;
         if (key->KeyType & ~DWORD(CK_INDEX | CK_RGB)) return E_INVALIDARG;
         if ((key->KeyType & CK_INDEX) && key->PaletteIndex > 255) return E_INVALIDARG;
-        std::lock_guard<std::mutex> guard(m_settingsLock);
-        m_key = *key;
-        return S_OK;
+        return WriteSetting(m_key, *key);
     }
     // The key and, in pColor, the colour it is painted with (the low colour of the range).
     STDMETHODIMP GetColorKey(COLORKEY* key, DWORD* color) override {
@@ -161,39 +151,16 @@ public:
     }
     STDMETHODIMP SetBlendingParameter(DWORD v) override {
         if (v > 255) return E_INVALIDARG;
-        std::lock_guard<std::mutex> guard(m_settingsLock);
-        m_blending = v;
-        return S_OK;
+        return WriteSetting(m_blending, v);
     }
-    STDMETHODIMP GetBlendingParameter(DWORD* v) override {
-        if (!v) return E_POINTER;
-        std::lock_guard<std::mutex> guard(m_settingsLock);
-        *v = m_blending;
-        return S_OK;
-    }
+    STDMETHODIMP GetBlendingParameter(DWORD* v) override { return ReadSetting(v, m_blending); }
     STDMETHODIMP SetAspectRatioMode(AM_ASPECT_RATIO_MODE mode) override {
         if (mode < AM_ARMODE_STRETCHED || mode > AM_ARMODE_STRETCHED_AS_PRIMARY) return E_INVALIDARG;
-        std::lock_guard<std::mutex> guard(m_settingsLock);
-        m_aspect = mode;
-        return S_OK;
+        return WriteSetting(m_aspect, mode);
     }
-    STDMETHODIMP GetAspectRatioMode(AM_ASPECT_RATIO_MODE* mode) override {
-        if (!mode) return E_POINTER;
-        std::lock_guard<std::mutex> guard(m_settingsLock);
-        *mode = m_aspect;
-        return S_OK;
-    }
-    STDMETHODIMP SetStreamTransparent(BOOL b) override {
-        std::lock_guard<std::mutex> guard(m_settingsLock);
-        m_transparent = b ? TRUE : FALSE;
-        return S_OK;
-    }
-    STDMETHODIMP GetStreamTransparent(BOOL* b) override {
-        if (!b) return E_POINTER;
-        std::lock_guard<std::mutex> guard(m_settingsLock);
-        *b = m_transparent;
-        return S_OK;
-    }
+    STDMETHODIMP GetAspectRatioMode(AM_ASPECT_RATIO_MODE* mode) override { return ReadSetting(mode, m_aspect); }
+    STDMETHODIMP SetStreamTransparent(BOOL b) override { return WriteSetting(m_transparent, b ? TRUE : FALSE); }
+    STDMETHODIMP GetStreamTransparent(BOOL* b) override { return ReadSetting(b, m_transparent); }
 
     // IMixerPinConfig2
     STDMETHODIMP SetOverlaySurfaceColorControls(LPDDCOLORCONTROL c) override {
@@ -274,6 +241,21 @@ protected:
     }
 
 private:
+    // One pin setting read or written under the settings lock.
+    template <class T>
+    HRESULT ReadSetting(T* out, const T& setting) {
+        if (!out) return E_POINTER;
+        std::lock_guard<std::mutex> guard(m_settingsLock);
+        *out = setting;
+        return S_OK;
+    }
+    template <class T>
+    HRESULT WriteSetting(T& setting, const std::type_identity_t<T>& value) {
+        std::lock_guard<std::mutex> guard(m_settingsLock);
+        setting = value;
+        return S_OK;
+    }
+
     OverlayMixer* m_owner;
     std::mutex m_settingsLock;
     COLORKEY m_key{};

@@ -34,23 +34,20 @@ bool VideoFormat::Parse(const AM_MEDIA_TYPE& mt) {
     *this = VideoFormat{};
     if (mt.majortype != MEDIATYPE_Video || !mt.pbFormat) return false;
     BITMAPINFOHEADER bi{};
-    if (mt.formattype == FORMAT_VideoInfo && mt.cbFormat >= sizeof(VIDEOINFOHEADER)) {
-        VIDEOINFOHEADER vih;
+    // Both video headers carry the same timing fields before their bitmap header.
+    auto readHeader = [&](auto vih) {
         std::memcpy(&vih, mt.pbFormat, sizeof(vih));
         bi = vih.bmiHeader;
         avgTimePerFrame = vih.AvgTimePerFrame;
         bitRate = vih.dwBitRate;
         bitErrorRate = vih.dwBitErrorRate;
-    } else if (mt.formattype == FORMAT_VideoInfo2 && mt.cbFormat >= sizeof(VIDEOINFOHEADER2)) {
-        VIDEOINFOHEADER2 vih;
-        std::memcpy(&vih, mt.pbFormat, sizeof(vih));
-        bi = vih.bmiHeader;
-        avgTimePerFrame = vih.AvgTimePerFrame;
-        bitRate = vih.dwBitRate;
-        bitErrorRate = vih.dwBitErrorRate;
-    } else {
+    };
+    if (mt.formattype == FORMAT_VideoInfo && mt.cbFormat >= sizeof(VIDEOINFOHEADER))
+        readHeader(VIDEOINFOHEADER{});
+    else if (mt.formattype == FORMAT_VideoInfo2 && mt.cbFormat >= sizeof(VIDEOINFOHEADER2))
+        readHeader(VIDEOINFOHEADER2{});
+    else
         return false;
-    }
     const SubtypeInfo* info = nullptr;
     for (const SubtypeInfo& s : kSubtypes)
         if (*s.subtype == mt.subtype) info = &s;

@@ -16,6 +16,14 @@ namespace zp::dshow {
 namespace {
 
 constexpr const WCHAR* kClassName = u"VideoRenderer";
+
+// A rectangle as left, top, width and height.
+void SplitRect(const RECT& rc, LONG* left, LONG* top, LONG* width, LONG* height) {
+    *left = rc.left;
+    *top = rc.top;
+    *width = rc.right - rc.left;
+    *height = rc.bottom - rc.top;
+}
 constexpr UINT kDestroyMessage = WM_APP + 0x3F0;  // ends the window and its thread
 constexpr int kInitialWidth = 320;
 constexpr int kInitialHeight = 240;
@@ -363,13 +371,6 @@ void VideoWindowRenderer::PresentLocked() {
     win::SurfaceChanged(target.surface, painted.Bounds());
 }
 
-// --- IDispatch -----------------------------------------------------------------------------------
-
-STDMETHODIMP VideoWindowRenderer::GetTypeInfoCount(UINT* pctinfo) {
-    if (!pctinfo) return E_POINTER;
-    *pctinfo = 0;
-    return S_OK;
-}
 
 // --- IVideoWindow --------------------------------------------------------------------------------
 
@@ -488,46 +489,44 @@ STDMETHODIMP VideoWindowRenderer::get_Visible(LONG* pVisible) {
     return S_OK;
 }
 
-STDMETHODIMP VideoWindowRenderer::put_Left(LONG Left) {
-    LONG l, t, w, h;
-    HRESULT hr = GetWindowPosition(&l, &t, &w, &h);
-    return FAILED(hr) ? hr : SetWindowPosition(Left, t, w, h);
+HRESULT VideoWindowRenderer::PutPositionPart(PositionGetter get, PositionSetter set, PositionPart part, LONG value) {
+    LONG r[4];
+    HRESULT hr = (this->*get)(&r[0], &r[1], &r[2], &r[3]);
+    if (FAILED(hr)) return hr;
+    r[part] = value;
+    return (this->*set)(r[0], r[1], r[2], r[3]);
 }
-STDMETHODIMP VideoWindowRenderer::get_Left(LONG* pLeft) {
-    if (!pLeft) return E_POINTER;
-    LONG t, w, h;
-    return GetWindowPosition(pLeft, &t, &w, &h);
+
+HRESULT VideoWindowRenderer::GetPositionPart(PositionGetter get, PositionPart part, LONG* value) {
+    if (!value) return E_POINTER;
+    LONG r[4];
+    HRESULT hr = (this->*get)(&r[0], &r[1], &r[2], &r[3]);
+    if (SUCCEEDED(hr)) *value = r[part];
+    return hr;
 }
-STDMETHODIMP VideoWindowRenderer::put_Width(LONG Width) {
-    LONG l, t, w, h;
-    HRESULT hr = GetWindowPosition(&l, &t, &w, &h);
-    return FAILED(hr) ? hr : SetWindowPosition(l, t, Width, h);
-}
-STDMETHODIMP VideoWindowRenderer::get_Width(LONG* pWidth) {
-    if (!pWidth) return E_POINTER;
-    LONG l, t, h;
-    return GetWindowPosition(&l, &t, pWidth, &h);
-}
-STDMETHODIMP VideoWindowRenderer::put_Top(LONG Top) {
-    LONG l, t, w, h;
-    HRESULT hr = GetWindowPosition(&l, &t, &w, &h);
-    return FAILED(hr) ? hr : SetWindowPosition(l, Top, w, h);
-}
-STDMETHODIMP VideoWindowRenderer::get_Top(LONG* pTop) {
-    if (!pTop) return E_POINTER;
-    LONG l, w, h;
-    return GetWindowPosition(&l, pTop, &w, &h);
-}
-STDMETHODIMP VideoWindowRenderer::put_Height(LONG Height) {
-    LONG l, t, w, h;
-    HRESULT hr = GetWindowPosition(&l, &t, &w, &h);
-    return FAILED(hr) ? hr : SetWindowPosition(l, t, w, Height);
-}
-STDMETHODIMP VideoWindowRenderer::get_Height(LONG* pHeight) {
-    if (!pHeight) return E_POINTER;
-    LONG l, t, w;
-    return GetWindowPosition(&l, &t, &w, pHeight);
-}
+
+// The single-value forms change or read one edge or extent of the current rectangle.
+#define ZP_POSITION_PART(Put, Get, GETTER, SETTER, PART)                                                    \
+    STDMETHODIMP VideoWindowRenderer::Put(LONG v) {                                                          \
+        return PutPositionPart(&VideoWindowRenderer::GETTER, &VideoWindowRenderer::SETTER, PART, v);        \
+    }                                                                                                        \
+    STDMETHODIMP VideoWindowRenderer::Get(LONG* p) { return GetPositionPart(&VideoWindowRenderer::GETTER, PART, p); }
+
+ZP_POSITION_PART(put_Left, get_Left, GetWindowPosition, SetWindowPosition, kPartLeft)
+ZP_POSITION_PART(put_Width, get_Width, GetWindowPosition, SetWindowPosition, kPartWidth)
+ZP_POSITION_PART(put_Top, get_Top, GetWindowPosition, SetWindowPosition, kPartTop)
+ZP_POSITION_PART(put_Height, get_Height, GetWindowPosition, SetWindowPosition, kPartHeight)
+ZP_POSITION_PART(put_SourceLeft, get_SourceLeft, GetSourcePosition, SetSourcePosition, kPartLeft)
+ZP_POSITION_PART(put_SourceWidth, get_SourceWidth, GetSourcePosition, SetSourcePosition, kPartWidth)
+ZP_POSITION_PART(put_SourceTop, get_SourceTop, GetSourcePosition, SetSourcePosition, kPartTop)
+ZP_POSITION_PART(put_SourceHeight, get_SourceHeight, GetSourcePosition, SetSourcePosition, kPartHeight)
+ZP_POSITION_PART(put_DestinationLeft, get_DestinationLeft, GetDestinationPosition, SetDestinationPosition, kPartLeft)
+ZP_POSITION_PART(put_DestinationWidth, get_DestinationWidth, GetDestinationPosition, SetDestinationPosition, kPartWidth)
+ZP_POSITION_PART(put_DestinationTop, get_DestinationTop, GetDestinationPosition, SetDestinationPosition, kPartTop)
+ZP_POSITION_PART(put_DestinationHeight, get_DestinationHeight, GetDestinationPosition, SetDestinationPosition,
+                 kPartHeight)
+
+#undef ZP_POSITION_PART
 
 STDMETHODIMP VideoWindowRenderer::put_Owner(OAHWND Owner) {
     if (HRESULT hr = CheckWindow(); FAILED(hr)) return hr;
@@ -642,10 +641,7 @@ STDMETHODIMP VideoWindowRenderer::GetWindowPosition(LONG* pLeft, LONG* pTop, LON
     if (!GetWindowRect(hwnd, &rc)) return E_FAIL;
     // A child's position is in its parent's client coordinates, a top-level window's on the screen.
     if (HWND parent = GetParent(hwnd)) MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rc), 2);
-    *pLeft = rc.left;
-    *pTop = rc.top;
-    *pWidth = rc.right - rc.left;
-    *pHeight = rc.bottom - rc.top;
+    SplitRect(rc, pLeft, pTop, pWidth, pHeight);
     return S_OK;
 }
 
@@ -671,27 +667,15 @@ STDMETHODIMP VideoWindowRenderer::IsCursorHidden(LONG* CursorHidden) {
 // --- IBasicVideo ---------------------------------------------------------------------------------
 
 STDMETHODIMP VideoWindowRenderer::get_AvgTimePerFrame(REFTIME* p) {
-    if (!p) return E_POINTER;
-    std::lock_guard<std::mutex> guard(m_frameLock);
-    if (!m_bConnected) return VFW_E_NOT_CONNECTED;
-    *p = double(m_format.avgTimePerFrame) / 1e7;
-    return S_OK;
+    return ReadFormat(p, [](const VideoFormat& f) { return double(f.avgTimePerFrame) / 1e7; });
 }
 
 STDMETHODIMP VideoWindowRenderer::get_BitRate(LONG* p) {
-    if (!p) return E_POINTER;
-    std::lock_guard<std::mutex> guard(m_frameLock);
-    if (!m_bConnected) return VFW_E_NOT_CONNECTED;
-    *p = LONG(m_format.bitRate);
-    return S_OK;
+    return ReadFormat(p, [](const VideoFormat& f) { return LONG(f.bitRate); });
 }
 
 STDMETHODIMP VideoWindowRenderer::get_BitErrorRate(LONG* p) {
-    if (!p) return E_POINTER;
-    std::lock_guard<std::mutex> guard(m_frameLock);
-    if (!m_bConnected) return VFW_E_NOT_CONNECTED;
-    *p = LONG(m_format.bitErrorRate);
-    return S_OK;
+    return ReadFormat(p, [](const VideoFormat& f) { return LONG(f.bitErrorRate); });
 }
 
 STDMETHODIMP VideoWindowRenderer::get_VideoWidth(LONG* p) {
@@ -730,10 +714,7 @@ STDMETHODIMP VideoWindowRenderer::GetSourcePosition(LONG* pLeft, LONG* pTop, LON
     if (!pLeft || !pTop || !pWidth || !pHeight) return E_POINTER;
     std::lock_guard<std::mutex> guard(m_frameLock);
     if (!m_bConnected) return VFW_E_NOT_CONNECTED;
-    *pLeft = m_rcSource.left;
-    *pTop = m_rcSource.top;
-    *pWidth = m_rcSource.right - m_rcSource.left;
-    *pHeight = m_rcSource.bottom - m_rcSource.top;
+    SplitRect(m_rcSource, pLeft, pTop, pWidth, pHeight);
     return S_OK;
 }
 
@@ -765,10 +746,7 @@ STDMETHODIMP VideoWindowRenderer::GetDestinationPosition(LONG* pLeft, LONG* pTop
     std::lock_guard<std::mutex> guard(m_frameLock);
     if (!m_bConnected) return VFW_E_NOT_CONNECTED;
     RECT rc = DestinationLocked();
-    *pLeft = rc.left;
-    *pTop = rc.top;
-    *pWidth = rc.right - rc.left;
-    *pHeight = rc.bottom - rc.top;
+    SplitRect(rc, pLeft, pTop, pWidth, pHeight);
     return S_OK;
 }
 
@@ -781,62 +759,6 @@ STDMETHODIMP VideoWindowRenderer::SetDefaultDestinationPosition() {
     Repaint();
     return S_OK;
 }
-
-// The single-value forms change one edge or extent of the current rectangle.
-#define ZP_SOURCE_PUT(Name, EXPR)                                   \
-    STDMETHODIMP VideoWindowRenderer::Name(LONG v) {                \
-        LONG l, t, w, h;                                            \
-        HRESULT hr = GetSourcePosition(&l, &t, &w, &h);             \
-        if (FAILED(hr)) return hr;                                  \
-        EXPR;                                                       \
-        return SetSourcePosition(l, t, w, h);                       \
-    }
-#define ZP_SOURCE_GET(Name, FIELD)                                  \
-    STDMETHODIMP VideoWindowRenderer::Name(LONG* p) {               \
-        if (!p) return E_POINTER;                                   \
-        LONG l, t, w, h;                                            \
-        HRESULT hr = GetSourcePosition(&l, &t, &w, &h);             \
-        if (SUCCEEDED(hr)) *p = FIELD;                              \
-        return hr;                                                  \
-    }
-#define ZP_DEST_PUT(Name, EXPR)                                     \
-    STDMETHODIMP VideoWindowRenderer::Name(LONG v) {                \
-        LONG l, t, w, h;                                            \
-        HRESULT hr = GetDestinationPosition(&l, &t, &w, &h);        \
-        if (FAILED(hr)) return hr;                                  \
-        EXPR;                                                       \
-        return SetDestinationPosition(l, t, w, h);                  \
-    }
-#define ZP_DEST_GET(Name, FIELD)                                    \
-    STDMETHODIMP VideoWindowRenderer::Name(LONG* p) {               \
-        if (!p) return E_POINTER;                                   \
-        LONG l, t, w, h;                                            \
-        HRESULT hr = GetDestinationPosition(&l, &t, &w, &h);        \
-        if (SUCCEEDED(hr)) *p = FIELD;                              \
-        return hr;                                                  \
-    }
-
-ZP_SOURCE_PUT(put_SourceLeft, l = v)
-ZP_SOURCE_GET(get_SourceLeft, l)
-ZP_SOURCE_PUT(put_SourceWidth, w = v)
-ZP_SOURCE_GET(get_SourceWidth, w)
-ZP_SOURCE_PUT(put_SourceTop, t = v)
-ZP_SOURCE_GET(get_SourceTop, t)
-ZP_SOURCE_PUT(put_SourceHeight, h = v)
-ZP_SOURCE_GET(get_SourceHeight, h)
-ZP_DEST_PUT(put_DestinationLeft, l = v)
-ZP_DEST_GET(get_DestinationLeft, l)
-ZP_DEST_PUT(put_DestinationWidth, w = v)
-ZP_DEST_GET(get_DestinationWidth, w)
-ZP_DEST_PUT(put_DestinationTop, t = v)
-ZP_DEST_GET(get_DestinationTop, t)
-ZP_DEST_PUT(put_DestinationHeight, h = v)
-ZP_DEST_GET(get_DestinationHeight, h)
-
-#undef ZP_SOURCE_PUT
-#undef ZP_SOURCE_GET
-#undef ZP_DEST_PUT
-#undef ZP_DEST_GET
 
 STDMETHODIMP VideoWindowRenderer::GetVideoSize(LONG* pWidth, LONG* pHeight) {
     if (!pWidth || !pHeight) return E_POINTER;

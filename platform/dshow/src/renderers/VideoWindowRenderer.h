@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "renderers/VideoFormat.h"
+#include "base/NoTypeInfo.h"
 #include "zp/dshow/RendererBase.h"
 
 struct SwsContext;
 
 namespace zp::dshow {
 
-class VideoWindowRenderer : public RendererBase, public IVideoWindow, public IBasicVideo {
+class VideoWindowRenderer : public RendererBase, public NoTypeInfo<IVideoWindow>, public NoTypeInfo<IBasicVideo> {
 public:
     VideoWindowRenderer(REFCLSID clsid, std::u16string caption);
     ~VideoWindowRenderer() override;
@@ -30,13 +31,6 @@ public:
     STDMETHODIMP_(ULONG) AddRef() override { return BaseFilter::AddRef(); }
     STDMETHODIMP_(ULONG) Release() override { return BaseFilter::Release(); }
 
-    // IDispatch (no automation)
-    STDMETHODIMP GetTypeInfoCount(UINT* pctinfo) override;
-    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, tagDISPPARAMS*, tagVARIANT*, tagEXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
-    }
 
     // IVideoWindow
     STDMETHODIMP put_Caption(BSTR strCaption) override;
@@ -150,6 +144,25 @@ private:
     RECT DestinationLocked();
     HRESULT CheckSourceRect(const RECT& rc) const;
     HRESULT CheckWindow() const;
+
+    // A rectangle read as left, top, width and height, and written back the same way: the
+    // window's, the source's or the destination's.
+    using PositionGetter = HRESULT (VideoWindowRenderer::*)(LONG*, LONG*, LONG*, LONG*);
+    using PositionSetter = HRESULT (VideoWindowRenderer::*)(LONG, LONG, LONG, LONG);
+    enum PositionPart { kPartLeft, kPartTop, kPartWidth, kPartHeight };
+    // Changes one part of a rectangle and keeps the other three.
+    HRESULT PutPositionPart(PositionGetter get, PositionSetter set, PositionPart part, LONG value);
+    // Reads one part of a rectangle.
+    HRESULT GetPositionPart(PositionGetter get, PositionPart part, LONG* value);
+    // Reads a value of the connected format under the frame lock.
+    template <class T, class Read>
+    HRESULT ReadFormat(T* out, Read read) {
+        if (!out) return E_POINTER;
+        std::lock_guard<std::mutex> guard(m_frameLock);
+        if (!m_bConnected) return VFW_E_NOT_CONNECTED;
+        *out = read(m_format);
+        return S_OK;
+    }
 
     std::u16string m_strCaption;
     std::thread m_thread;
