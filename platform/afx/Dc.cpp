@@ -41,20 +41,16 @@ void PASCAL CDC::DeleteTempMap()
 
 BOOL CDC::Attach(HDC hDC)
 {
-    if (!hDC || m_hDC)
+    if (!PermanentDCs().Bind(m_hDC, hDC, this))
         return FALSE;
-    m_hDC = m_hAttribDC = hDC;
-    PermanentDCs().Set(hDC, this);
+    m_hAttribDC = hDC;
     return TRUE;
 }
 
 HDC CDC::Detach()
 {
-    HDC hDC = m_hDC;
-    if (hDC)
-        PermanentDCs().Remove(hDC, this);
-    m_hDC = m_hAttribDC = nullptr;
-    return hDC;
+    m_hAttribDC = nullptr;
+    return PermanentDCs().Unbind(m_hDC, this);
 }
 
 BOOL CDC::CreateDC(LPCWSTR lpszDriverName, LPCWSTR lpszDeviceName, LPCWSTR lpszOutput, const void* lpInitData)

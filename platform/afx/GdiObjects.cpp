@@ -62,23 +62,9 @@ void PASCAL CGdiObject::DeleteTempMap()
     CurrentThreadState().tempGdi.Release([](CGdiObject& o) { o.m_hObject = nullptr; });
 }
 
-BOOL CGdiObject::Attach(HGDIOBJ hObject)
-{
-    if (!hObject || m_hObject)
-        return FALSE;
-    m_hObject = hObject;
-    PermanentGdi().Set(hObject, this);
-    return TRUE;
-}
+BOOL CGdiObject::Attach(HGDIOBJ hObject) { return PermanentGdi().Bind(m_hObject, hObject, this) ? TRUE : FALSE; }
 
-HGDIOBJ CGdiObject::Detach()
-{
-    HGDIOBJ h = m_hObject;
-    if (h)
-        PermanentGdi().Remove(h, this);
-    m_hObject = nullptr;
-    return h;
-}
+HGDIOBJ CGdiObject::Detach() { return PermanentGdi().Unbind(m_hObject, this); }
 
 BOOL CGdiObject::DeleteObject()
 {

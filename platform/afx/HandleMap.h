@@ -33,6 +33,25 @@ public:
         auto it = m_map.find(h);
         return it == m_map.end() ? nullptr : it->second;
     }
+    // Attach: gives a wrapper without a handle the handle h and records the pair. False for a null
+    // handle or a wrapper that already has one.
+    bool Bind(Handle& member, Handle h, Object* p)
+    {
+        if (!h || member)
+            return false;
+        member = h;
+        Set(h, p);
+        return true;
+    }
+    // Detach: takes the wrapper's handle away and forgets the pair; returns the handle it had.
+    Handle Unbind(Handle& member, Object* p)
+    {
+        Handle h = member;
+        if (h)
+            Remove(h, p);
+        member = nullptr;
+        return h;
+    }
 
 private:
     std::mutex m_lock;

@@ -230,21 +230,12 @@ void PASCAL CWnd::DeleteTempMap() { CurrentThreadState().tempWnds.Release([](CWn
 
 BOOL CWnd::Attach(HWND hWndNew)
 {
-    if (!hWndNew || m_hWnd || FromHandlePermanent(hWndNew))
-        return FALSE;
-    m_hWnd = hWndNew;
-    PermanentWnds().Set(hWndNew, this);
-    return TRUE;
+    if (hWndNew && FromHandlePermanent(hWndNew))
+        return FALSE;  // another object already wraps the window
+    return PermanentWnds().Bind(m_hWnd, hWndNew, this) ? TRUE : FALSE;
 }
 
-HWND CWnd::Detach()
-{
-    HWND hWnd = m_hWnd;
-    if (hWnd)
-        PermanentWnds().Remove(hWnd, this);
-    m_hWnd = nullptr;
-    return hWnd;
-}
+HWND CWnd::Detach() { return PermanentWnds().Unbind(m_hWnd, this); }
 
 BOOL CWnd::SubclassWindow(HWND hWnd)
 {

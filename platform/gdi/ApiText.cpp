@@ -65,9 +65,8 @@ void DrawGlyphs(Canvas& c, int font, const std::u32string& text, const std::vect
         if (FontEngine::Instance().GlyphFor(font, text[i], g) && g.width > 0 && g.height > 0) {
             RECT gr{pen + g.left, baseline - g.top, pen + g.left + g.width, baseline - g.top + g.height};
             for (const RECT& clip : c.Clip().Rects()) {
-                RECT r{std::max(gr.left, clip.left), std::max(gr.top, clip.top), std::min(gr.right, clip.right),
-                       std::min(gr.bottom, clip.bottom)};
-                if (r.right <= r.left || r.bottom <= r.top) continue;
+                RECT r = zp::Intersection(gr, clip);
+                if (zp::IsEmptyRect(r)) continue;
                 int n = r.right - r.left;
                 row.resize(std::size_t(n));
                 for (int y = r.top; y < r.bottom; ++y) {

@@ -33,6 +33,7 @@ Canvas::Canvas(DeviceContext& dc, bool sharedLock) : m_dc(&dc) {
         m_clip = dc.EffectiveClip();
         m_clip.Intersect(m_bounds);
     }
+    FindLayout();
 }
 
 Canvas::Canvas(std::shared_ptr<Bitmap> bitmap) : m_bitmap(std::move(bitmap)) {
@@ -40,6 +41,27 @@ Canvas::Canvas(std::shared_ptr<Bitmap> bitmap) : m_bitmap(std::move(bitmap)) {
         m_bounds = RECT{0, 0, m_bitmap->Width(), m_bitmap->Height()};
         m_clip = Region(m_bounds);
     }
+    FindLayout();
+}
+
+void Canvas::FindLayout() {
+    if (m_surface) {
+        m_layout = RowLayout::Opaque32;
+    } else if (m_bitmap && m_bitmap->Bits()) {
+        const PixelFormat& f = m_bitmap->Format();
+        if (f.BitsPerPixel() == 24)
+            m_layout = RowLayout::Bgr24;
+        else if (f.BitsPerPixel() == 32 && (!f.HasMasks() || (f.RedMask() == 0xFF0000 && f.GreenMask() == 0xFF00 &&
+                                                              f.BlueMask() == 0xFF)))
+            m_layout = RowLayout::Bgra32;
+    }
+}
+
+std::uint8_t* Canvas::RowAt(int y, int x) const {
+    if (m_surface)
+        return reinterpret_cast<std::uint8_t*>(
+            &m_surface->pixels[std::size_t(y + m_origin.y) * std::size_t(m_surface->width) + std::size_t(x + m_origin.x)]);
+    return m_bitmap->Row(y) + std::size_t(x) * (m_layout == RowLayout::Bgr24 ? 3 : 4);
 }
 
 Canvas::~Canvas() {

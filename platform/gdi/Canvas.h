@@ -10,6 +10,14 @@
 
 namespace zp::gdi {
 
+// How the pixels of a canvas row lie in memory, for copies that move whole rows at once.
+enum class RowLayout {
+    Other,     // needs the bitmap's format to read or write
+    Opaque32,  // a window surface: 0xAARRGGBB words, written with full alpha
+    Bgra32,    // a 32-bit bitmap with the default channel layout, stored as it is
+    Bgr24,     // a 24-bit bitmap: blue, green, red bytes
+};
+
 class Canvas {
 public:
     // sharedLock: the surface lock is already held by another canvas of the same call.
@@ -32,6 +40,10 @@ public:
     void Write(int y, int x, int n, const std::uint32_t* in);
     void Touch(const RECT& rc);
 
+    RowLayout Layout() const { return m_layout; }
+    // Memory of pixel x of row y (device coordinates inside Bounds()); only for layouts other than Other.
+    std::uint8_t* RowAt(int y, int x) const;
+
 private:
     DeviceContext* m_dc = nullptr;
     std::shared_ptr<Bitmap> m_bitmap;
@@ -42,6 +54,9 @@ private:
     RECT m_bounds{0, 0, 0, 0};
     Region m_clip;
     RECT m_dirty{0, 0, 0, 0};
+    RowLayout m_layout = RowLayout::Other;
+
+    void FindLayout();
 };
 
 }  // namespace zp::gdi

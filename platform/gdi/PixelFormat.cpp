@@ -82,12 +82,18 @@ void PixelFormat::Decode(const std::uint8_t* row, int x, int n, std::uint32_t* o
             }
         }
         break;
-    case 24:
-        for (int i = 0; i < n; ++i) {
-            const std::uint8_t* p = row + std::size_t(x + i) * 3;
-            out[i] = 0xFF000000u | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
+    case 24: {
+        // A four-byte load per pixel whose top byte the alpha replaces; the last one stays in the row.
+        const std::uint8_t* p = row + std::size_t(x) * 3;
+        int i = 0;
+        for (; i + 1 < n; ++i, p += 3) {
+            std::uint32_t v;
+            std::memcpy(&v, p, 4);
+            out[i] = v | 0xFF000000u;
         }
+        if (i < n) out[i] = 0xFF000000u | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
         break;
+    }
     case 16:
         for (int i = 0; i < n; ++i) {
             const std::uint8_t* p = row + std::size_t(x + i) * 2;

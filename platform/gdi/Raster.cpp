@@ -1,15 +1,20 @@
 #include "Raster.h"
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <climits>
 #include <optional>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
 namespace zp::gdi {
+
+// The word loads and stores of the row copies take the first byte as the lowest.
+static_assert(std::endian::native == std::endian::little);
 
 std::uint32_t ApplyRop(std::uint8_t rop, std::uint32_t d, std::uint32_t s, std::uint32_t p) {
     switch (rop) {
@@ -34,9 +39,8 @@ void FillDevice(Canvas& canvas, const RECT& rc, std::uint32_t colour, std::uint8
     if (!canvas.HasPixels()) return;
     std::vector<std::uint32_t> row;
     for (const RECT& c : canvas.Clip().Rects()) {
-        RECT r{std::max(c.left, rc.left), std::max(c.top, rc.top), std::min(c.right, rc.right),
-               std::min(c.bottom, rc.bottom)};
-        if (r.right <= r.left || r.bottom <= r.top) continue;
+        RECT r = zp::Intersection(c, rc);
+        if (zp::IsEmptyRect(r)) continue;
         int n = r.right - r.left;
         row.resize(std::size_t(n));
         for (int y = r.top; y < r.bottom; ++y) {
@@ -142,6 +146,77 @@ void CombineRow(std::uint32_t* drow, const std::uint32_t* line, const char* skip
     }
 }
 
+// Moves n pixels of one row from one memory layout to another.
+using RowCopy = void (*)(const std::uint8_t* src, std::uint8_t* dst, int n);
+
+bool Overlaps(const std::uint8_t* a, const std::uint8_t* b, std::size_t bytes) { return a < b + bytes && b < a + bytes; }
+
+void Copy32(const std::uint8_t* src, std::uint8_t* dst, int n) { std::memmove(dst, src, std::size_t(n) * 4); }
+void Copy24(const std::uint8_t* src, std::uint8_t* dst, int n) { std::memmove(dst, src, std::size_t(n) * 3); }
+
+// 32-bit words into a window surface, which keeps every pixel opaque.
+void Opaque32From32(const std::uint8_t* src, std::uint8_t* dst, int n) {
+    const std::size_t bytes = std::size_t(n) * 4;
+    if (Overlaps(src, dst, bytes)) {
+        std::memmove(dst, src, bytes);
+        src = dst;
+    }
+    for (int i = 0; i < n; ++i) {
+        std::uint32_t v;
+        std::memcpy(&v, src + std::size_t(i) * 4, 4);
+        v |= 0xFF000000u;
+        std::memcpy(dst + std::size_t(i) * 4, &v, 4);
+    }
+}
+
+// Blue, green, red bytes into opaque 32-bit words: a four-byte load per pixel whose top byte (the
+// next pixel's blue) the alpha replaces; the last pixel is read byte by byte to stay in the row.
+void Opaque32From24(const std::uint8_t* src, std::uint8_t* dst, int n) {
+    int i = 0;
+    for (; i + 1 < n; ++i) {
+        std::uint32_t v;
+        std::memcpy(&v, src + std::size_t(i) * 3, 4);
+        v |= 0xFF000000u;
+        std::memcpy(dst + std::size_t(i) * 4, &v, 4);
+    }
+    if (i < n) {
+        const std::uint8_t* p = src + std::size_t(i) * 3;
+        const std::uint32_t v = 0xFF000000u | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
+        std::memcpy(dst + std::size_t(i) * 4, &v, 4);
+    }
+}
+
+// 32-bit words into blue, green, red bytes: a four-byte store per pixel whose top byte the next
+// pixel overwrites; the last pixel is written byte by byte.
+void Bgr24From32(const std::uint8_t* src, std::uint8_t* dst, int n) {
+    int i = 0;
+    for (; i + 1 < n; ++i) {
+        std::uint32_t v;
+        std::memcpy(&v, src + std::size_t(i) * 4, 4);
+        std::memcpy(dst + std::size_t(i) * 3, &v, 4);
+    }
+    if (i < n) {
+        const std::uint8_t* p = src + std::size_t(i) * 4;
+        std::uint8_t* q = dst + std::size_t(i) * 3;
+        q[0] = p[0];
+        q[1] = p[1];
+        q[2] = p[2];
+    }
+}
+
+// The row mover for a pair of layouts, or null when a format has to be decoded pixel by pixel.
+RowCopy PickRowCopy(RowLayout src, RowLayout dst) {
+    if (src == RowLayout::Other || dst == RowLayout::Other) return nullptr;
+    if (src == RowLayout::Bgr24) return dst == RowLayout::Bgr24 ? Copy24 : Opaque32From24;
+    // Both 32-bit layouts read as the stored words.
+    switch (dst) {
+    case RowLayout::Opaque32: return Opaque32From32;
+    case RowLayout::Bgra32: return Copy32;
+    case RowLayout::Bgr24: return Bgr24From32;
+    default: return nullptr;
+    }
+}
+
 // Source rows of a smooth blit, kept while successive destination rows still need them.
 class RowCache {
 public:
@@ -196,9 +271,8 @@ void Blit(Canvas& dst, const Canvas* src, const BlitParams& p) {
     std::vector<float> acc;
 
     for (const RECT& c : dst.Clip().Rects()) {
-        RECT r{std::max(c.left, dstRect.left), std::max(c.top, dstRect.top), std::min(c.right, dstRect.right),
-               std::min(c.bottom, dstRect.bottom)};
-        if (r.right <= r.left || r.bottom <= r.top) continue;
+        RECT r = zp::Intersection(c, dstRect);
+        if (zp::IsEmptyRect(r)) continue;
 
         if (plainCopy) {
             // Only the part that the source covers is copied; the rest keeps its pixels.
@@ -207,6 +281,11 @@ void Blit(Canvas& dst, const Canvas* src, const BlitParams& p) {
                    std::min(r.right, srcBounds.right - ox), std::min(r.bottom, srcBounds.bottom - oy)};
             if (q.right <= q.left || q.bottom <= q.top) continue;
             int n = q.right - q.left;
+            if (RowCopy copy = PickRowCopy(src->Layout(), dst.Layout())) {
+                for (int y = q.top; y < q.bottom; ++y) copy(src->RowAt(y + oy, q.left + ox), dst.RowAt(y, q.left), n);
+                dst.Touch(q);
+                continue;
+            }
             line.resize(static_cast<std::size_t>(n));
             for (int y = q.top; y < q.bottom; ++y) {
                 src->Read(y + oy, q.left + ox, n, line.data());

@@ -1,8 +1,10 @@
 #include "AniGIFViewCtrl.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "GifFitRect.h"
+#include "zp/PixelScaler.h"
 
 namespace {
 
@@ -38,6 +40,20 @@ private:
     CRITICAL_SECTION* m_pcs;
 };
 
+// The pixels of a 24-bit top-down DIB section selected into a DC, as a block the scaler can write.
+bool CanvasPixels(HDC hdc, zp::pict::PixelBlock& block)
+{
+    HGDIOBJ hBitmap = ::GetCurrentObject(hdc, OBJ_BITMAP);
+    DIBSECTION ds{};
+    if (!hBitmap || ::GetObjectW(hBitmap, sizeof ds, &ds) != static_cast<int>(sizeof ds))
+        return false;
+    if (!ds.dsBm.bmBits || ds.dsBmih.biBitCount != 24 || ds.dsBmih.biCompression != BI_RGB || ds.dsBmih.biHeight >= 0)
+        return false;
+    block = {static_cast<std::uint8_t*>(ds.dsBm.bmBits), static_cast<int>(ds.dsBm.bmWidth),
+             static_cast<int>(ds.dsBm.bmHeight), static_cast<std::ptrdiff_t>(ds.dsBm.bmWidthBytes), 3};
+    return true;
+}
+
 // Paints the working bitmap into the fit rectangle of the canvas, resized first when the fitted
 // size differs from the animation's. Runs with the canvas lock held.
 void PaintFrame(const GIFPLAYPARAM& p, IKBITMAP& working)
@@ -47,6 +63,21 @@ void PaintFrame(const GIFPLAYPARAM& p, IKBITMAP& working)
     if (!hdc || rcFit.right <= rcFit.left || rcFit.bottom <= rcFit.top)
         return;
     if (*p.pbStretch) {
+        // The smooth resize writes straight into the canvas's own pixels when the fit rectangle
+        // lies inside them: the same pixels as resizing a copy and copying it in, without the
+        // two bitmaps and the copy per frame.
+        zp::pict::PixelBlock canvas;
+        if (CanvasPixels(hdc, canvas) && rcFit.left >= 0 && rcFit.top >= 0 && rcFit.right <= canvas.width &&
+            rcFit.bottom <= canvas.height && working.pBits && working.nWidth > 0 && working.nHeight > 0) {
+            ::GdiFlush();
+            const zp::pict::PixelBlock src{working.pBits, static_cast<int>(working.nWidth),
+                                           static_cast<int>(working.nHeight), working.nStride, 3};
+            const zp::pict::PixelBlock dst{canvas.data + rcFit.top * canvas.stride + rcFit.left * 3,
+                                           rcFit.right - rcFit.left, rcFit.bottom - rcFit.top, canvas.stride, 3};
+            const RECT all{0, 0, static_cast<LONG>(working.nWidth), static_cast<LONG>(working.nHeight)};
+            if (zp::pict::ScalePixels(src, all, dst, zp::pict::ScaleFilter::Smooth))
+                return;
+        }
         IKBITMAP scaled;
         InitEmpty(scaled);
         if (ikCopyBitmap(&scaled, &working, kBitmapSize) == IK_OK &&

@@ -1,5 +1,8 @@
 #include "SoundFontSynth.h"
 
+#include "FluidSynthLibrary.h"
+
+// Only for the library's constants: every call goes through FluidSynthLibrary.
 #include <fluidsynth.h>
 
 #include <atomic>
@@ -54,69 +57,70 @@ bool SoundFontSynth::Ensure(int sampleRate, int interpolationQuality) {
     if (!m_synth) {
         std::string path = FindSoundFont();
         if (path.empty()) return false;
-        fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
-        fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
-        fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
-        m_settings = new_fluid_settings();
+        const FluidSynthLibrary* fluid = FluidSynthLibrary::Get();
+        if (!fluid) return false;
+        fluid->set_log_function(FLUID_WARN, nullptr, nullptr);
+        fluid->set_log_function(FLUID_INFO, nullptr, nullptr);
+        fluid->set_log_function(FLUID_DBG, nullptr, nullptr);
+        m_settings = fluid->new_settings();
         if (!m_settings) return false;
-        fluid_settings_setnum(m_settings, "synth.sample-rate", sampleRate);
-        fluid_settings_setnum(m_settings, "synth.gain", 0.5);
-        fluid_settings_setint(m_settings, "synth.polyphony", 128);
+        fluid->settings_setnum(m_settings, "synth.sample-rate", sampleRate);
+        fluid->settings_setnum(m_settings, "synth.gain", 0.5);
+        fluid->settings_setint(m_settings, "synth.polyphony", 128);
         // A ringtone chip has no room effects; without them a stop is silent at once.
-        fluid_settings_setint(m_settings, "synth.reverb.active", 0);
-        fluid_settings_setint(m_settings, "synth.chorus.active", 0);
-        fluid_synth_t* synth = new_fluid_synth(m_settings);
+        fluid->settings_setint(m_settings, "synth.reverb.active", 0);
+        fluid->settings_setint(m_settings, "synth.chorus.active", 0);
+        fluid_synth_t* synth = fluid->new_synth(m_settings);
         if (!synth) {
-            delete_fluid_settings(m_settings);
+            fluid->delete_settings(m_settings);
             m_settings = nullptr;
             return false;
         }
-        if (fluid_synth_sfload(synth, path.c_str(), 1) == FLUID_FAILED) {
-            delete_fluid_synth(synth);
-            delete_fluid_settings(m_settings);
+        if (fluid->sfload(synth, path.c_str(), 1) == FLUID_FAILED) {
+            fluid->delete_synth(synth);
+            fluid->delete_settings(m_settings);
             m_settings = nullptr;
             return false;
         }
         ++g_loadCount;
+        m_fluid = fluid;
         m_synth = synth;
         m_rate = sampleRate;
     } else if (m_rate != sampleRate) {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        fluid_synth_set_sample_rate(m_synth.load(), static_cast<float>(sampleRate));
-#pragma GCC diagnostic pop
+        m_fluid->set_sample_rate(m_synth.load(), static_cast<float>(sampleRate));
         m_rate = sampleRate;
     }
-    fluid_synth_set_interp_method(m_synth.load(), -1, Interpolation(interpolationQuality));
+    m_fluid->set_interp_method(m_synth.load(), -1, Interpolation(interpolationQuality));
     return true;
 }
 
 void SoundFontSynth::Send(unsigned char status, unsigned char data1, unsigned char data2) {
     fluid_synth_t* synth = m_synth.load();
     if (!synth) return;
+    const FluidSynthLibrary& f = *m_fluid;
     int ch = status & 0x0F;
     switch (status & 0xF0) {
-    case 0x80: fluid_synth_noteoff(synth, ch, data1); break;
-    case 0x90: fluid_synth_noteon(synth, ch, data1, data2); break;
-    case 0xA0: fluid_synth_key_pressure(synth, ch, data1, data2); break;
-    case 0xB0: fluid_synth_cc(synth, ch, data1, data2); break;
-    case 0xC0: fluid_synth_program_change(synth, ch, data1); break;
-    case 0xD0: fluid_synth_channel_pressure(synth, ch, data1); break;
-    case 0xE0: fluid_synth_pitch_bend(synth, ch, data1 | (data2 << 7)); break;
+    case 0x80: f.noteoff(synth, ch, data1); break;
+    case 0x90: f.noteon(synth, ch, data1, data2); break;
+    case 0xA0: f.key_pressure(synth, ch, data1, data2); break;
+    case 0xB0: f.cc(synth, ch, data1, data2); break;
+    case 0xC0: f.program_change(synth, ch, data1); break;
+    case 0xD0: f.channel_pressure(synth, ch, data1); break;
+    case 0xE0: f.pitch_bend(synth, ch, data1 | (data2 << 7)); break;
     default: break;
     }
 }
 
 void SoundFontSynth::SystemReset() {
-    if (fluid_synth_t* synth = m_synth.load()) fluid_synth_system_reset(synth);
+    if (fluid_synth_t* synth = m_synth.load()) m_fluid->system_reset(synth);
 }
 
 void SoundFontSynth::AllSoundOff() {
-    if (fluid_synth_t* synth = m_synth.load()) fluid_synth_all_sounds_off(synth, -1);
+    if (fluid_synth_t* synth = m_synth.load()) m_fluid->all_sounds_off(synth, -1);
 }
 
 void SoundFontSynth::Render(float* left, float* right, int frames) {
-    if (fluid_synth_t* synth = m_synth.load()) fluid_synth_write_float(synth, frames, left, 0, 1, right, 0, 1);
+    if (fluid_synth_t* synth = m_synth.load()) m_fluid->write_float(synth, frames, left, 0, 1, right, 0, 1);
 }
 
 }  // namespace zp::emu

@@ -1,5 +1,5 @@
 // The process-wide General MIDI synthesizer: FluidSynth with a SoundFont loaded once, on the
-// first time something has to sound.
+// first time something has to sound. The FluidSynth library itself is opened at that moment too.
 #pragma once
 
 #include <atomic>
@@ -11,12 +11,14 @@ struct _fluid_hashtable_t;
 
 namespace zp::emu {
 
+class FluidSynthLibrary;
+
 class SoundFontSynth {
 public:
     static SoundFontSynth& Instance();
 
     // Creates the synthesizer and loads the SoundFont the first time; later calls only adjust
-    // the rate and interpolation. Returns false when no SoundFont can be loaded.
+    // the rate and interpolation. Returns false when FluidSynth cannot be opened or no SoundFont loaded.
     bool Ensure(int sampleRate, int interpolationQuality);
     bool IsReady() const { return m_synth.load() != nullptr; }
 
@@ -36,6 +38,7 @@ private:
 
     std::mutex m_loadMutex;
     std::string m_preferredPath;
+    const FluidSynthLibrary* m_fluid = nullptr;  // set before m_synth, never changes after
     _fluid_hashtable_t* m_settings = nullptr;
     std::atomic<_fluid_synth_t*> m_synth{nullptr};  // set once, read by the rendering threads
     int m_rate = 0;

@@ -70,12 +70,7 @@ void NoteMouseWindowLocked(Window* now) {
     if (Window* old = FindWindowLocked(s.lastMouseWindow)) {
         if (old->queue && old->queue->trackLeave == old->handle) {
             old->queue->trackLeave = nullptr;
-            MSG m{};
-            m.hwnd = old->handle;
-            m.message = WM_MOUSELEAVE;
-            m.time = static_cast<DWORD>(NowMs());
-            m.pt = s.pointer;
-            old->queue->posted.push_back(m);
+            old->queue->posted.push_back(MakeMessageLocked(old->handle, WM_MOUSELEAVE, 0, 0));
             WakeQueueLocked(*old->queue);
         }
     }
@@ -409,12 +404,7 @@ BOOL WINAPI TrackMouseEvent(LPTRACKMOUSEEVENT lpEventTrack) {
     if (lpEventTrack->dwFlags & TME_LEAVE) {
         if (s.lastMouseWindow != w->handle) {
             // The pointer is elsewhere already: the leave notice comes at once.
-            MSG m{};
-            m.hwnd = w->handle;
-            m.message = WM_MOUSELEAVE;
-            m.time = static_cast<DWORD>(NowMs());
-            m.pt = s.pointer;
-            q->posted.push_back(m);
+            q->posted.push_back(MakeMessageLocked(w->handle, WM_MOUSELEAVE, 0, 0));
             WakeQueueLocked(*q);
         } else {
             q->trackLeave = w->handle;

@@ -272,11 +272,7 @@ bool FetchMessage(MSG& out, HWND hwnd, UINT minMsg, UINT maxMsg, UINT flags, boo
         if (InRange(WM_PAINT, minMsg, maxMsg)) {
             if (Window* pw = FindPaintWindowLocked(q->threadId, hwnd == kThreadOnly ? nullptr : hwnd);
                 pw && hwnd != kThreadOnly) {
-                out = MSG{};
-                out.hwnd = pw->handle;
-                out.message = WM_PAINT;
-                out.time = static_cast<DWORD>(NowMs());
-                out.pt = S().pointer;
+                out = MakeMessageLocked(pw->handle, WM_PAINT, 0, 0);
                 return true;
             }
         }
@@ -411,12 +407,7 @@ BOOL WINAPI SendNotifyMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam
 BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     auto& s = S();
     std::lock_guard lock(s.mutex);
-    MSG m{};
-    m.message = Msg;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    m.time = static_cast<DWORD>(NowMs());
-    m.pt = s.pointer;
+    MSG m = MakeMessageLocked(nullptr, Msg, wParam, lParam);
     if (!hWnd) {
         auto q = CurrentQueueLocked();
         q->posted.push_back(m);
@@ -451,13 +442,7 @@ BOOL WINAPI PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM l
         SetError(1444);  // ERROR_INVALID_THREAD_ID: the thread has no message queue
         return FALSE;
     }
-    MSG m{};
-    m.message = Msg;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    m.time = static_cast<DWORD>(NowMs());
-    m.pt = s.pointer;
-    it->second->posted.push_back(m);
+    it->second->posted.push_back(MakeMessageLocked(nullptr, Msg, wParam, lParam));
     WakeQueueLocked(*it->second);
     return TRUE;
 }

@@ -5,17 +5,17 @@
 
 namespace zp {
 
-namespace {
-
-bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-
-bool Overlap(const RECT& a, const RECT& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
+bool IsEmptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 RECT Intersection(const RECT& a, const RECT& b) {
     return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
             std::min(a.bottom, b.bottom)};
+}
+
+namespace {
+
+bool Overlap(const RECT& a, const RECT& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
 // Appends to out the parts of a that lie outside b.
@@ -57,7 +57,7 @@ void Coalesce(std::vector<RECT>& rects) {
 }  // namespace
 
 Region::Region(const RECT& rc) {
-    if (!Empty(rc)) m_rects.push_back(rc);
+    if (!IsEmptyRect(rc)) m_rects.push_back(rc);
 }
 
 RECT Region::Bounds() const {
@@ -79,7 +79,7 @@ bool Region::Contains(LONG x, LONG y) const {
 }
 
 void Region::Union(const RECT& rc) {
-    if (Empty(rc)) return;
+    if (IsEmptyRect(rc)) return;
     std::vector<RECT> out;
     out.reserve(m_rects.size() + 4);
     for (const RECT& r : m_rects) SubtractInto(r, rc, out);
@@ -97,7 +97,7 @@ void Region::Intersect(const RECT& rc) {
     std::vector<RECT> out;
     for (const RECT& r : m_rects) {
         RECT i = Intersection(r, rc);
-        if (!Empty(i)) out.push_back(i);
+        if (!IsEmptyRect(i)) out.push_back(i);
     }
     m_rects.swap(out);
 }
@@ -108,14 +108,14 @@ void Region::Intersect(const Region& other) {
     for (const RECT& a : m_rects)
         for (const RECT& b : other.m_rects) {
             RECT i = Intersection(a, b);
-            if (!Empty(i)) out.push_back(i);
+            if (!IsEmptyRect(i)) out.push_back(i);
         }
     m_rects.swap(out);
     Coalesce(m_rects);
 }
 
 void Region::Subtract(const RECT& rc) {
-    if (Empty(rc)) return;
+    if (IsEmptyRect(rc)) return;
     std::vector<RECT> out;
     out.reserve(m_rects.size() + 4);
     for (const RECT& r : m_rects) SubtractInto(r, rc, out);

@@ -43,6 +43,17 @@ Window* FindWindowLocked(HWND hwnd) {
     return it->second.get();
 }
 
+MSG MakeMessageLocked(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    MSG m{};
+    m.hwnd = hwnd;
+    m.message = msg;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    m.time = static_cast<DWORD>(NowMs());
+    m.pt = S().pointer;
+    return m;
+}
+
 std::u16string NameOrIdKey(LPCWSTR name) {
     if (IS_INTRESOURCE(name)) {
         std::u16string k = u"#";

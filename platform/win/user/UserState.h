@@ -177,6 +177,8 @@ void SetError(DWORD code);
 // Lookups; call with the mutex held. Null for null, stale or foreign values.
 Window* FindWindowLocked(HWND hwnd);
 std::shared_ptr<Window> FindWindowShared(HWND hwnd);
+// A queued message stamped with the time and the pointer position of now.
+MSG MakeMessageLocked(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // A map key for a name that may be an integer id: "#<id>" for an id, else the name in upper case
 // (names compare without regard to case).
 std::u16string NameOrIdKey(LPCWSTR name);

@@ -30,4 +30,9 @@ private:
     std::vector<RECT> m_rects;
 };
 
+// True when a rectangle holds no pixel (right <= left or bottom <= top).
+bool IsEmptyRect(const RECT& r);
+// The overlap of two rectangles; an empty rectangle when they do not meet.
+RECT Intersection(const RECT& a, const RECT& b);
+
 }  // namespace zp

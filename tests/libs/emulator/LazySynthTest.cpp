@@ -1,0 +1,96 @@
+// The plug-in opens FluidSynth only when something first has to sound: loading contents and
+// asking their lengths leave it closed, and the first start opens it and sounds.
+#include "midi_writer.h"
+#include "zp/EmuMapi.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <vector>
+
+using zp::test::MidiTrack;
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr const char* kFluidSynthFile = "libfluidsynth.so.3";
+
+// Asks the loader whether FluidSynth is in the process, without opening it.
+bool FluidSynthIsLoaded() {
+    void* handle = ::dlopen(kFluidSynthFile, RTLD_NOW | RTLD_NOLOAD);
+    if (handle) ::dlclose(handle);  // drops only the reference this query took
+    return handle != nullptr;
+}
+
+std::vector<std::uint8_t> OneNote(int key, int ms) {
+    MidiTrack t;
+    t.Tempo(0, 500000).Program(0, 0, 73).NoteOn(0, 0, key, 110).NoteOff(static_cast<std::uint32_t>(ms * 480 / 500), 0, key).End(0);
+    return zp::test::WriteMidiFile(0, 480, {t});
+}
+
+double Rms(const std::vector<std::int16_t>& s) {
+    double e = 0;
+    for (auto v : s) e += double(v) * v;
+    return s.empty() ? 0 : std::sqrt(e / double(s.size()));
+}
+
+}  // namespace
+
+TEST(EmulatorLazySynth, LengthQueriesLeaveFluidSynthClosedAndTheFirstStartOpensIt) {
+    ASSERT_FALSE(FluidSynthIsLoaded()) << "the plug-in must not bring FluidSynth in at load time";
+
+    MapiInitRecord r{};
+    r.nVariant = 1;
+    r.nRate = kRate;
+    r.nMode = 0x01;  // offline: the sound is pulled with Mapi_EmuGenerate
+    r.nValue = 1;
+    ASSERT_GE(Mapi_EmuInitialize(0, &r, nullptr, nullptr, nullptr, 0), 0);
+    ASSERT_GE(Mapi_Initialize(), 0);
+    ASSERT_EQ(Mapi_SetMode(1), 0);
+
+    // A duration query as the player makes it: load, ask the length, unload; both channels.
+    auto melody = OneNote(69, 700);
+    std::int32_t h = Mapi_Melody_Load(melody.data(), static_cast<std::int32_t>(melody.size()), 4, 1);
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(Mapi_Melody_Control(h, MAPI_CTRL_LENGTH, nullptr), 700);
+    EXPECT_EQ(Mapi_Melody_Control(h, MAPI_CTRL_POSITION, nullptr), 0);
+    EXPECT_EQ(Mapi_Melody_Seek(h, 300), 0);
+    EXPECT_EQ(Mapi_Melody_Stop(h), 0);  // stopping what never sounded needs no synthesizer
+    EXPECT_EQ(Mapi_Melody_Unload(h), 0);
+    auto phrase = OneNote(72, 400);
+    ASSERT_EQ(Mapi_Phrase_SetData(0, phrase.data(), static_cast<std::int32_t>(phrase.size()), 0), 0);
+    EXPECT_EQ(Mapi_Phrase_GetLength(0), 400);
+    EXPECT_EQ(Mapi_Phrase_RemoveData(0), 0);
+    EXPECT_FALSE(FluidSynthIsLoaded());
+    EXPECT_EQ(Mapi_EmuGetInfo(MAPI_INFO_SOUNDFONT_LOADS), 0);
+
+    // Generating with nothing playing is silence and still needs no synthesizer.
+    std::vector<std::int16_t> silence(2 * kRate / 20);
+    ASSERT_EQ(Mapi_EmuGenerate(silence.data(), kRate / 20), kRate / 20);
+    EXPECT_EQ(Rms(silence), 0.0);
+    EXPECT_FALSE(FluidSynthIsLoaded());
+
+    // The first start opens FluidSynth and the note sounds.
+    h = Mapi_Melody_Load(melody.data(), static_cast<std::int32_t>(melody.size()), 4, 1);
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(Mapi_Melody_Start(h), 0);
+    EXPECT_TRUE(FluidSynthIsLoaded());
+    EXPECT_EQ(Mapi_EmuGetInfo(MAPI_INFO_SOUNDFONT_LOADS), 1);
+    std::vector<std::int16_t> out(2 * kRate / 4);
+    ASSERT_EQ(Mapi_EmuGenerate(out.data(), kRate / 4), kRate / 4);
+    EXPECT_GT(Rms(out), 1000.0);
+    EXPECT_EQ(Mapi_Melody_Stop(h), 0);
+    EXPECT_EQ(Mapi_Melody_Unload(h), 0);
+
+    // A second content starts on the synthesizer already open.
+    ASSERT_EQ(Mapi_Phrase_SetData(0, phrase.data(), static_cast<std::int32_t>(phrase.size()), 0), 0);
+    ASSERT_EQ(Mapi_Phrase_Play(0, 1), 0);
+    ASSERT_EQ(Mapi_EmuGenerate(out.data(), kRate / 4), kRate / 4);
+    EXPECT_GT(Rms(out), 1000.0);
+    EXPECT_EQ(Mapi_EmuGetInfo(MAPI_INFO_SOUNDFONT_LOADS), 1);
+
+    Mapi_Terminate();
+    Mapi_EmuTerminate();
+}
