@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "GifFitRect.h"
+#include "GifFrameScaler.h"
 #include "zp/PixelScaler.h"
 
 namespace {
@@ -55,8 +56,9 @@ bool CanvasPixels(HDC hdc, zp::pict::PixelBlock& block)
 }
 
 // Paints the working bitmap into the fit rectangle of the canvas, resized first when the fitted
-// size differs from the animation's. Runs with the canvas lock held.
-void PaintFrame(const GIFPLAYPARAM& p, IKBITMAP& working)
+// size differs from the animation's. bFull: the canvas was painted over since the last frame.
+// Runs with the canvas lock held.
+void PaintFrame(const GIFPLAYPARAM& p, IKBITMAP& working, CGifFrameScaler& scaler, BOOL bFull)
 {
     HDC hdc = *p.phCanvasDC;
     const RECT rcFit = *p.prcFit;
@@ -65,19 +67,26 @@ void PaintFrame(const GIFPLAYPARAM& p, IKBITMAP& working)
     if (*p.pbStretch) {
         // The smooth resize writes straight into the canvas's own pixels when the fit rectangle
         // lies inside them: the same pixels as resizing a copy and copying it in, without the
-        // two bitmaps and the copy per frame.
+        // two bitmaps and the copy per frame. An enlargement recomputes only what the frame
+        // changed.
         zp::pict::PixelBlock canvas;
         if (CanvasPixels(hdc, canvas) && rcFit.left >= 0 && rcFit.top >= 0 && rcFit.right <= canvas.width &&
             rcFit.bottom <= canvas.height && working.pBits && working.nWidth > 0 && working.nHeight > 0) {
             ::GdiFlush();
+            const int nFitWidth = rcFit.right - rcFit.left, nFitHeight = rcFit.bottom - rcFit.top;
+            BYTE* pFit = canvas.data + rcFit.top * canvas.stride + rcFit.left * 3;
+            if (scaler.Scale(working.pBits, working.nStride, working.nWidth, working.nHeight, pFit,
+                             static_cast<LONG>(canvas.stride), nFitWidth, nFitHeight, bFull))
+                return;
+            scaler.Reset();
             const zp::pict::PixelBlock src{working.pBits, static_cast<int>(working.nWidth),
                                            static_cast<int>(working.nHeight), working.nStride, 3};
-            const zp::pict::PixelBlock dst{canvas.data + rcFit.top * canvas.stride + rcFit.left * 3,
-                                           rcFit.right - rcFit.left, rcFit.bottom - rcFit.top, canvas.stride, 3};
+            const zp::pict::PixelBlock dst{pFit, nFitWidth, nFitHeight, canvas.stride, 3};
             const RECT all{0, 0, static_cast<LONG>(working.nWidth), static_cast<LONG>(working.nHeight)};
             if (zp::pict::ScalePixels(src, all, dst, zp::pict::ScaleFilter::Smooth))
                 return;
         }
+        scaler.Reset();
         IKBITMAP scaled;
         InitEmpty(scaled);
         if (ikCopyBitmap(&scaled, &working, kBitmapSize) == IK_OK &&
@@ -85,6 +94,7 @@ void PaintFrame(const GIFPLAYPARAM& p, IKBITMAP& working)
             ikPaintBitmap(hdc, &scaled, nullptr, nullptr, &rcFit, &rcFit, SRCCOPY);
         ikFreeBitmap(&scaled);
     } else {
+        scaler.Reset();
         ikPaintBitmap(hdc, &working, nullptr, nullptr, &rcFit, &rcFit, SRCCOPY);
     }
 }
@@ -112,6 +122,7 @@ CAniGIFViewCtrl::CAniGIFViewCtrl()
       m_hCanvasDC(nullptr),
       m_rcFit(0, 0, 0, 0),
       m_bStretch(FALSE),
+      m_nCanvasGeneration(0),
       m_playParams{},
       m_pPlayThread(nullptr)
 {
@@ -183,6 +194,7 @@ void CAniGIFViewCtrl::Play()
     m_playParams.crBack = m_crBack;
     m_playParams.prcFit = &m_rcFit;
     m_playParams.pcsCanvas = &m_csCanvas;
+    m_playParams.pnCanvasGeneration = &m_nCanvasGeneration;
     m_bPlaying = TRUE;
     // The thread object is kept until it has been waited for, so it must not delete itself.
     CWinThread* pThread =
@@ -237,6 +249,7 @@ void CAniGIFViewCtrl::OnSize(UINT nType, int cx, int cy)
     if (m_hFrameList)
         m_rcFit = CGifFitRect::Compute(CRect(0, 0, cx, cy), m_fileInfo.nWidth, m_fileInfo.nHeight);
     m_bStretch = m_rcFit.Width() != m_fileInfo.nWidth || m_rcFit.Height() != m_fileInfo.nHeight;
+    ++m_nCanvasGeneration;
     if (m_hCanvasDC) {
         ikReleaseBitmapDC(m_hCanvasDC);
         m_hCanvasDC = nullptr;
@@ -305,11 +318,14 @@ UINT CAniGIFViewCtrl::PlayThreadProc(LPVOID pParam)
     CRect rcClient;
     p.pCtrl->GetClientRect(&rcClient);
     HDC hPaintedDC = nullptr;
+    int nPaintedGeneration = 0;
     {
         CCanvasLock lock(p.pcsCanvas);
         FillWith(*p.phCanvasDC, rcClient, p.crBack);
         hPaintedDC = *p.phCanvasDC;
+        nPaintedGeneration = *p.pnCanvasGeneration;
     }
+    CGifFrameScaler scaler;  // the fitted frame, kept up to date between frames
 
     IKBITMAP working;
     InitEmpty(working);
@@ -349,15 +365,18 @@ UINT CAniGIFViewCtrl::PlayThreadProc(LPVOID pParam)
             {
                 CCanvasLock lock(p.pcsCanvas);
                 // A resize replaced the canvas: it gets the background and the frame shown last.
-                if (*p.phCanvasDC != hPaintedDC) {
+                BOOL bFull = FALSE;
+                if (*p.phCanvasDC != hPaintedDC || *p.pnCanvasGeneration != nPaintedGeneration) {
                     CRect rcNow;
                     p.pCtrl->GetClientRect(&rcNow);
                     FillWith(*p.phCanvasDC, rcNow, p.crBack);
                     hPaintedDC = *p.phCanvasDC;
+                    nPaintedGeneration = *p.pnCanvasGeneration;
                     bShow = true;
+                    bFull = TRUE;
                 }
                 if (bShow)
-                    PaintFrame(p, working);
+                    PaintFrame(p, working, scaler, bFull);
             }
             if (bShow)
                 p.pCtrl->Invalidate(FALSE);

@@ -23,6 +23,7 @@ struct GIFPLAYPARAM {
     COLORREF crBack;
     RECT* prcFit;
     CRITICAL_SECTION* pcsCanvas;
+    int* pnCanvasGeneration;  // counts canvas replacements, so that a new canvas is painted whole
 };
 
 class CAniGIFViewCtrl : public CWnd {
@@ -53,6 +54,7 @@ public:
     HDC m_hCanvasDC;
     CRect m_rcFit;
     BOOL m_bStretch;
+    int m_nCanvasGeneration;
     GIFPLAYPARAM m_playParams;
     CWinThread* m_pPlayThread;
 

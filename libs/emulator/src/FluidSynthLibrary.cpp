@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+// The file of the FluidSynth interface this code is written for; a build may name another.
 #ifndef ZP_FLUIDSYNTH_FILE
 #define ZP_FLUIDSYNTH_FILE "libfluidsynth.so.3"
 #endif

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <utility>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -61,22 +62,24 @@ STDMETHODIMP FileSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*) {
         avformat_close_input(&probe);
         return VFW_E_INVALID_FILE_FORMAT;
     }
-    avformat_close_input(&probe);
 
+    // The analysed probe becomes the first pin's demuxer, so the file is analysed once less;
+    // every further pin reads the file with a demuxer of its own.
     std::vector<std::unique_ptr<FileSourcePin>> pins;
     HRESULT firstError = VFW_E_UNSUPPORTED_STREAM;
     if (videoIndex >= 0) {
         auto pin = std::make_unique<FileSourcePin>(this, u"Video", true);
-        HRESULT hr = pin->Open(utf8, videoIndex);
+        HRESULT hr = pin->Open(utf8, videoIndex, std::exchange(probe, nullptr));
         if (SUCCEEDED(hr)) pins.push_back(std::move(pin));
         else firstError = hr;
     }
     if (audioIndex >= 0) {
         auto pin = std::make_unique<FileSourcePin>(this, u"Audio", false);
-        HRESULT hr = pin->Open(utf8, audioIndex);
+        HRESULT hr = pin->Open(utf8, audioIndex, std::exchange(probe, nullptr));
         if (SUCCEEDED(hr)) pins.push_back(std::move(pin));
         else if (pins.empty()) firstError = hr;
     }
+    if (probe) avformat_close_input(&probe);
     if (pins.empty()) return firstError;
     m_pins = std::move(pins);
     m_path = path;

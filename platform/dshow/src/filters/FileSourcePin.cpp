@@ -58,11 +58,15 @@ void FileSourcePin::Close() {
     avformat_close_input(&m_fmt);
 }
 
-HRESULT FileSourcePin::Open(const std::string& utf8Path, int index) {
+HRESULT FileSourcePin::Open(const std::string& utf8Path, int index, AVFormatContext* analysed) {
     Close();
-    if (OpenLocalFile(&m_fmt, utf8Path) < 0) return VFW_E_INVALID_FILE_FORMAT;
-    if (avformat_find_stream_info(m_fmt, nullptr) < 0 || index < 0 || index >= int(m_fmt->nb_streams))
-        return VFW_E_INVALID_FILE_FORMAT;
+    if (analysed) {
+        m_fmt = analysed;
+    } else {
+        if (OpenLocalFile(&m_fmt, utf8Path) < 0) return VFW_E_INVALID_FILE_FORMAT;
+        if (avformat_find_stream_info(m_fmt, nullptr) < 0) return VFW_E_INVALID_FILE_FORMAT;
+    }
+    if (index < 0 || index >= int(m_fmt->nb_streams)) return VFW_E_INVALID_FILE_FORMAT;
     m_stream = index;
     // Only this pin's stream is read; the demuxer skips the others.
     for (unsigned i = 0; i < m_fmt->nb_streams; ++i)

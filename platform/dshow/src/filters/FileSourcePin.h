@@ -26,7 +26,10 @@ public:
     ~FileSourcePin() override;
 
     // Opens the file for stream `index`; an error HRESULT when it cannot be demuxed or decoded.
-    HRESULT Open(const std::string& utf8Path, int index);
+    // Opens the file for this pin's stream. `analysed`, when given, is a demuxer of the same file
+    // whose streams were analysed already; the pin takes it over instead of opening and analysing
+    // the file again.
+    HRESULT Open(const std::string& utf8Path, int index, AVFormatContext* analysed = nullptr);
 
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return SourceStream::QueryInterface(riid, ppv); }
     STDMETHODIMP_(ULONG) AddRef() override { return SourceStream::AddRef(); }
