@@ -10,6 +10,9 @@
 #include <cstring>
 #include <unordered_map>
 #include <vector>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace zp::gdi {
 
@@ -186,6 +189,22 @@ void Opaque32From24(const std::uint8_t* src, std::uint8_t* dst, int n) {
     }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels per step with a byte shuffle, on processors that have one: the sixteen-byte load
+// must stay inside the row, so the last pixels take the word loop.
+__attribute__((target("ssse3"))) void Opaque32From24Shuffle(const std::uint8_t* src, std::uint8_t* dst, int n) {
+    const __m128i order = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    int i = 0;
+    for (; i + 6 <= n; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + std::size_t(i) * 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + std::size_t(i) * 4),
+                         _mm_or_si128(_mm_shuffle_epi8(v, order), alpha));
+    }
+    Opaque32From24(src + std::size_t(i) * 3, dst + std::size_t(i) * 4, n - i);
+}
+#endif
+
 // 32-bit words into blue, green, red bytes: a four-byte store per pixel whose top byte the next
 // pixel overwrites; the last pixel is written byte by byte.
 void Bgr24From32(const std::uint8_t* src, std::uint8_t* dst, int n) {
@@ -207,7 +226,14 @@ void Bgr24From32(const std::uint8_t* src, std::uint8_t* dst, int n) {
 // The row mover for a pair of layouts, or null when a format has to be decoded pixel by pixel.
 RowCopy PickRowCopy(RowLayout src, RowLayout dst) {
     if (src == RowLayout::Other || dst == RowLayout::Other) return nullptr;
-    if (src == RowLayout::Bgr24) return dst == RowLayout::Bgr24 ? Copy24 : Opaque32From24;
+    if (src == RowLayout::Bgr24) {
+        if (dst == RowLayout::Bgr24) return Copy24;
+#if defined(__x86_64__) || defined(__i386__)
+        static const bool shuffle = __builtin_cpu_supports("ssse3");
+        if (shuffle) return Opaque32From24Shuffle;
+#endif
+        return Opaque32From24;
+    }
     // Both 32-bit layouts read as the stored words.
     switch (dst) {
     case RowLayout::Opaque32: return Opaque32From32;

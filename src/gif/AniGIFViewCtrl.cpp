@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "GifFitRect.h"
 #include "GifFrameScaler.h"
@@ -57,13 +58,15 @@ bool CanvasPixels(HDC hdc, zp::pict::PixelBlock& block)
 
 // Paints the working bitmap into the fit rectangle of the canvas, resized first when the fitted
 // size differs from the animation's. bFull: the canvas was painted over since the last frame.
-// Runs with the canvas lock held.
-void PaintFrame(const GIFPLAYPARAM& p, IKBITMAP& working, CGifFrameScaler& scaler, BOOL bFull)
+// Returns TRUE with the canvas rectangles painted in rgChanged when only those changed; FALSE
+// means any part of the canvas may have. Runs with the canvas lock held.
+BOOL PaintFrame(const GIFPLAYPARAM& p, IKBITMAP& working, CGifFrameScaler& scaler, BOOL bFull,
+                std::vector<RECT>& rgChanged)
 {
     HDC hdc = *p.phCanvasDC;
     const RECT rcFit = *p.prcFit;
     if (!hdc || rcFit.right <= rcFit.left || rcFit.bottom <= rcFit.top)
-        return;
+        return FALSE;
     if (*p.pbStretch) {
         // The smooth resize writes straight into the canvas's own pixels when the fit rectangle
         // lies inside them: the same pixels as resizing a copy and copying it in, without the
@@ -76,15 +79,18 @@ void PaintFrame(const GIFPLAYPARAM& p, IKBITMAP& working, CGifFrameScaler& scale
             const int nFitWidth = rcFit.right - rcFit.left, nFitHeight = rcFit.bottom - rcFit.top;
             BYTE* pFit = canvas.data + rcFit.top * canvas.stride + rcFit.left * 3;
             if (scaler.Scale(working.pBits, working.nStride, working.nWidth, working.nHeight, pFit,
-                             static_cast<LONG>(canvas.stride), nFitWidth, nFitHeight, bFull))
-                return;
+                             static_cast<LONG>(canvas.stride), nFitWidth, nFitHeight, bFull, &rgChanged)) {
+                for (RECT& rc : rgChanged)
+                    ::OffsetRect(&rc, rcFit.left, rcFit.top);
+                return !bFull;
+            }
             scaler.Reset();
             const zp::pict::PixelBlock src{working.pBits, static_cast<int>(working.nWidth),
                                            static_cast<int>(working.nHeight), working.nStride, 3};
             const zp::pict::PixelBlock dst{pFit, nFitWidth, nFitHeight, canvas.stride, 3};
             const RECT all{0, 0, static_cast<LONG>(working.nWidth), static_cast<LONG>(working.nHeight)};
             if (zp::pict::ScalePixels(src, all, dst, zp::pict::ScaleFilter::Smooth))
-                return;
+                return FALSE;
         }
         scaler.Reset();
         IKBITMAP scaled;
@@ -97,6 +103,7 @@ void PaintFrame(const GIFPLAYPARAM& p, IKBITMAP& working, CGifFrameScaler& scale
         scaler.Reset();
         ikPaintBitmap(hdc, &working, nullptr, nullptr, &rcFit, &rcFit, SRCCOPY);
     }
+    return FALSE;
 }
 
 }  // namespace
@@ -325,7 +332,8 @@ UINT CAniGIFViewCtrl::PlayThreadProc(LPVOID pParam)
         hPaintedDC = *p.phCanvasDC;
         nPaintedGeneration = *p.pnCanvasGeneration;
     }
-    CGifFrameScaler scaler;  // the fitted frame, kept up to date between frames
+    CGifFrameScaler scaler;         // the fitted frame, kept up to date between frames
+    std::vector<RECT> rgChanged;    // the canvas rectangles the last frame painted
 
     IKBITMAP working;
     InitEmpty(working);
@@ -362,6 +370,7 @@ UINT CAniGIFViewCtrl::PlayThreadProc(LPVOID pParam)
                 RECT rcChanged;
                 ikGetChangedArea(hPlay, &rcChanged, TRUE);
             }
+            BOOL bPartial = FALSE;
             {
                 CCanvasLock lock(p.pcsCanvas);
                 // A resize replaced the canvas: it gets the background and the frame shown last.
@@ -376,10 +385,18 @@ UINT CAniGIFViewCtrl::PlayThreadProc(LPVOID pParam)
                     bFull = TRUE;
                 }
                 if (bShow)
-                    PaintFrame(p, working, scaler, bFull);
+                    bPartial = PaintFrame(p, working, scaler, bFull, rgChanged);
             }
-            if (bShow)
+            if (bShow && bPartial) {
+                // Only the part of the canvas that the frame changed is shown again.
+                RECT rcBox{0, 0, 0, 0};
+                for (const RECT& rc : rgChanged)
+                    ::UnionRect(&rcBox, &rcBox, &rc);
+                if (!::IsRectEmpty(&rcBox))
+                    p.pCtrl->InvalidateRect(&rcBox, FALSE);
+            } else if (bShow) {
                 p.pCtrl->Invalidate(FALSE);
+            }
             if (nState == IK_PLAY_WAIT_INPUT)
                 ikCancelPlaybackWait(hPlay);
             MSG msg;

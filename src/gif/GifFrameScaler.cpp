@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -11,7 +15,7 @@ const int kWeightOne = 1 << kWeightBits;
 const int kInterBits = 6;              // fraction bits kept between the passes
 const int kHorzShift = kWeightBits - kInterBits;
 const int kVertShift = kWeightBits + kInterBits;
-const int kTile = 16;                  // side of the source squares compared between frames
+const int kTile = 8;                   // side of the source squares compared between frames
 
 }  // namespace
 
@@ -65,7 +69,27 @@ void CGifFrameScaler::Horizontal(const BYTE* pSrc, LONG nSrcStride, int y0, int 
     for (int y = y0; y < y1; ++y) {
         const BYTE* pRow = pSrc + static_cast<std::ptrdiff_t>(y) * nSrcStride;
         std::uint16_t* pOut = m_inter.data() + nRow * y;
-        for (int x = x0; x < x1; ++x) {
+        int x = x0;
+#if defined(__SSE2__)
+        // A pixel at a time: its two source pixels as 16-bit lanes paired channel by channel, the
+        // exact 32-bit products summed by one multiply-add. The four-value store reaches into the
+        // next target pixel, so the last one of the span, and any whose eight-byte load would
+        // leave the row, take the plain loop.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i round = _mm_set1_epi32(1 << (kHorzShift - 1));
+        const int nLastSafe = m_nSrcWidth - 3;  // first source pixel of a load that stays in the row
+        for (; x + 1 < x1 && m_axisX.first[x] <= nLastSafe; ++x) {
+            std::int64_t raw;
+            std::memcpy(&raw, pRow + m_axisX.first[x] * 3, 8);
+            const __m128i px = _mm_unpacklo_epi8(_mm_cvtsi64_si128(raw), zero);
+            const __m128i pairs = _mm_unpacklo_epi16(px, _mm_srli_si128(px, 6));
+            const __m128i w = _mm_set1_epi32(
+                static_cast<int>((static_cast<std::uint32_t>(m_axisX.w1[x]) << 16) | static_cast<std::uint16_t>(m_axisX.w0[x])));
+            const __m128i sums = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, w), round), kHorzShift);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(pOut + x * 3), _mm_packs_epi32(sums, sums));
+        }
+#endif
+        for (; x < x1; ++x) {
             const BYTE* p = pRow + m_axisX.first[x] * 3;
             const int a = m_axisX.w0[x], b = m_axisX.w1[x];
             std::uint16_t* o = pOut + x * 3;
@@ -85,7 +109,24 @@ void CGifFrameScaler::Vertical(BYTE* pDst, LONG nDstStride, int y0, int y1, int 
         const int wa = m_axisY.w0[y], wb = m_axisY.w1[y];
         BYTE* o = pDst + static_cast<std::ptrdiff_t>(y) * nDstStride + x0 * 3;
         const int n = (x1 - x0) * 3;
-        for (int i = 0; i < n; ++i) {
+        int i = 0;
+#if defined(__SSE2__)
+        // Eight values at a time: the 32-bit products and sums are exact, so the same as below.
+        const __m128i weights =
+            _mm_set1_epi32(static_cast<int>((static_cast<std::uint32_t>(wb) << 16) | static_cast<std::uint16_t>(wa)));
+        const __m128i round = _mm_set1_epi32(1 << (kVertShift - 1));
+        for (; i + 8 <= n; i += 8) {
+            const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+            const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+            const __m128i lo =
+                _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(va, vb), weights), round), kVertShift);
+            const __m128i hi =
+                _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(va, vb), weights), round), kVertShift);
+            const __m128i words = _mm_packs_epi32(lo, hi);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o + i), _mm_packus_epi16(words, words));
+        }
+#endif
+        for (; i < n; ++i) {
             const int v = (a[i] * wa + b[i] * wb + (1 << (kVertShift - 1))) >> kVertShift;
             o[i] = static_cast<BYTE>(std::min(v, 255));
         }
@@ -93,8 +134,11 @@ void CGifFrameScaler::Vertical(BYTE* pDst, LONG nDstStride, int y0, int y1, int 
 }
 
 BOOL CGifFrameScaler::Scale(const BYTE* pSrc, LONG nSrcStride, int nSrcWidth, int nSrcHeight, BYTE* pDst,
-                            LONG nDstStride, int nDstWidth, int nDstHeight, BOOL bFull)
+                            LONG nDstStride, int nDstWidth, int nDstHeight, BOOL bFull,
+                            std::vector<RECT>* pChanged)
 {
+    if (pChanged)
+        pChanged->clear();
     if (!pSrc || !pDst || !CanScale(nSrcWidth, nSrcHeight, nDstWidth, nDstHeight) ||
         nSrcStride < static_cast<LONG>(nSrcWidth) * 3 || nDstStride < static_cast<LONG>(nDstWidth) * 3)
         return FALSE;
@@ -105,10 +149,18 @@ BOOL CGifFrameScaler::Scale(const BYTE* pSrc, LONG nSrcStride, int nSrcWidth, in
         m_nSrcHeight = nSrcHeight;
         m_nDstWidth = nDstWidth;
         m_nDstHeight = nDstHeight;
-        m_axisX.Build(nSrcWidth, nDstWidth);
-        m_axisY.Build(nSrcHeight, nDstHeight);
-        m_prev.assign(static_cast<std::size_t>(nSrcWidth) * 3 * nSrcHeight, 0);
-        m_inter.assign(static_cast<std::size_t>(nDstWidth) * 3 * nSrcHeight, 0);
+        try {
+            m_axisX.Build(nSrcWidth, nDstWidth);
+            m_axisY.Build(nSrcHeight, nDstHeight);
+            m_prev.assign(static_cast<std::size_t>(nSrcWidth) * 3 * nSrcHeight, 0);
+            m_inter.assign(static_cast<std::size_t>(nDstWidth) * 3 * nSrcHeight, 0);
+        } catch (const std::bad_alloc&) {
+            // Too large to keep between frames: the caller resizes the whole frame instead.
+            m_bValid = FALSE;
+            m_prev = {};
+            m_inter = {};
+            return FALSE;
+        }
     }
     const bool bAll = bNewShape || bFull || pDst != m_pDst || nDstStride != m_nDstStride;
     m_pDst = pDst;
@@ -168,6 +220,17 @@ BOOL CGifFrameScaler::Scale(const BYTE* pSrc, LONG nSrcStride, int nSrcWidth, in
         m_axisX.Affected(rc.left, rc.right, x0, x1);
         m_axisY.Affected(rc.top, rc.bottom, y0, y1);
         Vertical(pDst, nDstStride, y0, y1, x0, x1);
+        if (!pChanged || x1 <= x0 || y1 <= y0)
+            continue;
+        // Runs of a tile row with a small gap between them are joined.
+        const RECT out{x0, y0, x1, y1};
+        if (!pChanged->empty() && pChanged->back().top == out.top && pChanged->back().bottom == out.bottom &&
+            out.left - pChanged->back().right < 4 * kTile) {
+            pChanged->back().left = std::min(pChanged->back().left, out.left);
+            pChanged->back().right = std::max(pChanged->back().right, out.right);
+        } else {
+            pChanged->push_back(out);
+        }
     }
     return TRUE;
 }

@@ -17,10 +17,11 @@ public:
 
     // Brings the nDstWidth x nDstHeight pixels at pDst up to date with the frame at pSrc (both
     // blue, green, red rows). bFull computes every pixel, for a target that was painted over; a
-    // new size or target place does the same. FALSE when the sizes are not handled or a pointer
-    // is null (the target is then untouched).
+    // new size or target place does the same. pChanged, when given, receives rectangles of the
+    // target (its own coordinates) that cover every pixel written. FALSE when the sizes are not
+    // handled or a pointer is null (the target is then untouched).
     BOOL Scale(const BYTE* pSrc, LONG nSrcStride, int nSrcWidth, int nSrcHeight, BYTE* pDst, LONG nDstStride,
-               int nDstWidth, int nDstHeight, BOOL bFull);
+               int nDstWidth, int nDstHeight, BOOL bFull, std::vector<RECT>* pChanged = nullptr);
 
     // Forgets the frame shown last: the next call computes every pixel.
     void Reset();

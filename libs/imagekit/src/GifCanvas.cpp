@@ -75,22 +75,39 @@ RECT GifCanvas::Compose(int index) {
     const pict::GifFrame& f = frames[index];
     const RECT rc = FrameRect(f);
     if (f.disposal == pict::GifDisposal::Previous) SaveArea(rc);
-    const int colours = static_cast<int>(f.palette.size());
+    // The frame's colours as stored bytes for every index; an index beyond the palette shows black.
+    std::uint8_t bgr[256][3] = {};
+    const int colours = std::min(static_cast<int>(f.palette.size()), 256);
+    for (int i = 0; i < colours; ++i) {
+        bgr[i][0] = f.palette[i].b;
+        bgr[i][1] = f.palette[i].g;
+        bgr[i][2] = f.palette[i].r;
+    }
+    const int transparent = f.transparent;
+    // Eight transparent indices in a row, as one word: such runs are passed over at once.
+    const bool canSkip = transparent >= 0 && transparent < 256;
+    const std::uint64_t clearRun = canSkip ? 0x0101010101010101ull * static_cast<std::uint64_t>(transparent) : 0;
     for (int y = rc.top; y < rc.bottom; ++y) {
-        const std::uint8_t* src = f.indices.data() + static_cast<std::size_t>(y - f.top) * f.width;
-        std::uint8_t* dst = m_target.data + y * m_target.stride;
-        for (int x = rc.left; x < rc.right; ++x) {
-            const int i = src[x - f.left];
-            if (i == f.transparent) continue;
-            std::uint8_t* p = dst + x * 3;
-            if (i < colours) {
-                const pict::GifColor& c = f.palette[i];
-                p[0] = c.b;
-                p[1] = c.g;
-                p[2] = c.r;
-            } else {
-                p[0] = p[1] = p[2] = 0;  // an index beyond the palette shows black
+        const std::uint8_t* src = f.indices.data() + static_cast<std::size_t>(y - f.top) * f.width + (rc.left - f.left);
+        std::uint8_t* p = m_target.data + y * m_target.stride + rc.left * 3;
+        for (int x = rc.left; x < rc.right; ++x, ++src, p += 3) {
+            if (canSkip && rc.right - x >= 8) {
+                std::uint64_t run;
+                std::memcpy(&run, src, 8);
+                if (run == clearRun) {
+                    x += 7;
+                    src += 7;
+                    p += 21;
+                    continue;
+                }
             }
+            // Without a branch: a transparent pixel writes back what it had.
+            const int i = *src;
+            const std::uint8_t* c = i == transparent ? p : bgr[i];
+            const std::uint8_t b = c[0], g = c[1], r = c[2];
+            p[0] = b;
+            p[1] = g;
+            p[2] = r;
         }
     }
     m_last = index;

@@ -2,6 +2,9 @@
 // DIB orientation, bitmap descriptions and compatible formats.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "GdiTestUtil.h"
 
 using gditest::DibCanvas;
@@ -493,3 +496,99 @@ TEST(GetDIBits, RoundTripsThroughTwentyFourBitRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A DIB section of 24 or 32 bits per pixel whose raw bytes the test reads and writes.
+class RawDib {
+public:
+    RawDib(int width, int height, int bpp, bool topDown) : m_height(height), m_bpp(bpp), m_topDown(topDown) {
+        BITMAPINFO bmi{};
+        bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bmi.bmiHeader.biWidth = width;
+        bmi.bmiHeader.biHeight = topDown ? -height : height;
+        bmi.bmiHeader.biPlanes = 1;
+        bmi.bmiHeader.biBitCount = WORD(bpp);
+        bmi.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        m_bitmap = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        m_bits = static_cast<BYTE*>(bits);
+        m_stride = ((width * bpp + 31) / 32) * 4;
+        m_dc = CreateCompatibleDC(nullptr);
+        m_old = SelectObject(m_dc, m_bitmap);
+    }
+    ~RawDib() {
+        SelectObject(m_dc, m_old);
+        DeleteDC(m_dc);
+        DeleteObject(m_bitmap);
+    }
+    RawDib(const RawDib&) = delete;
+    RawDib& operator=(const RawDib&) = delete;
+    bool ok() const { return m_dc && m_bitmap && m_bits; }
+    HDC dc() const { return m_dc; }
+    // The bytes of pixel x in row y from the top.
+    BYTE* At(int x, int y) const { return m_bits + std::size_t(m_topDown ? y : m_height - 1 - y) * m_stride + x * (m_bpp / 8); }
+    std::vector<BYTE> Bytes() const { return std::vector<BYTE>(m_bits, m_bits + std::size_t(m_stride) * m_height); }
+    void Scribble(int seed) {
+        for (std::size_t i = 0; i < std::size_t(m_stride) * m_height; ++i) m_bits[i] = BYTE(i * 37 + seed * 11 + (i >> 5));
+    }
+
+private:
+    int m_height, m_bpp;
+    bool m_topDown;
+    int m_stride = 0;
+    HBITMAP m_bitmap = nullptr;
+    BYTE* m_bits = nullptr;
+    HDC m_dc = nullptr;
+    HGDIOBJ m_old = nullptr;
+};
+
+}  // namespace
+
+// Copies between 24- and 32-bit sections move whole rows: every copied pixel takes the source's
+// colour (a 32-bit copy keeps the stored word, a 24-bit source gives full alpha), and not one byte
+// outside the destination rectangle changes, row padding and neighbouring pixels included.
+TEST(BitBlt, CopiesBetweenTwentyFourAndThirtyTwoBitSectionsPixelForPixel) {
+    struct Case {
+        int srcBpp, dstBpp, width;
+        bool srcTopDown, dstTopDown;
+    };
+    const Case cases[] = {
+        {24, 32, 1, true, true},  {24, 32, 2, true, false}, {24, 32, 7, false, true}, {24, 32, 13, true, true},
+        {32, 24, 1, true, true},  {32, 24, 5, false, false}, {32, 24, 13, true, false},
+        {24, 24, 7, true, true},  {24, 24, 10, false, true}, {32, 32, 9, true, false}, {32, 32, 1, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.srcBpp) + " to " + std::to_string(c.dstBpp) + " bits, width " + std::to_string(c.width));
+        const int h = 4;
+        RawDib src(c.width + 3, h + 2, c.srcBpp, c.srcTopDown), dst(c.width + 4, h + 3, c.dstBpp, c.dstTopDown);
+        ASSERT_TRUE(src.ok() && dst.ok());
+        src.Scribble(1);
+        dst.Scribble(2);
+        const std::vector<BYTE> before = dst.Bytes();
+        // Source (2, 1) .. (2 + width, 1 + h) lands at (1, 2).
+        ASSERT_TRUE(BitBlt(dst.dc(), 1, 2, c.width, h, src.dc(), 2, 1, SRCCOPY));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const BYTE* s = src.At(2 + x, 1 + y);
+                const BYTE* d = dst.At(1 + x, 2 + y);
+                EXPECT_EQ(d[0], s[0]) << x << "," << y;
+                EXPECT_EQ(d[1], s[1]) << x << "," << y;
+                EXPECT_EQ(d[2], s[2]) << x << "," << y;
+                if (c.dstBpp == 32) {
+                    EXPECT_EQ(d[3], c.srcBpp == 32 ? s[3] : 0xFF) << x << "," << y;
+                }
+            }
+        // Everything else is as it was: compare after putting the copied pixels back. The lowest
+        // address of the section is its first row when top-down, its last when bottom-up.
+        const int bytes = c.dstBpp / 8;
+        std::vector<BYTE> now = dst.Bytes();
+        const BYTE* memory = c.dstTopDown ? dst.At(0, 0) : dst.At(0, h + 2);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const std::size_t off = std::size_t(dst.At(1 + x, 2 + y) - memory);
+                for (int k = 0; k < bytes; ++k) now[off + k] = before[off + k];
+            }
+        EXPECT_TRUE(now == before);
+    }
+}
