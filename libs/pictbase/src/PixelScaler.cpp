@@ -175,7 +175,9 @@ void ResampleT(const PixelBlock& src, const PixelBlock& dst, ScaleFilter filter)
     for (const Tap& t : hx.taps) maxTaps = std::max(maxTaps, t.count);
     // With at most four taps per column, every column gets the same number (padded with zero
     // weights, its span moved inside the row) so that the inner loop has a fixed length.
-    const int uniform = maxTaps <= 4 && src.width >= maxTaps ? (maxTaps <= 2 ? 2 : maxTaps) : 0;
+    // A row narrower than the padded tap count takes the general loop (it must not read before it).
+    const int padded = maxTaps <= 2 ? 2 : maxTaps;
+    const int uniform = maxTaps <= 4 && src.width >= padded ? padded : 0;
     std::vector<FlatTaps> flat;
     if (uniform) {
         flat.reserve(hx.taps.size());
