@@ -1,7 +1,7 @@
 #include "Content.h"
 
 #include "MidiFileReader.h"
-#include "SmafReader.h"
+#include "MmfReader.h"
 #include "WaveReader.h"
 
 #include <cmath>
@@ -35,7 +35,7 @@ std::shared_ptr<const Content> ParseContent(const std::uint8_t* image, std::size
     if (std::memcmp(image, "MThd", 4) == 0)
         ok = ReadMidiFile(image, size, *content);
     else if (std::memcmp(image, "MMMD", 4) == 0)
-        ok = ReadSmaf(image, size, *content);
+        ok = ReadMmf(image, size, *content);
     else if (std::memcmp(image, "RIFF", 4) == 0)
         ok = ReadWave(image, size, *content);
     else if (family == ContentFamily::Hvs && IsPlainText(image, size)) {

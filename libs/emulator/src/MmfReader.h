@@ -6,6 +6,6 @@
 
 namespace zp::emu {
 
-bool ReadSmaf(const std::uint8_t* data, std::size_t size, Content& out);
+bool ReadMmf(const std::uint8_t* data, std::size_t size, Content& out);
 
 }  // namespace zp::emu

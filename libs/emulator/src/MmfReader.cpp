@@ -1,4 +1,4 @@
-#include "SmafReader.h"
+#include "MmfReader.h"
 
 #include "AudioTrackDecoder.h"
 #include "ByteReader.h"
@@ -104,7 +104,7 @@ bool ReadScoreTrack(ByteReader r, Content& out) {
 
 }  // namespace
 
-bool ReadSmaf(const std::uint8_t* data, std::size_t size, Content& out) {
+bool ReadMmf(const std::uint8_t* data, std::size_t size, Content& out) {
     ByteReader r(data, size);
     std::uint32_t id, fileLen;
     if (!r.BE32(id) || id != Tag("MMMD") || !r.BE32(fileLen))
