@@ -62,7 +62,6 @@ VideoWindowRenderer::~VideoWindowRenderer() {
         if (hwnd) PostMessageW(hwnd, kDestroyMessage, 0, 0);
         m_thread.join();
     }
-    if (m_sws) sws_freeContext(m_sws);
 }
 
 HRESULT VideoWindowRenderer::CreateVideoWindow() {
@@ -340,9 +339,7 @@ void VideoWindowRenderer::PresentLocked() {
                 } else {
                     src[0] += ptrdiff_t(st) * srcStride[0] + ptrdiff_t(sl) * m_format.pixelBytes;
                 }
-                m_sws = sws_getCachedContext(m_sws, sw, sh, AVPixelFormat(m_format.pixelFormat), pw, ph,
-                                             AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-                if (m_sws) {
+                {
                     Region hidden(pictureS);
                     hidden.Subtract(shown);
                     if (hidden.IsEmpty()) {
@@ -350,13 +347,13 @@ void VideoWindowRenderer::PresentLocked() {
                         uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(s.pixels.data() + size_t(pictureS.top) * s.width +
                                                                       pictureS.left),
                                            nullptr, nullptr, nullptr};
-                        int dstStride[4] = {s.width * 4, 0, 0, 0};
-                        sws_scale(m_sws, src, srcStride, 0, sh, dst, dstStride);
+                        m_scaler.Scale(src, srcStride, sw, sh, AVPixelFormat(m_format.pixelFormat), dst[0], s.width * 4,
+                                       pw, ph);
                     } else {
                         m_scratch.resize(size_t(pw) * size_t(ph));
                         uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(m_scratch.data()), nullptr, nullptr, nullptr};
-                        int dstStride[4] = {pw * 4, 0, 0, 0};
-                        sws_scale(m_sws, src, srcStride, 0, sh, dst, dstStride);
+                        m_scaler.Scale(src, srcStride, sw, sh, AVPixelFormat(m_format.pixelFormat), dst[0], pw * 4, pw,
+                                       ph);
                         for (const RECT& r : shown.Rects())
                             for (LONG y = r.top; y < r.bottom; ++y)
                                 std::memcpy(s.pixels.data() + size_t(y) * s.width + r.left,

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "renderers/ThreadedScaler.h"
 #include "renderers/VideoFormat.h"
 #include "base/NoTypeInfo.h"
 #include "zp/dshow/RendererBase.h"
@@ -188,7 +189,7 @@ private:
     bool m_bDefaultSource = true;
     RECT m_rcDest{0, 0, 0, 0};  // client coordinates
     bool m_bDefaultDest = true;
-    SwsContext* m_sws = nullptr;
+    ThreadedScaler m_scaler;          // frames into the window's area, on slice threads
     std::vector<uint32_t> m_scratch;  // scaled picture when the window is partly covered
 };
 
