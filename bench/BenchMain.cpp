@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
         {"duration", BenchDuration},        {"photo-open", BenchPhotoOpen},
         {"photo-repaint", BenchPhotoRepaint}, {"image-open", BenchImageOpen}, {"gif-cpu", BenchGifCpu},
         {"peer-time", BenchPeerTime},  {"peer-cpu", BenchPeerCpu},     {"write-midi", BenchWriteMidi},
+        {"write-ringtone", BenchWriteRingtone},
         {"emu-render", BenchEmuRender},
     };
     if (argc < 2 || !commands.count(argv[1])) {

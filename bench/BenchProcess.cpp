@@ -72,3 +72,33 @@ int BenchWriteMidi(int argc, char** argv, double& figure) {
     figure = 0;
     return 0;
 }
+
+// OUT SECONDS: a ringtone-like MIDI file: a lead melody in eighths, a bass in quarters, a chord
+// every bar and a drum pattern, at 120 beats a minute.
+int BenchWriteRingtone(int argc, char** argv, double& figure) {
+    if (argc < 2) return 2;
+    const int seconds = std::atoi(argv[1]);
+    if (seconds <= 0 || seconds > 3600) return 2;
+    const int tpq = 480, eighth = tpq / 2, bars = seconds / 2;  // one 4/4 bar lasts 2 s
+    std::vector<zp::test::MidiTrack> tracks(5);
+    tracks[0].Tempo(0, 500000).TimeSignature(0, 4, 2);
+    tracks[1].Program(0, 0, 80);   // lead
+    tracks[2].Program(0, 1, 33);   // bass
+    tracks[3].Program(0, 2, 4);    // chords
+    const int scale[8] = {0, 2, 4, 5, 7, 9, 11, 12};
+    for (int bar = 0; bar < bars; ++bar) {
+        const int root = 60 + (bar % 4 == 1 ? 5 : bar % 4 == 2 ? 7 : bar % 4 == 3 ? -3 : 0);
+        for (int i = 0; i < 8; ++i) {
+            const int key = root + scale[(i * 3 + bar) % 8];
+            tracks[1].NoteOn(0, 0, key, 100).NoteOff(eighth, 0, key);
+            tracks[4].NoteOn(0, 9, i % 4 == 2 ? 38 : (i % 4 == 0 ? 36 : 42), 90).NoteOff(eighth, 9, i % 4 == 2 ? 38 : (i % 4 == 0 ? 36 : 42));
+        }
+        for (int q = 0; q < 4; ++q) tracks[2].NoteOn(0, 1, root - 24, 100).NoteOff(tpq, 1, root - 24);
+        tracks[3].NoteOn(0, 2, root - 12, 70).NoteOn(0, 2, root - 8, 70).NoteOn(0, 2, root - 5, 70);
+        tracks[3].NoteOff(4 * tpq, 2, root - 12).NoteOff(0, 2, root - 8).NoteOff(0, 2, root - 5);
+    }
+    for (auto& t : tracks) t.End(0);
+    if (!zp::test::WriteFile(argv[0], zp::test::WriteMidiFile(1, tpq, tracks))) return 3;
+    figure = 0;
+    return 0;
+}

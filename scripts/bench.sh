@@ -100,6 +100,15 @@ if [ -s "$SOUNDFONT" ]; then
   song_s="$("$BIN" emu-render "$DATA/song.mid" "$DATA/ours.wav" 44100 "$SOUNDFONT" length 2>/dev/null)"
   [ -n "$ours_emu" ] && [ -n "$song_s" ] && \
     awk -v o="$ours_emu" -v l="$song_s" 'BEGIN { printf "emulator-render-real-time-factor: %.0f x for %.0f s (target >= 100)\n", l / o, l }'
+  # The same for a ringtone-like file (lead, bass, chords and drums, 40 s), which holds far fewer
+  # voices at a time than the dense 50 KB file above.
+  [ -s "$DATA/ringtone.mid" ] || "$BIN" write-ringtone "$DATA/ringtone.mid" 40 >/dev/null
+  ours_ring="$(median "$BIN" peer-time "$BIN" emu-render "$DATA/ringtone.mid" "$DATA/ours.wav" 44100 "$SOUNDFONT")"
+  compare "emulator-render-ringtone" "<= 1.2" "$ours_ring" \
+    "$(median "$BIN" peer-time fluidsynth -ni -R 0 -C 0 -r 44100 -o synth.polyphony=128 -F "$DATA/peer.wav" "$SOUNDFONT" "$DATA/ringtone.mid")"
+  ours_ring_gen="$(median "$BIN" emu-render "$DATA/ringtone.mid" "$DATA/ours.wav" 44100 "$SOUNDFONT" generate)"
+  [ -n "$ours_ring_gen" ] && \
+    awk -v o="$ours_ring_gen" 'BEGIN { printf "emulator-render-ringtone-real-time-factor: %.0f x for 40 s, SoundFont load included (target >= 100)\n", 40 / o }'
 else
   echo "emulator-render-midi: no SoundFont at $SOUNDFONT"
 fi
