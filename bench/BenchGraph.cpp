@@ -13,35 +13,12 @@
 #include <dshow.h>
 
 #include "BenchCommands.h"
+#include "BenchSupport.h"
 #include "zp/Automation.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-CString Wide(const char* s) {
-    CString out;
-    int n = MultiByteToWideChar(CP_UTF8, 0, s, -1, nullptr, 0);
-    LPWSTR p = out.GetBuffer(n);
-    MultiByteToWideChar(CP_UTF8, 0, s, -1, p, n);
-    out.ReleaseBuffer();
-    return out;
-}
-
-double CpuSeconds() {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
-HWND TopWindow(int w, int h) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = u"ZpBenchTop";
-    RegisterClassW(&wc);
-    return CreateWindowExW(0, u"ZpBenchTop", u"bench", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr, nullptr,
-                           nullptr);
-}
 
 // A graph with the file's video (and, when asked, its sound) rendered, its window in `owner`.
 CComPtr<IGraphBuilder> BuildGraph(const CString& file, HWND owner, int w, int h, bool withAudio) {
@@ -150,22 +127,14 @@ void SaveOnFailure(HWND top, bool shown) {
     if (!shown && std::getenv("ZP_BENCH_PNG")) zp::automation::SavePng(top, std::getenv("ZP_BENCH_PNG"));
 }
 
-CZorbelPlayWnd* CreateHost(HWND top) {
-    auto* host = new CZorbelPlayWnd;
-    host->Create(nullptr, u"host", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 1280, 720),
-                 CWnd::FromHandle(top), 1);
-    zp::automation::PumpUntilIdle(500);
-    return host;
-}
-
 }  // namespace
 
 // Opening a clip in the host and starting it, as a user does, until its first frame is on screen.
 int BenchOpen(int argc, char** argv, double& figure) {
     if (argc < 1) return 2;
-    CoInitialize(nullptr);
-    HWND top = TopWindow(1280, 720);
-    CZorbelPlayWnd* host = CreateHost(top);
+    BenchHost bench(1280, 720);
+    HWND top = bench.top;
+    CZorbelPlayWnd* host = bench.wnd;
     const std::vector<COLORREF> before = Probe(top);
     const CString path = Wide(argv[0]);
     auto start = Clock::now();
@@ -176,18 +145,15 @@ int BenchOpen(int argc, char** argv, double& figure) {
     figure = std::chrono::duration<double>(Clock::now() - start).count();
     SaveOnFailure(top, shown);
     host->MediaStop();
-    host->DestroyWindow();
-    delete host;
-    DestroyWindow(top);
     return shown ? 0 : 4;
 }
 
 // A seek of the paused clip until the frame at the new position is on screen.
 int BenchSeek(int argc, char** argv, double& figure) {
     if (argc < 2) return 2;
-    CoInitialize(nullptr);
-    HWND top = TopWindow(1280, 720);
-    CZorbelPlayWnd* host = CreateHost(top);
+    BenchHost bench(1280, 720);
+    HWND top = bench.top;
+    CZorbelPlayWnd* host = bench.wnd;
     host->SetMediaFile(Wide(argv[0]), 3);
     host->FitWindow(true);
     host->MediaPlay();
@@ -201,8 +167,5 @@ int BenchSeek(int argc, char** argv, double& figure) {
     figure = std::chrono::duration<double>(Clock::now() - start).count();
     SaveOnFailure(top, shown);
     host->MediaStop();
-    host->DestroyWindow();
-    delete host;
-    DestroyWindow(top);
     return shown ? 0 : 4;
 }

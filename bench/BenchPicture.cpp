@@ -13,49 +13,12 @@
 #include <wingdi.h>
 
 #include "BenchCommands.h"
+#include "BenchSupport.h"
 #include "zp/Automation.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-CString Wide(const char* s) {
-    CString out;
-    int n = MultiByteToWideChar(CP_UTF8, 0, s, -1, nullptr, 0);
-    LPWSTR p = out.GetBuffer(n);
-    MultiByteToWideChar(CP_UTF8, 0, s, -1, p, n);
-    out.ReleaseBuffer();
-    return out;
-}
-
-double CpuSeconds() {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
-struct Host {
-    HWND top = nullptr;
-    CZorbelPlayWnd* wnd = nullptr;
-    Host(int w, int h) {
-        CoInitialize(nullptr);
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.lpszClassName = u"ZpBenchPictureTop";
-        RegisterClassW(&wc);
-        top = CreateWindowExW(0, u"ZpBenchPictureTop", u"bench", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr,
-                              nullptr, nullptr);
-        wnd = new CZorbelPlayWnd;
-        wnd->Create(nullptr, u"host", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, w, h), CWnd::FromHandle(top),
-                    1);
-        zp::automation::PumpUntilIdle(500);
-    }
-    ~Host() {
-        wnd->DestroyWindow();
-        delete wnd;
-        DestroyWindow(top);
-    }
-};
 
 }  // namespace
 
@@ -73,7 +36,7 @@ int BenchDuration(int argc, char** argv, double& figure) {
 
 int BenchPhotoOpen(int argc, char** argv, double& figure) {
     if (argc < 3) return 2;
-    Host host(std::atoi(argv[1]), std::atoi(argv[2]));
+    BenchHost host(std::atoi(argv[1]), std::atoi(argv[2]));
     auto start = Clock::now();
     host.wnd->SetMediaFile(Wide(argv[0]), 2);
     const double opened = std::chrono::duration<double>(Clock::now() - start).count();
@@ -87,7 +50,7 @@ int BenchPhotoOpen(int argc, char** argv, double& figure) {
 
 int BenchPhotoRepaint(int argc, char** argv, double& figure) {
     if (argc < 3) return 2;
-    Host host(std::atoi(argv[1]), std::atoi(argv[2]));
+    BenchHost host(std::atoi(argv[1]), std::atoi(argv[2]));
     host.wnd->SetMediaFile(Wide(argv[0]), 2);
     host.wnd->FitWindow(true);
     zp::automation::PumpUntilIdle(5000);
@@ -104,7 +67,7 @@ int BenchPhotoRepaint(int argc, char** argv, double& figure) {
 int BenchGifCpu(int argc, char** argv, double& figure) {
     if (argc < 2) return 2;
     double seconds = std::atof(argv[1]);
-    Host host(800, 800);
+    BenchHost host(800, 800);
     host.wnd->SetMediaFile(Wide(argv[0]), 2);
     host.wnd->MediaPlay();
     zp::automation::PumpFor(500);

@@ -64,7 +64,15 @@ private:
     void StartTickTimer();
     void EndTickTimer();
     HRESULT AttachVideoWindow();
-    HRESULT AddSubTitleFilter(CComPtr<IPin>& pIn, CComPtr<IPin>& pOut);
+    // Pins and filters one build of the video chain works with, named as in the trace lines.
+    struct VideoChainStart {
+        CComPtr<IBaseFilter> pVideoRenderer;
+        CComPtr<IPin> pVRInPin;
+        CComPtr<IPin> pOutPin;
+        CComPtr<IPin> pInPin3;   // the subtitle filter's "In"
+        CComPtr<IPin> pOutPin3;  // and its "Out"
+    };
+    HRESULT StartVideoChain(VideoChainStart& start);
 
 public:
     CString m_strFile;

@@ -61,17 +61,10 @@ HRESULT HideDirectVobSub(IGraphBuilder* pGraph) {
 }  // namespace
 
 HRESULT CMPPlayWnd::BuildVideoChain(int bInitial) {
-    if (!m_pGraph) return E_UNEXPECTED;
-    CComPtr<IBaseFilter> pVideoRenderer;
-    CComPtr<IPin> pVRInPin, pOutPin;
-    HRESULT hr = FindRendererInput(m_pGraph, MEDIATYPE_Video, pVideoRenderer, pVRInPin, pOutPin);
+    VideoChainStart start;
+    HRESULT hr = StartVideoChain(start);
     if (FAILED(hr)) return hr;
-
-    CComPtr<IPin> pInPin3, pOutPin3;
-    if (m_bSmi) {
-        hr = AddSubTitleFilter(pInPin3, pOutPin3);
-        if (FAILED(hr)) return hr;
-    }
+    auto& [pVideoRenderer, pVRInPin, pOutPin, pInPin3, pOutPin3] = start;
 
     if (bInitial == 1) {
         if (FAILED(DisconnectBoth(m_pGraph, pOutPin, pVRInPin))) return E_FAIL;
@@ -184,16 +177,10 @@ HRESULT CMPPlayWnd::BuildVideoChain(int bInitial) {
 HRESULT CMPPlayWnd::BuildVideoChainVMR9(int bInitial) {
     if (!m_pGraph) return E_UNEXPECTED;
     m_pOverlayMixFilter = nullptr;
-    CComPtr<IBaseFilter> pVideoRenderer;
-    CComPtr<IPin> pVRInPin, pOutPin;
-    HRESULT hr = FindRendererInput(m_pGraph, MEDIATYPE_Video, pVideoRenderer, pVRInPin, pOutPin);
+    VideoChainStart start;
+    HRESULT hr = StartVideoChain(start);
     if (FAILED(hr)) return hr;
-
-    CComPtr<IPin> pInPin3, pOutPin3;
-    if (m_bSmi) {
-        hr = AddSubTitleFilter(pInPin3, pOutPin3);
-        if (FAILED(hr)) return hr;
-    }
+    auto& [pVideoRenderer, pVRInPin, pOutPin, pInPin3, pOutPin3] = start;
 
     if (FAILED(DisconnectBoth(m_pGraph, pOutPin, pVRInPin))) return E_FAIL;
 
@@ -253,16 +240,20 @@ HRESULT CMPPlayWnd::BuildVideoChainVMR9(int bInitial) {
     return AttachVideoWindow();
 }
 
-// Creates the subtitle filter straight into m_pSubTitleFilter, adds it to the graph and finds its
-// pins. A failure leaves a created filter in m_pSubTitleFilter.
-HRESULT CMPPlayWnd::AddSubTitleFilter(CComPtr<IPin>& pIn, CComPtr<IPin>& pOut) {
-    HRESULT hr = CreateFilter(CLSID_ZorbelSubTitleFilter, CLSCTX_ALL, &m_pSubTitleFilter);
+// The start both renderer families share: the video renderer, its input and the pin feeding it;
+// with a subtitle file, the subtitle filter created straight into m_pSubTitleFilter, added to the
+// graph, and its pins. A failure leaves a created filter in m_pSubTitleFilter.
+HRESULT CMPPlayWnd::StartVideoChain(VideoChainStart& start) {
+    if (!m_pGraph) return E_UNEXPECTED;
+    HRESULT hr = FindRendererInput(m_pGraph, MEDIATYPE_Video, start.pVideoRenderer, start.pVRInPin, start.pOutPin);
+    if (FAILED(hr) || !m_bSmi) return hr;
+    hr = CreateFilter(CLSID_ZorbelSubTitleFilter, CLSCTX_ALL, &m_pSubTitleFilter);
     if (FAILED(hr)) return hr;
     hr = m_pGraph->AddFilter(m_pSubTitleFilter, u"Zorbel SubTitle Filter");
     if (FAILED(hr)) return hr;
-    hr = m_pSubTitleFilter->FindPin(u"In", &pIn);
+    hr = m_pSubTitleFilter->FindPin(u"In", &start.pInPin3);
     if (FAILED(hr)) return hr;
-    return m_pSubTitleFilter->FindPin(u"Out", &pOut);
+    return m_pSubTitleFilter->FindPin(u"Out", &start.pOutPin3);
 }
 
 // Hands the renderer's window to the player window: owner, message drain, style and place.

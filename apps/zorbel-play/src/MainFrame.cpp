@@ -450,12 +450,7 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CMainFrame::OnNcLButtonDownMessage(WPARAM wParam, LPARAM lParam) {
     m_log.Write("WM_NCLBUTTONDOWN", WM_NCLBUTTONDOWN, wParam, lParam);
-    if (wParam == HTCAPTION && !m_bFullScreen) {
-        // The host sends the press point in its own client coordinates; the caption drag works in
-        // screen coordinates, so it starts from where the pointer was at the press.
-        DWORD dwPos = GetMessagePos();
-        return DefWindowProc(WM_NCLBUTTONDOWN, wParam, static_cast<LPARAM>(dwPos));
-    }
+    // The default processing moves the window with the pointer from where it is.
     return Default();
 }
 

@@ -4,21 +4,13 @@
 #include <cstring>
 
 #include "subtitle/SamiParser.h"
+#include "zp/crt.h"
 
 namespace zp::filters {
 
 namespace {
 
-std::string ToUtf8(LPCWSTR psz) {
-    std::string out;
-    if (!psz) return out;
-    int n = WideCharToMultiByte(CP_UTF8, 0, psz, -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 1) return out;
-    out.resize(static_cast<size_t>(n));
-    WideCharToMultiByte(CP_UTF8, 0, psz, -1, out.data(), n, nullptr, nullptr);
-    out.resize(static_cast<size_t>(n - 1));
-    return out;
-}
+std::string ToUtf8(LPCWSTR psz) { return psz ? zp::Utf16ToUtf8(psz) : std::string(); }
 
 LPWSTR TaskString(const std::u16string& s) {
     auto* p = static_cast<LPWSTR>(CoTaskMemAlloc((s.size() + 1) * sizeof(WCHAR)));
