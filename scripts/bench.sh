@@ -92,7 +92,9 @@ absolute "photo-repaint" "<= 0.005 s" "s" "$(median "$BIN" photo-repaint "$DATA/
 absolute "gif-500x500-20fps-cpu" "<= 0.05 of one core" "of one core" "$(RUNS=1 median "$BIN" gif-cpu "$DATA/anim.gif" 5)"
 # Offline rendering of the MIDI file to a WAV file, both sides with the same SoundFont, rate
 # (44.1 kHz, fluidsynth's default), polyphony (128), fourth-order interpolation and no reverb or
-# chorus (the emulator's synthesis has neither), each timed as a whole process.
+# chorus (the emulator's synthesis has neither), each timed as a whole process: start, SoundFont
+# load, the file's parse, its synthesis and the WAV file write. Offline, the emulator shares the
+# voices out over up to 8 synthesizers on as many cores (ZP_EMU_LANES); fluidsynth renders on one.
 if [ -s "$SOUNDFONT" ]; then
   ours_emu="$(median "$BIN" peer-time "$BIN" emu-render "$DATA/song.mid" "$DATA/ours.wav" 44100 "$SOUNDFONT")"
   compare "emulator-render-midi" "<= 1.2" "$ours_emu" \
@@ -106,9 +108,8 @@ if [ -s "$SOUNDFONT" ]; then
   ours_ring="$(median "$BIN" peer-time "$BIN" emu-render "$DATA/ringtone.mid" "$DATA/ours.wav" 44100 "$SOUNDFONT")"
   compare "emulator-render-ringtone" "<= 1.2" "$ours_ring" \
     "$(median "$BIN" peer-time fluidsynth -ni -R 0 -C 0 -r 44100 -o synth.polyphony=128 -F "$DATA/peer.wav" "$SOUNDFONT" "$DATA/ringtone.mid")"
-  ours_ring_gen="$(median "$BIN" emu-render "$DATA/ringtone.mid" "$DATA/ours.wav" 44100 "$SOUNDFONT" generate)"
-  [ -n "$ours_ring_gen" ] && \
-    awk -v o="$ours_ring_gen" 'BEGIN { printf "emulator-render-ringtone-real-time-factor: %.0f x for 40 s, SoundFont load included (target >= 100)\n", 40 / o }'
+  [ -n "$ours_ring" ] && \
+    awk -v o="$ours_ring" 'BEGIN { printf "emulator-render-ringtone-real-time-factor: %.0f x for 40 s (target >= 100)\n", 40 / o }'
 else
   echo "emulator-render-midi: no SoundFont at $SOUNDFONT"
 fi

@@ -10,6 +10,7 @@ namespace zp::emu {
 namespace {
 
 constexpr int kBlockFrames = 64;  // score events are placed to this many frames
+constexpr int kStretchFrames = 16384;  // frames the synthesizer renders at one go
 
 int Rate(const MapiInitRecord& r) { return r.nRate; }
 bool ToDevice(const MapiInitRecord& r) { return (r.nMode & MAPI_MODE_DEVICE_OUTPUT) != 0; }
@@ -100,6 +101,7 @@ std::int32_t EmuDevice::GetInfo(std::int32_t what) {
     switch (what) {
     case MAPI_INFO_VERSION: return 0x0300;
     case MAPI_INFO_SOUNDFONT_LOADS: return SoundFontSynth::LoadCount();
+    case MAPI_INFO_SYNTH_LANES: return SoundFontSynth::Instance().Lanes();
     case MAPI_INFO_DEVICE_STATE: {
         std::lock_guard lock(m_mutex);
         return static_cast<std::int32_t>(m_state);
@@ -160,10 +162,6 @@ std::int32_t EmuDevice::DeviceControl(std::int32_t command, std::int32_t index, 
 void EmuDevice::RenderLocked(std::int16_t* out, int frames, std::vector<PendingEvent>& events) {
     auto& synth = SoundFontSynth::Instance();
     const int rate = Rate(m_record);
-    m_mix.resize(kBlockFrames * 2);
-    m_pcmMix.resize(kBlockFrames * 2);
-    m_left.resize(kBlockFrames);
-    m_right.resize(kBlockFrames);
     const double master = m_master / 511.0;
     double scoreGain[2], pcmGain[2];
     for (int ch = 0; ch < 2; ++ch) {
@@ -171,36 +169,45 @@ void EmuDevice::RenderLocked(std::int16_t* out, int frames, std::vector<PendingE
         scoreGain[ch] = DbGain(m_attenuation[0][ch]) * all;
         pcmGain[ch] = DbGain(m_attenuation[1][ch]) * all;
     }
+    // A stretch at a time: the score is read block by block, the synthesizer renders the whole
+    // stretch (its lanes at once), then the stretch is mixed with the block's score level.
+    m_pcmMix.resize(kStretchFrames * 2);
+    m_left.resize(kStretchFrames);
+    m_right.resize(kStretchFrames);
+    m_blockGain.resize(kStretchFrames / kBlockFrames + 1);
     for (int done = 0; done < frames;) {
-        const int n = std::min(kBlockFrames, frames - done);
-        std::fill(m_pcmMix.begin(), m_pcmMix.end(), 0.0f);
-        bool anyScore = false;
-        double gain = 0;
-        auto render = [&](ContentPlayer& p) {
-            if (!p.IsPlaying()) return;
-            if (p.NeedsSynth()) {
-                anyScore = true;
-                gain = std::max(gain, p.ScoreGain());
-            }
-            p.Render(synth, m_pcmMix.data(), n, rate, events);
-        };
-        for (auto& [handle, player] : m_contents) render(*player);
-        if (m_phrase) render(*m_phrase);
-        if (anyScore) m_scoreGain = gain;  // tails after a stop keep the last level
-        if (synth.IsReady()) {
-            synth.Render(m_left.data(), m_right.data(), n);
-        } else {
-            std::fill(m_left.begin(), m_left.end(), 0.0f);
-            std::fill(m_right.begin(), m_right.end(), 0.0f);
+        const int stretch = std::min(kStretchFrames, frames - done);
+        std::fill_n(m_pcmMix.begin(), stretch * 2, 0.0f);
+        synth.Begin();
+        for (int at = 0, block = 0; at < stretch; ++block) {
+            const int n = std::min(kBlockFrames, stretch - at);
+            bool anyScore = false;
+            double gain = 0;
+            auto render = [&](ContentPlayer& p) {
+                if (!p.IsPlaying()) return;
+                if (p.NeedsSynth()) {
+                    anyScore = true;
+                    gain = std::max(gain, p.ScoreGain());
+                }
+                p.Render(synth, m_pcmMix.data() + 2 * at, n, rate, events);
+            };
+            for (auto& [handle, player] : m_contents) render(*player);
+            if (m_phrase) render(*m_phrase);
+            if (anyScore) m_scoreGain = gain;  // tails after a stop keep the last level
+            m_blockGain[static_cast<size_t>(block)] = m_scoreGain;
+            synth.Advance(n);
+            at += n;
         }
-        for (int i = 0; i < n; ++i) {
-            float synthFrame[2] = {m_left[i], m_right[i]};
+        synth.Finish(m_left.data(), m_right.data(), stretch);
+        for (int i = 0; i < stretch; ++i) {
+            const double level = m_blockGain[static_cast<size_t>(i / kBlockFrames)];
+            const float synthFrame[2] = {m_left[i], m_right[i]};
             for (int ch = 0; ch < 2; ++ch) {
-                double v = synthFrame[ch] * m_scoreGain * scoreGain[ch] + m_pcmMix[2 * i + ch] * pcmGain[ch];
-                out[2 * (done + i) + ch] = static_cast<std::int16_t>(std::clamp(std::lround(v * 32767.0), -32768l, 32767l));
+                double v = synthFrame[ch] * level * scoreGain[ch] + m_pcmMix[2 * i + ch] * pcmGain[ch];
+                out[2 * (done + i) + ch] = static_cast<std::int16_t>(std::clamp(std::lrint(v * 32767.0), -32768l, 32767l));
             }
         }
-        done += n;
+        done += stretch;
     }
 }
 
@@ -296,7 +303,10 @@ std::int32_t EmuDevice::StartPlayer(std::unique_lock<std::mutex>& lock, ContentP
         // The SoundFont loads the first time something has to sound; that is slow, so unlocked.
         const int rate = Rate(m_record), quality = Quality(m_record);
         lock.unlock();
-        bool ready = SoundFontSynth::Instance().Ensure(rate, quality);
+        // Offline rendering shares the voices out over the machine's cores; a sound device
+        // plays in real time on one.
+        const int lanes = ToDevice(m_record) ? 1 : SoundFontSynth::OfflineLanes();
+        bool ready = SoundFontSynth::Instance().Ensure(rate, quality, lanes);
         lock.lock();
         if (!ready) return MAPI_E_RESOURCE;
         p = (this->*find)(id);  // the content may have gone meanwhile

@@ -86,7 +86,8 @@ private:
     std::int32_t m_master = 511;
     std::int32_t m_route[2] = {};
     std::int32_t m_effect[2] = {};
-    std::vector<float> m_mix, m_pcmMix, m_left, m_right;
+    std::vector<float> m_pcmMix, m_left, m_right;
+    std::vector<double> m_blockGain;  // score level of each block of the stretch
 };
 
 }  // namespace zp::emu

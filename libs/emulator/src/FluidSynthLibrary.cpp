@@ -37,6 +37,7 @@ bool FluidSynthLibrary::Open() {
                      Take(m_handle, "fluid_synth_sfload", sfload) &&
                      Take(m_handle, "fluid_synth_set_sample_rate", set_sample_rate) &&
                      Take(m_handle, "fluid_synth_set_interp_method", set_interp_method) &&
+                     Take(m_handle, "fluid_synth_get_active_voice_count", active_voice_count) &&
                      Take(m_handle, "fluid_synth_noteon", noteon) &&
                      Take(m_handle, "fluid_synth_noteoff", noteoff) &&
                      Take(m_handle, "fluid_synth_cc", cc) &&

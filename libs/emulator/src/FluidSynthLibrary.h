@@ -29,6 +29,7 @@ public:
     int (*sfload)(fluid_synth_t* synth, const char* filename, int reset_presets) = nullptr;
     void (*set_sample_rate)(fluid_synth_t* synth, float sample_rate) = nullptr;
     int (*set_interp_method)(fluid_synth_t* synth, int chan, int interp_method) = nullptr;
+    int (*active_voice_count)(fluid_synth_t* synth) = nullptr;
     int (*noteon)(fluid_synth_t* synth, int chan, int key, int vel) = nullptr;
     int (*noteoff)(fluid_synth_t* synth, int chan, int key) = nullptr;
     int (*cc)(fluid_synth_t* synth, int chan, int ctrl, int val) = nullptr;

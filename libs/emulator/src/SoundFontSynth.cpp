@@ -5,7 +5,9 @@
 // Only for the library's constants: every call goes through FluidSynthLibrary.
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -52,11 +54,29 @@ std::string SoundFontSynth::FindSoundFont() const {
     return {};
 }
 
-bool SoundFontSynth::Ensure(int sampleRate, int interpolationQuality) {
+int SoundFontSynth::OfflineLanes() {
+    unsigned cores = std::thread::hardware_concurrency();
+    if (const char* env = std::getenv("ZP_EMU_LANES")) cores = static_cast<unsigned>(std::atoi(env));
+    return static_cast<int>(std::clamp<unsigned>(cores, 1, kMaxLanes));
+}
+
+// Loads the SoundFont at `path` into `synth`; deletes the synthesizer and gives null when that fails.
+fluid_synth_t* SoundFontSynth::Loaded(fluid_synth_t* synth, const std::string& path) const {
+    if (synth && m_fluid->sfload(synth, path.c_str(), 1) == FLUID_FAILED) {
+        m_fluid->delete_synth(synth);
+        return nullptr;
+    }
+    return synth;
+}
+
+bool SoundFontSynth::Ensure(int sampleRate, int interpolationQuality, int lanes) {
     std::lock_guard lock(m_loadMutex);
-    if (!m_synth) {
-        std::string path = FindSoundFont();
-        if (path.empty()) return false;
+    lanes = std::clamp(lanes, 1, kMaxLanes);
+    if (m_created == 0) {
+        m_loadedPath = FindSoundFont();
+        if (m_loadedPath.empty()) return false;
+    }
+    if (!m_settings) {
         const FluidSynthLibrary* fluid = FluidSynthLibrary::Get();
         if (!fluid) return false;
         fluid->set_log_function(FLUID_WARN, nullptr, nullptr);
@@ -64,63 +84,251 @@ bool SoundFontSynth::Ensure(int sampleRate, int interpolationQuality) {
         fluid->set_log_function(FLUID_DBG, nullptr, nullptr);
         m_settings = fluid->new_settings();
         if (!m_settings) return false;
-        fluid->settings_setnum(m_settings, "synth.sample-rate", sampleRate);
         fluid->settings_setnum(m_settings, "synth.gain", 0.5);
         fluid->settings_setint(m_settings, "synth.polyphony", 128);
-        // A ringtone chip has no room effects; without them a stop is silent at once.
+        // Only the samples of the programs in use are read, when a channel selects them: a
+        // ringtone uses a few of the SoundFont's instruments.
+        fluid->settings_setint(m_settings, "synth.dynamic-sample-loading", 1);
+        // A ringtone chip has no room effects; without them a stop is silent at once, and the
+        // lanes' outputs add up to one synthesizer's.
         fluid->settings_setint(m_settings, "synth.reverb.active", 0);
         fluid->settings_setint(m_settings, "synth.chorus.active", 0);
-        fluid_synth_t* synth = fluid->new_synth(m_settings);
-        if (!synth) {
-            fluid->delete_settings(m_settings);
-            m_settings = nullptr;
-            return false;
-        }
-        if (fluid->sfload(synth, path.c_str(), 1) == FLUID_FAILED) {
-            fluid->delete_synth(synth);
-            fluid->delete_settings(m_settings);
-            m_settings = nullptr;
-            return false;
-        }
-        ++g_loadCount;
         m_fluid = fluid;
-        m_synth = synth;
-        m_rate = sampleRate;
-    } else if (m_rate != sampleRate) {
-        m_fluid->set_sample_rate(m_synth.load(), static_cast<float>(sampleRate));
+    }
+    if (m_created < lanes) {
+        m_fluid->settings_setnum(m_settings, "synth.sample-rate", sampleRate);
+        // The synthesizers are made one after the other (FluidSynth's set-up shares state between
+        // them), then each missing lane loads its own copy of the SoundFont, all at the same time.
+        std::array<fluid_synth_t*, kMaxLanes> made{};
+        for (int i = m_created; i < lanes; ++i) made[i] = m_fluid->new_synth(m_settings);
+        std::vector<std::thread> loaders;
+        for (int i = m_created + 1; i < lanes; ++i) loaders.emplace_back([this, i, &made] { made[i] = Loaded(made[i], m_loadedPath); });
+        made[m_created] = Loaded(made[m_created], m_loadedPath);
+        for (auto& t : loaders) t.join();
+        if (made[m_created]) ++g_loadCount;  // the lanes load together: one load of the device's
+        for (int i = m_created; i < lanes && made[i]; ++i) {
+            m_lanes[i].synth.store(made[i]);
+            if (i > 0) m_workers.emplace_back([this, i] { WorkerLoop(i); });
+            m_created = i + 1;
+        }
+        // A lane after one that failed is not used: the lanes in use are always the first ones.
+        for (int i = m_created; i < lanes; ++i)
+            if (made[i]) m_fluid->delete_synth(made[i]);
+        if (m_created == 0) return false;
+        if (m_rate == 0) m_rate = sampleRate;
+    }
+    if (m_rate != sampleRate) {
+        for (int i = 0; i < m_created; ++i) m_fluid->set_sample_rate(m_lanes[i].synth.load(), static_cast<float>(sampleRate));
         m_rate = sampleRate;
     }
-    m_fluid->set_interp_method(m_synth.load(), -1, Interpolation(interpolationQuality));
+    const int use = std::min(lanes, m_created);
+    for (int i = 0; i < m_created; ++i) {
+        fluid_synth_t* synth = m_lanes[i].synth.load();
+        m_fluid->set_interp_method(synth, -1, Interpolation(interpolationQuality));
+        // A lane leaving use falls silent and forgets its channels' state.
+        if (i >= use && i < m_active.load()) {
+            m_fluid->all_sounds_off(synth, -1);
+            m_fluid->system_reset(synth);
+        }
+    }
+    m_active.store(use);
     return true;
 }
 
-void SoundFontSynth::Send(unsigned char status, unsigned char data1, unsigned char data2) {
-    fluid_synth_t* synth = m_synth.load();
-    if (!synth) return;
+int SoundFontSynth::RouteNote(int channel) {
+    const int lanes = m_active.load();
+    if (lanes <= 1) return 0;
+    const auto ch = static_cast<size_t>(channel);
+    if (m_pinned[ch] && m_channelLane[ch] >= 0 && m_channelLane[ch] < lanes) return m_channelLane[ch];
+    // The first lane with room, so that a light score stays on one synthesizer; else the least
+    // loaded one.
+    int best = 0, bestLoad = INT_MAX;
+    for (int i = 0; i < lanes; ++i) {
+        const int load = m_laneLoad[static_cast<size_t>(i)];
+        if (load < kVoicesPerLane) {
+            best = i;
+            break;
+        }
+        if (load < bestLoad) {
+            best = i;
+            bestLoad = load;
+        }
+    }
+    if (m_pinned[ch]) m_channelLane[ch] = static_cast<std::int8_t>(best);
+    m_laneLoad[static_cast<size_t>(best)] += 2;  // a note starts a voice or two; the next render tells
+    return best;
+}
+
+void SoundFontSynth::Apply(fluid_synth_t* synth, const Message& m) const {
     const FluidSynthLibrary& f = *m_fluid;
-    int ch = status & 0x0F;
-    switch (status & 0xF0) {
-    case 0x80: f.noteoff(synth, ch, data1); break;
-    case 0x90: f.noteon(synth, ch, data1, data2); break;
-    case 0xA0: f.key_pressure(synth, ch, data1, data2); break;
-    case 0xB0: f.cc(synth, ch, data1, data2); break;
-    case 0xC0: f.program_change(synth, ch, data1); break;
-    case 0xD0: f.channel_pressure(synth, ch, data1); break;
-    case 0xE0: f.pitch_bend(synth, ch, data1 | (data2 << 7)); break;
+    switch (m.kind) {
+    case Kind::Reset: f.system_reset(synth); return;
+    case Kind::SoundOff: f.all_sounds_off(synth, -1); return;
+    case Kind::Midi: break;
+    }
+    const int ch = m.status & 0x0F;
+    switch (m.status & 0xF0) {
+    case 0x80: f.noteoff(synth, ch, m.data1); break;
+    case 0x90: f.noteon(synth, ch, m.data1, m.data2); break;
+    case 0xA0: f.key_pressure(synth, ch, m.data1, m.data2); break;
+    case 0xB0: f.cc(synth, ch, m.data1, m.data2); break;
+    case 0xC0: f.program_change(synth, ch, m.data1); break;
+    case 0xD0: f.channel_pressure(synth, ch, m.data1); break;
+    case 0xE0: f.pitch_bend(synth, ch, m.data1 | (m.data2 << 7)); break;
     default: break;
     }
 }
 
+void SoundFontSynth::Post(int lane, const Message& m) {
+    Lane& l = m_lanes[static_cast<size_t>(lane)];
+    fluid_synth_t* synth = l.synth.load();
+    if (!synth) return;
+    if (m_batching) l.queue.push_back(m);
+    else Apply(synth, m);
+}
+
+void SoundFontSynth::Send(unsigned char status, unsigned char data1, unsigned char data2) {
+    const int lanes = m_active.load();
+    if (lanes <= 0) return;
+    const Message m{m_cursor, Kind::Midi, status, data1, data2};
+    const int ch = status & 0x0F;
+    const int kind = status & 0xF0;
+    const std::uint8_t key = data1 & 0x7F;
+    auto& noteLane = m_noteLane[static_cast<size_t>(ch)][key];
+    switch (kind) {
+    case 0x90:
+        if (data2 != 0) {
+            noteLane = static_cast<std::uint8_t>(RouteNote(ch));
+            Post(noteLane, m);
+            return;
+        }
+        [[fallthrough]];  // a note-on of velocity 0 releases the key
+    case 0x80:
+    case 0xA0:
+        // The lane that started the key, even if the lanes in use changed since.
+        Post(noteLane, m);
+        return;
+    case 0xB0:
+        // Bank select to a drum bank, portamento, its control, legato and mono mode make a
+        // channel's notes depend on each other: from then on they stay on one lane.
+        if ((data1 == 0 && data2 >= 120) || (data1 == 65 && data2 >= 64) || data1 == 84 || (data1 == 68 && data2 >= 64) ||
+            data1 == 126)
+            m_pinned[static_cast<size_t>(ch)] = true;
+        break;
+    default: break;
+    }
+    for (int i = 0; i < lanes; ++i) Post(i, m);
+}
+
 void SoundFontSynth::SystemReset() {
-    if (fluid_synth_t* synth = m_synth.load()) m_fluid->system_reset(synth);
+    m_pinned.fill(false);
+    m_pinned[9] = true;  // the drum channel
+    m_channelLane.fill(-1);
+    const int lanes = m_active.load();
+    for (int i = 0; i < lanes; ++i) Post(i, Message{m_cursor, Kind::Reset, 0, 0, 0});
 }
 
 void SoundFontSynth::AllSoundOff() {
-    if (fluid_synth_t* synth = m_synth.load()) m_fluid->all_sounds_off(synth, -1);
+    const int lanes = m_active.load();
+    for (int i = 0; i < lanes; ++i) Post(i, Message{m_cursor, Kind::SoundOff, 0, 0, 0});
 }
 
-void SoundFontSynth::Render(float* left, float* right, int frames) {
-    if (fluid_synth_t* synth = m_synth.load()) m_fluid->write_float(synth, frames, left, 0, 1, right, 0, 1);
+void SoundFontSynth::Begin() {
+    m_batching = true;
+    m_cursor = 0;
+}
+
+// Renders one lane's stretch, each queued message at its frame.
+void SoundFontSynth::RenderLane(Lane& lane, int frames) {
+    fluid_synth_t* synth = lane.synth.load();
+    lane.left.resize(static_cast<size_t>(frames));
+    lane.right.resize(static_cast<size_t>(frames));
+    // A synthesizer without voices gives silence: such stretches are not rendered.
+    auto render = [&](int from, int to) {
+        if (to <= from) return;
+        if (m_fluid->active_voice_count(synth) > 0) {
+            m_fluid->write_float(synth, to - from, lane.left.data(), from, 1, lane.right.data(), from, 1);
+        } else {
+            std::fill(lane.left.begin() + from, lane.left.begin() + to, 0.0f);
+            std::fill(lane.right.begin() + from, lane.right.begin() + to, 0.0f);
+        }
+    };
+    int at = 0;
+    for (const Message& m : lane.queue) {
+        const int until = std::min(m.frame, frames);
+        render(at, until);
+        at = std::max(at, until);
+        Apply(synth, m);
+    }
+    render(at, frames);
+    lane.queue.clear();
+    m_laneLoad[static_cast<size_t>(&lane - m_lanes.data())] = m_fluid->active_voice_count(synth);
+}
+
+// Waits a short while by spinning before sleeping: the next stretch usually follows within
+// microseconds during offline rendering, and a sleeping thread takes far longer to wake.
+template <class Ready>
+static bool SpinFor(Ready ready) {
+    for (int i = 0; i < 20000; ++i) {
+        if (ready()) return true;
+        if ((i & 63) == 63) std::this_thread::yield();
+    }
+    return ready();
+}
+
+void SoundFontSynth::WorkerLoop(int lane) {
+    std::uint64_t seen = 0;
+    for (;;) {
+        if (!SpinFor([&] { return m_job.load(std::memory_order_acquire) != seen; })) {
+            std::unique_lock lock(m_poolMutex);
+            ++m_sleepers;
+            m_poolWake.wait(lock, [&] { return m_job.load(std::memory_order_acquire) != seen; });
+            --m_sleepers;
+        }
+        seen = m_job.load(std::memory_order_acquire);
+        if (lane >= m_jobLanes.load(std::memory_order_relaxed)) continue;  // not in use for this stretch
+        RenderLane(m_lanes[static_cast<size_t>(lane)], m_jobFrames.load(std::memory_order_relaxed));
+        if (m_jobPending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            std::lock_guard lock(m_poolMutex);
+            m_poolDone.notify_one();
+        }
+    }
+}
+
+void SoundFontSynth::Finish(float* left, float* right, int frames) {
+    m_batching = false;
+    m_cursor = 0;
+    const int lanes = m_active.load();
+    if (lanes <= 0 || frames <= 0) {
+        for (auto& l : m_lanes) l.queue.clear();
+        std::fill(left, left + std::max(frames, 0), 0.0f);
+        std::fill(right, right + std::max(frames, 0), 0.0f);
+        return;
+    }
+    if (lanes > 1) {
+        m_jobFrames.store(frames, std::memory_order_relaxed);
+        m_jobLanes.store(lanes, std::memory_order_relaxed);
+        m_jobPending.store(lanes - 1, std::memory_order_relaxed);
+        std::lock_guard lock(m_poolMutex);  // a worker going to sleep sees the new stretch or is woken
+        m_job.fetch_add(1, std::memory_order_release);
+        if (m_sleepers > 0) m_poolWake.notify_all();
+    }
+    RenderLane(m_lanes[0], frames);
+    std::copy_n(m_lanes[0].left.data(), frames, left);
+    std::copy_n(m_lanes[0].right.data(), frames, right);
+    if (lanes == 1) return;
+    if (!SpinFor([&] { return m_jobPending.load(std::memory_order_acquire) == 0; })) {
+        std::unique_lock lock(m_poolMutex);
+        m_poolDone.wait(lock, [&] { return m_jobPending.load(std::memory_order_acquire) == 0; });
+    }
+    for (int i = 1; i < lanes; ++i) {
+        const float* l = m_lanes[static_cast<size_t>(i)].left.data();
+        const float* r = m_lanes[static_cast<size_t>(i)].right.data();
+        for (int f = 0; f < frames; ++f) {
+            left[f] += l[f];
+            right[f] += r[f];
+        }
+    }
 }
 
 }  // namespace zp::emu

@@ -1,10 +1,23 @@
 // The process-wide General MIDI synthesizer: FluidSynth with a SoundFont loaded once, on the
 // first time something has to sound. The FluidSynth library itself is opened at that moment too.
+//
+// For offline rendering the voices are shared out over several FluidSynth instances ("lanes"),
+// each with its own copy of the SoundFont and its own thread, and their outputs are summed: a
+// FluidSynth instance renders its voices on one core, and with the room effects off the sum of
+// the lanes is the output one instance would give. Channel messages go to every lane; a note goes
+// to the first lane with room for it (so a light score plays on one), and its release and key
+// pressure follow it there. Channels whose notes depend on each other (drums with their exclusive
+// classes, mono, legato, portamento) keep all their notes on one lane.
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 struct _fluid_synth_t;
 struct _fluid_hashtable_t;
@@ -15,33 +28,85 @@ class FluidSynthLibrary;
 
 class SoundFontSynth {
 public:
+    static constexpr int kMaxLanes = 8;
+    static constexpr int kVoicesPerLane = 24;  // voices a lane takes before notes go to the next
+
     static SoundFontSynth& Instance();
 
     // Creates the synthesizer and loads the SoundFont the first time; later calls only adjust
-    // the rate and interpolation. Returns false when FluidSynth cannot be opened or no SoundFont loaded.
-    bool Ensure(int sampleRate, int interpolationQuality);
-    bool IsReady() const { return m_synth.load() != nullptr; }
+    // the rate and interpolation. `lanes` asks for that many instances (1 for a sound device);
+    // missing ones are created and loaded in parallel. Returns false when FluidSynth cannot be
+    // opened or no SoundFont loaded; a lane that cannot be loaded leaves fewer lanes in use.
+    bool Ensure(int sampleRate, int interpolationQuality, int lanes = 1);
+    bool IsReady() const { return m_active.load() > 0; }
+    int Lanes() const { return m_active.load(); }
+    // Lanes worth using for offline rendering on this machine.
+    static int OfflineLanes();
 
     void SetPreferredPath(const std::string& path);
-    static int LoadCount();  // SoundFont loads in this process
+    static int LoadCount();  // times this process loaded the SoundFont (its lanes load together)
 
-    // MIDI channel messages and resets; no effect before Ensure succeeded.
+    // MIDI channel messages and resets; no effect before Ensure succeeded. Between Begin and
+    // Finish they are queued and take effect at the frame reached then; otherwise at once.
     void Send(unsigned char status, unsigned char data1, unsigned char data2);
     void SystemReset();
     void AllSoundOff();
-    // Renders stereo float frames, added to nothing: writes `frames` values to each buffer.
-    void Render(float* left, float* right, int frames);
+
+    // One stretch of output: Begin, then messages and Advance calls as the score is read, then
+    // Finish, which renders the `frames` frames (the sum of the Advance calls) into the buffers.
+    void Begin();
+    void Advance(int frames) { m_cursor += frames; }
+    void Finish(float* left, float* right, int frames);
 
 private:
+    enum class Kind : std::uint8_t { Midi, Reset, SoundOff };
+    struct Message {
+        int frame;
+        Kind kind;
+        std::uint8_t status, data1, data2;
+    };
+    struct Lane {
+        std::atomic<_fluid_synth_t*> synth{nullptr};
+        std::vector<Message> queue;
+        std::vector<float> left, right;
+    };
+
     SoundFontSynth() = default;
     std::string FindSoundFont() const;
+    _fluid_synth_t* Loaded(_fluid_synth_t* synth, const std::string& path) const;
+    void Post(int lane, const Message& m);
+    void Apply(_fluid_synth_t* synth, const Message& m) const;
+    void RenderLane(Lane& lane, int frames);
+    void WorkerLoop(int lane);
+    int RouteNote(int channel);
 
     std::mutex m_loadMutex;
     std::string m_preferredPath;
-    const FluidSynthLibrary* m_fluid = nullptr;  // set before m_synth, never changes after
+    std::string m_loadedPath;
+    const FluidSynthLibrary* m_fluid = nullptr;  // set before the first lane, never changes after
     _fluid_hashtable_t* m_settings = nullptr;
-    std::atomic<_fluid_synth_t*> m_synth{nullptr};  // set once, read by the rendering threads
+    std::array<Lane, kMaxLanes> m_lanes;
+    std::atomic<int> m_active{0};  // lanes in use: they are the first ones, each with a synth
+    int m_created = 0;             // lanes with a synth
     int m_rate = 0;
+
+    // Routing, under the device's lock like every message.
+    bool m_batching = false;
+    int m_cursor = 0;
+    std::array<std::array<std::uint8_t, 128>, 16> m_noteLane{};
+    std::array<std::int8_t, 16> m_channelLane{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    std::array<int, kMaxLanes> m_laneLoad{};  // voices of each lane: at its last render, and notes sent since
+    std::array<bool, 16> m_pinned{false, false, false, false, false, false, false, false, false, true};  // drums on 10
+
+    // The lanes after the first render on threads of their own, one stretch at a time.
+    std::vector<std::thread> m_workers;
+    std::mutex m_poolMutex;
+    std::condition_variable m_poolWake, m_poolDone;
+    std::atomic<std::uint64_t> m_job{0};  // stretch number
+    std::atomic<int> m_jobFrames{0};
+    std::atomic<int> m_jobLanes{0};
+    std::atomic<int> m_jobPending{0};   // lanes of the stretch still rendering
+    int m_sleepers = 0;                 // workers asleep, under m_poolMutex
 };
 
 }  // namespace zp::emu

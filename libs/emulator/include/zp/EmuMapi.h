@@ -103,6 +103,7 @@ enum : std::int32_t {
     MAPI_INFO_VERSION = 0,          // 0x0300
     MAPI_INFO_SOUNDFONT_LOADS = 1,  // how many times this process loaded the SoundFont (0 or 1)
     MAPI_INFO_DEVICE_STATE = 2,     // 0 off, 1 emulator initialised, 2 device initialised
+    MAPI_INFO_SYNTH_LANES = 3,      // synthesizers sharing the voices: 1 for a sound device, more offline
 };
 
 #define ZP_MAPI __attribute__((visibility("default")))
