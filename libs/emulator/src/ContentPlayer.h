@@ -35,6 +35,8 @@ public:
     void Start();
     void Stop(SoundFontSynth& synth);  // keeps the position
     std::int32_t Seek(std::int32_t ms);
+    // Programs and controllers are sent again before the next rendered block.
+    void RequestChase() { m_needChase = true; }
     std::int32_t PositionMs() const;
 
     std::int32_t SetKey(std::int32_t key);

@@ -18,6 +18,24 @@ int Quality(const MapiInitRecord& r) { return r.nMode & 0x03; }
 
 double DbGain(std::uint8_t db) { return std::pow(10.0, -db / 20.0); }
 
+// Synthesizers worth using to render a score offline: a note sounds on about two voices, and its
+// release lasts about a second, so the most notes started within one second tell the voices.
+int LanesFor(const Content& content) {
+    const auto& score = content.score;
+    std::size_t first = 0, peak = 0, notes = 0;
+    std::vector<double> starts;
+    for (const auto& e : score)
+        if ((e.status & 0xF0) == 0x90 && e.data2 > 0) starts.push_back(e.timeUs);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        while (starts[i] - starts[first] >= 1e6) ++first;
+        notes = i - first + 1;
+        peak = std::max(peak, notes);
+    }
+    const int voices = static_cast<int>(std::min<std::size_t>(peak, 100000)) * 2;
+    const int lanes = (voices + SoundFontSynth::kVoicesPerLane - 1) / SoundFontSynth::kVoicesPerLane;
+    return std::clamp(lanes, 1, SoundFontSynth::OfflineLanes());
+}
+
 }  // namespace
 
 EmuDevice& EmuDevice::Instance() {
@@ -300,17 +318,27 @@ std::int32_t EmuDevice::StartPlayer(std::unique_lock<std::mutex>& lock, ContentP
     auto* p = (this->*find)(id);
     if (!p) return MAPI_E_HANDLE;
     if (p->NeedsSynth()) {
+        auto& synth = SoundFontSynth::Instance();
+        // A sound device plays in real time on one synthesizer. Offline rendering shares a dense
+        // score's voices out over several, on as many cores; their number changes only while
+        // nothing else sounds.
+        int lanes = 1;
+        if (!ToDevice(m_record)) {
+            bool others = m_phrase && m_phrase.get() != p && m_phrase->IsPlaying() && m_phrase->NeedsSynth();
+            for (auto& [handle, player] : m_contents)
+                others = others || (player.get() != p && player->IsPlaying() && player->NeedsSynth());
+            lanes = others ? std::max(1, synth.Lanes()) : LanesFor(p->GetContent());
+        }
+        const int before = synth.Lanes();
         // The SoundFont loads the first time something has to sound; that is slow, so unlocked.
         const int rate = Rate(m_record), quality = Quality(m_record);
         lock.unlock();
-        // Offline rendering shares the voices out over the machine's cores; a sound device
-        // plays in real time on one.
-        const int lanes = ToDevice(m_record) ? 1 : SoundFontSynth::OfflineLanes();
-        bool ready = SoundFontSynth::Instance().Ensure(rate, quality, lanes);
+        bool ready = synth.Ensure(rate, quality, lanes);
         lock.lock();
         if (!ready) return MAPI_E_RESOURCE;
         p = (this->*find)(id);  // the content may have gone meanwhile
         if (!p) return MAPI_E_HANDLE;
+        if (synth.Lanes() != before) p->RequestChase();  // new lanes learn the channels' state
     }
     if (m_state != State::Device) return MAPI_E_STATE;
     p->Start();

@@ -6,8 +6,8 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
-#include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -140,20 +140,10 @@ int SoundFontSynth::RouteNote(int channel) {
     if (lanes <= 1) return 0;
     const auto ch = static_cast<size_t>(channel);
     if (m_pinned[ch] && m_channelLane[ch] >= 0 && m_channelLane[ch] < lanes) return m_channelLane[ch];
-    // The first lane with room, so that a light score stays on one synthesizer; else the least
-    // loaded one.
-    int best = 0, bestLoad = INT_MAX;
-    for (int i = 0; i < lanes; ++i) {
-        const int load = m_laneLoad[static_cast<size_t>(i)];
-        if (load < kVoicesPerLane) {
-            best = i;
-            break;
-        }
-        if (load < bestLoad) {
-            best = i;
-            bestLoad = load;
-        }
-    }
+    // The least loaded lane, the first of equals.
+    int best = 0;
+    for (int i = 1; i < lanes; ++i)
+        if (m_laneLoad[static_cast<size_t>(i)] < m_laneLoad[static_cast<size_t>(best)]) best = i;
     if (m_pinned[ch]) m_channelLane[ch] = static_cast<std::int8_t>(best);
     m_laneLoad[static_cast<size_t>(best)] += 2;  // a note starts a voice or two; the next render tells
     return best;
@@ -269,11 +259,14 @@ void SoundFontSynth::RenderLane(Lane& lane, int frames) {
 // microseconds during offline rendering, and a sleeping thread takes far longer to wake.
 template <class Ready>
 static bool SpinFor(Ready ready) {
-    for (int i = 0; i < 20000; ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+    for (int i = 1;; ++i) {
         if (ready()) return true;
-        if ((i & 63) == 63) std::this_thread::yield();
+        if (i % 64 == 0) {
+            if (std::chrono::steady_clock::now() >= until) return ready();
+            std::this_thread::yield();
+        }
     }
-    return ready();
 }
 
 void SoundFontSynth::WorkerLoop(int lane) {

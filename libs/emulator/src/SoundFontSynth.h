@@ -29,7 +29,7 @@ class FluidSynthLibrary;
 class SoundFontSynth {
 public:
     static constexpr int kMaxLanes = 8;
-    static constexpr int kVoicesPerLane = 24;  // voices a lane takes before notes go to the next
+    static constexpr int kVoicesPerLane = 16;  // voices a lane takes before notes go to the next
 
     static SoundFontSynth& Instance();
 
