@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -27,6 +28,14 @@ constexpr LONGLONG kSeekSlack = 50;
 
 const GUID* const kVideoSubtypes[] = {&MEDIASUBTYPE_YV12, &MEDIASUBTYPE_I420, &MEDIASUBTYPE_RGB32};
 
+// A decoder context for the stream, not yet opened.
+AVCodecContext* NewDecoder(const AVCodec* codec, const AVStream* st) {
+    AVCodecContext* dec = avcodec_alloc_context3(codec);
+    if (dec && avcodec_parameters_to_context(dec, st->codecpar) < 0) avcodec_free_context(&dec);
+    if (dec) dec->pkt_timebase = st->time_base;
+    return dec;
+}
+
 }  // namespace
 
 int OpenLocalFile(AVFormatContext** ctx, const std::string& utf8Path) {
@@ -49,6 +58,12 @@ FileSourcePin::~FileSourcePin() {
 }
 
 void FileSourcePin::Close() {
+    if (m_opener.joinable()) m_opener.join();
+    m_active = m_shadow = nullptr;
+    m_spareHeld = false;
+    m_chooseStart = false;
+    av_frame_free(&m_spare);
+    avcodec_free_context(&m_quick);
     sws_freeContext(m_sws);
     m_sws = nullptr;
     swr_free(&m_swr);
@@ -64,9 +79,16 @@ HRESULT FileSourcePin::Open(const std::string& utf8Path, int index, AVFormatCont
         m_fmt = analysed;
     } else {
         if (OpenLocalFile(&m_fmt, utf8Path) < 0) return VFW_E_INVALID_FILE_FORMAT;
+        // Only this pin's stream is analysed: the others were analysed by the probe already, and
+        // analysing a video stream means decoding pictures of it.
+        if (index >= 0 && index < int(m_fmt->nb_streams))
+            for (unsigned i = 0; i < m_fmt->nb_streams; ++i)
+                if (int(i) != index) m_fmt->streams[i]->discard = AVDISCARD_ALL;
         if (avformat_find_stream_info(m_fmt, nullptr) < 0) return VFW_E_INVALID_FILE_FORMAT;
     }
     if (index < 0 || index >= int(m_fmt->nb_streams)) return VFW_E_INVALID_FILE_FORMAT;
+    if (m_fmt->streams[index]->codecpar->codec_type != (m_video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO))
+        return VFW_E_INVALID_FILE_FORMAT;
     m_stream = index;
     // Only this pin's stream is read; the demuxer skips the others.
     for (unsigned i = 0; i < m_fmt->nb_streams; ++i)
@@ -74,17 +96,28 @@ HRESULT FileSourcePin::Open(const std::string& utf8Path, int index, AVFormatCont
     AVStream* st = m_fmt->streams[index];
     const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
     if (!codec) return VFW_E_UNSUPPORTED_STREAM;
-    m_dec = avcodec_alloc_context3(codec);
-    if (!m_dec || avcodec_parameters_to_context(m_dec, st->codecpar) < 0) return E_OUTOFMEMORY;
-    m_dec->pkt_timebase = st->time_base;
+    m_dec = NewDecoder(codec, st);
+    if (!m_dec) return E_OUTOFMEMORY;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     if (m_video) {
-        m_dec->thread_count = int(std::max(1u, std::thread::hardware_concurrency()));
+        m_dec->thread_count = int(cores);
         m_dec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     }
-    if (avcodec_open2(m_dec, codec, nullptr) < 0) return VFW_E_UNSUPPORTED_STREAM;
     m_packet = av_packet_alloc();
     m_frame = av_frame_alloc();
     if (!m_packet || !m_frame) return E_OUTOFMEMORY;
+    if (m_video && cores > 1 && (codec->capabilities & AV_CODEC_CAP_FRAME_THREADS)) {
+        m_quick = NewDecoder(codec, st);
+        m_spare = av_frame_alloc();
+        if (!m_quick || !m_spare) return E_OUTOFMEMORY;
+        m_quick->thread_count = 1;
+        if (avcodec_open2(m_quick, codec, nullptr) < 0) return VFW_E_UNSUPPORTED_STREAM;
+        // Starting the decoder's threads takes a while: it happens while the graph is built.
+        m_opener = std::thread([this, codec] { m_openResult = avcodec_open2(m_dec, codec, nullptr); });
+    } else if (avcodec_open2(m_dec, codec, nullptr) < 0) {
+        return VFW_E_UNSUPPORTED_STREAM;
+    }
+    m_active = m_dec;
 
     if (m_video) {
         m_width = st->codecpar->width;
@@ -184,7 +217,14 @@ void FileSourcePin::SeekDemuxer(LONGLONG backoff) {
                      av_rescale_q(startOffset, AVRational{1, AV_TIME_BASE}, st->time_base);
     if (av_seek_frame(m_fmt, m_stream, target, AVSEEK_FLAG_BACKWARD) < 0)
         av_seek_frame(m_fmt, -1, m_fmt->start_time != AV_NOPTS_VALUE ? m_fmt->start_time : 0, AVSEEK_FLAG_BACKWARD);
-    avcodec_flush_buffers(m_dec);
+    if (!m_opener.joinable()) avcodec_flush_buffers(m_dec);  // one still opening has decoded nothing
+    if (m_quick) avcodec_flush_buffers(m_quick);
+    m_active = m_dec;
+    m_shadow = nullptr;
+    if (m_spare) av_frame_unref(m_spare);
+    m_spareHeld = false;
+    m_skipOld = false;
+    m_chooseStart = m_quick != nullptr;
     if (m_swr) swr_init(m_swr);
     m_drained = false;
     m_discardBefore = true;
@@ -217,12 +257,104 @@ HRESULT FileSourcePin::Inactive() {
     return hr;
 }
 
+void FileSourcePin::JoinMainDecoder() {
+    if (!m_opener.joinable()) return;
+    m_opener.join();
+    if (m_openResult >= 0) return;
+    // Without its frame threads the decoder is the single-threaded one alone.
+    bool wasActive = m_active == m_dec;
+    avcodec_free_context(&m_dec);
+    m_dec = std::exchange(m_quick, nullptr);
+    if (wasActive) m_active = m_dec;
+    m_shadow = nullptr;
+    m_chooseStart = false;
+}
+
+void FileSourcePin::ChooseStartDecoder(const AVPacket* first) {
+    m_chooseStart = false;
+    // The quick decoder starts when the first picture to show is the key frame itself: from the
+    // beginning of the stream, and after a seek to a key frame. Further on, the frame threads
+    // reach the picture to show sooner than one thread decoding its way there.
+    if (!m_quick || (m_start > 0 && !HoldsStart(first))) return;
+    m_active = m_quick;
+    m_shadow = m_dec;
+    m_quickServed = false;
+    m_quickFrames = m_shadowFrames = 0;
+    m_quickLastPts = AV_NOPTS_VALUE;
+}
+
+void FileSourcePin::FeedShadow(const AVPacket* packet) {
+    // Its pictures are taken off as they come, so that it always accepts the next packet.
+    if (avcodec_send_packet(m_shadow, packet) < 0) return;
+    while (avcodec_receive_frame(m_shadow, m_spare) == 0) {
+        if (FollowsQuick(m_spare)) {
+            EndQuickStart();
+            m_skipOld = false;
+            m_spareHeld = true;
+            return;
+        }
+        av_frame_unref(m_spare);
+    }
+}
+
+bool FileSourcePin::HoldsStart(const AVPacket* packet) {
+    if (packet->pts == AV_NOPTS_VALUE) return false;
+    AVStream* st = m_fmt->streams[m_stream];
+    LONGLONG t = av_rescale_q(packet->pts, st->time_base, kTimeBase100ns);
+    if (m_fmt->start_time != AV_NOPTS_VALUE) t -= av_rescale(m_fmt->start_time, kUnits, AV_TIME_BASE);
+    LONGLONG dur = packet->duration > 0 ? av_rescale_q(packet->duration, st->time_base, kTimeBase100ns) : m_frameTime;
+    // The picture whose span covers the start is the first FillVideo shows; every picture
+    // before it in display order is dropped, so none of them has to come out first.
+    return t <= m_start + kSeekSlack && t + dur > m_start + kSeekSlack;
+}
+
+bool FileSourcePin::FollowsQuick(const AVFrame* frame) {
+    // Both decoders put out the same pictures in the same order, the frame-threaded one later:
+    // the first of its pictures after the quick decoder's last one is that one's successor.
+    ++m_shadowFrames;
+    int64_t ts = frame->best_effort_timestamp;
+    return ts != AV_NOPTS_VALUE && m_quickLastPts != AV_NOPTS_VALUE ? ts > m_quickLastPts
+                                                                   : m_shadowFrames > m_quickFrames;
+}
+
+void FileSourcePin::EndQuickStart() {
+    avcodec_flush_buffers(m_quick);
+    m_active = m_dec;
+    m_shadow = nullptr;
+    m_skipOld = true;
+}
+
 HRESULT FileSourcePin::DecodeNext() {
+    JoinMainDecoder();
+    // Once the first picture to show is out, the frame-threaded decoder goes on: it is a few
+    // packets behind and catches up within about one picture's decoding time.
+    if (m_shadow && m_quickServed) EndQuickStart();
     int errors = 0;
     while (!StopRequested()) {
-        int ret = avcodec_receive_frame(m_dec, m_frame);
-        if (ret == 0) return S_OK;
-        if (ret == AVERROR_EOF) return S_FALSE;
+        if (m_spareHeld) {
+            m_spareHeld = false;
+            av_frame_move_ref(m_frame, m_spare);
+            return S_OK;
+        }
+        int ret = avcodec_receive_frame(m_active, m_frame);
+        if (ret == 0) {
+            if (m_shadow) {
+                ++m_quickFrames;
+                m_quickLastPts = m_frame->best_effort_timestamp;
+            } else if (m_skipOld) {
+                if (!FollowsQuick(m_frame)) {
+                    av_frame_unref(m_frame);
+                    continue;  // delivered by the quick decoder already
+                }
+                m_skipOld = false;
+            }
+            return S_OK;
+        }
+        if (ret == AVERROR_EOF) {
+            if (!m_shadow) return S_FALSE;
+            EndQuickStart();  // the quick decoder was drained for the first picture: on with the other
+            continue;
+        }
         if (ret != AVERROR(EAGAIN)) {
             if (++errors > 64) return S_FALSE;  // a stream that keeps failing ends here
             continue;
@@ -230,15 +362,28 @@ HRESULT FileSourcePin::DecodeNext() {
         if (m_drained) return S_FALSE;
         ret = av_read_frame(m_fmt, m_packet);
         if (ret < 0) {
-            // End of file, or a read error in a damaged file: drain what the decoder holds.
-            avcodec_send_packet(m_dec, nullptr);
+            // End of file, or a read error in a damaged file: drain what the decoder holds. A
+            // quick decoder still in use finishes the stream alone.
+            if (m_shadow) {
+                avcodec_flush_buffers(m_shadow);
+                m_shadow = nullptr;
+            }
+            avcodec_send_packet(m_active, nullptr);
             m_drained = true;
             continue;
         }
         if (m_packet->stream_index == m_stream) {
-            if (avcodec_send_packet(m_dec, m_packet) < 0 && ++errors > 64) {
+            if (m_chooseStart) ChooseStartDecoder(m_packet);
+            if (avcodec_send_packet(m_active, m_packet) < 0 && ++errors > 64) {
                 av_packet_unref(m_packet);
                 return S_FALSE;
+            }
+            if (m_shadow) {
+                bool last = HoldsStart(m_packet);
+                FeedShadow(m_packet);
+                // The picture to show is in: drained, the quick decoder puts it out without
+                // waiting for the pictures that follow it.
+                if (m_shadow && last) avcodec_send_packet(m_quick, nullptr);
             }
         }
         av_packet_unref(m_packet);
@@ -292,6 +437,7 @@ HRESULT FileSourcePin::FillVideo(IMediaSample* sample) {
         }
         bool first = m_discardBefore;
         m_discardBefore = false;
+        if (m_shadow) m_quickServed = true;  // the next picture comes from the frame threads
         if (stop >= 0 && pts >= stop) {
             av_frame_unref(m_frame);
             return S_FALSE;

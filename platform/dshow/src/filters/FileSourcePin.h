@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "zp/dshow/SourceStream.h"
@@ -77,10 +78,43 @@ private:
     LONGLONG FramePts100ns();
     // Seeks to the key frame before the segment start, `backoff` earlier still.
     void SeekDemuxer(LONGLONG backoff = 0);
+    // Waits for the frame-threaded decoder opening in the background; when it could not be
+    // opened the quick decoder becomes the only one.
+    void JoinMainDecoder();
+    // At the first packet after a seek: whether the quick decoder starts.
+    void ChooseStartDecoder(const AVPacket* first);
+    // Sends the packet to the main decoder running behind the quick one; it takes over at once
+    // should it have a picture the quick decoder has not delivered yet.
+    void FeedShadow(const AVPacket* packet);
+    // Whether the packet holds the first picture FillVideo shows after the seek.
+    bool HoldsStart(const AVPacket* packet);
+    // Whether a picture of the main decoder comes after the quick decoder's last one.
+    bool FollowsQuick(const AVFrame* frame);
+    // Stops decoding with the quick decoder; the main decoder carries on alone, its pictures
+    // up to the quick decoder's last one dropped.
+    void EndQuickStart();
 
     bool m_video;
     AVFormatContext* m_fmt = nullptr;
+    // Video of codecs with frame threads can start on two decoders: frame threading holds back
+    // its first picture until every thread has a packet. When the first picture to show is the
+    // key frame itself (the start of the stream, a seek onto a key frame), a single-threaded
+    // decoder (m_quick) is drained after that packet and delivers it at once, while the
+    // frame-threaded one (m_dec) is given the same packets; from the next picture on m_dec
+    // delivers, its pictures up to the one shown dropped, and m_quick waits for the next seek.
     AVCodecContext* m_dec = nullptr;
+    AVCodecContext* m_quick = nullptr;   // null when this pin decodes with m_dec alone
+    AVCodecContext* m_active = nullptr;  // the decoder frames are taken from
+    AVCodecContext* m_shadow = nullptr;  // m_dec while it runs behind m_quick, else null
+    std::thread m_opener;                // opens m_dec off the first-frame path
+    int m_openResult = 0;
+    AVFrame* m_spare = nullptr;          // m_dec's first picture at the takeover, not yet delivered
+    bool m_spareHeld = false;
+    bool m_quickServed = false;          // the quick decoder's picture to show went out
+    bool m_skipOld = false;              // m_dec's pictures up to the quick decoder's last are dropped
+    bool m_chooseStart = false;          // the next packet of the stream is the first after a seek
+    int64_t m_quickFrames = 0, m_shadowFrames = 0;  // pictures of each since the seek
+    int64_t m_quickLastPts = 0;          // best-effort time stamp of the quick decoder's last one
     AVPacket* m_packet = nullptr;
     AVFrame* m_frame = nullptr;
     SwsContext* m_sws = nullptr;
