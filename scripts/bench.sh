@@ -3,7 +3,7 @@
 # times, and prints one line per comparison with the medians:
 #   name: ours S s, peer S s, ratio R (target T)
 # Inputs are made once with ffmpeg under the build folder. ZP_BENCH_RUNS sets the repetitions.
-# Only zp-bench and the plug-in it loads are built (an optimised build: ZP_BUILD_TYPE, default
+# Only zp-bench, zp-emu-render and the plug-in they load are built (an optimised build: ZP_BUILD_TYPE, default
 # RelWithDebInfo), so that work in progress elsewhere in the tree does not stop the measurements.
 set -uo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -13,10 +13,11 @@ if [ -z "${ZP_BENCH_NO_BUILD:-}" ]; then
   if [ ! -f "$BUILD/CMakeCache.txt" ]; then
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${ZP_BUILD_TYPE:-RelWithDebInfo}" >/dev/null || exit 1
   fi
-  cmake --build "$BUILD" --target zp-bench -j "${ZP_JOBS:-$(nproc)}" >/dev/null || exit 1
+  cmake --build "$BUILD" --target zp-bench zp-emu-render -j "${ZP_JOBS:-$(nproc)}" >/dev/null || exit 1
 fi
 [ -x "$BUILD/bin/zp-bench" ] || { echo "no zp-bench in $BUILD/bin" >&2; exit 1; }
 BIN="$BUILD/bin/zp-bench"
+EMU="$BUILD/bin/zp-emu-render"
 SOUNDFONT="${ZP_SOUNDFONT:-/usr/share/sounds/sf2/FluidR3_GM.sf2}"
 DATA="$BUILD/bench-data"
 RUNS="${ZP_BENCH_RUNS:-5}"
@@ -96,16 +97,16 @@ absolute "gif-500x500-20fps-cpu" "<= 0.05 of one core" "of one core" "$(RUNS=1 m
 # load, the file's parse, its synthesis and the WAV file write. Offline, the emulator shares the
 # voices out over up to 8 synthesizers on as many cores (ZP_EMU_LANES); fluidsynth renders on one.
 if [ -s "$SOUNDFONT" ]; then
-  ours_emu="$(median "$BIN" peer-time "$BIN" emu-render "$DATA/song.mid" "$DATA/ours.wav" 44100 "$SOUNDFONT")"
+  ours_emu="$(median "$BIN" peer-time "$EMU" "$DATA/song.mid" "$DATA/ours.wav" 44100 "$SOUNDFONT")"
   compare "emulator-render-midi" "<= 1.2" "$ours_emu" \
     "$(median "$BIN" peer-time fluidsynth -ni -R 0 -C 0 -r 44100 -o synth.polyphony=128 -F "$DATA/peer.wav" "$SOUNDFONT" "$DATA/song.mid")"
-  song_s="$("$BIN" emu-render "$DATA/song.mid" "$DATA/ours.wav" 44100 "$SOUNDFONT" length 2>/dev/null)"
+  song_s="$("$EMU" "$DATA/song.mid" "$DATA/ours.wav" 44100 "$SOUNDFONT" length 2>/dev/null)"
   [ -n "$ours_emu" ] && [ -n "$song_s" ] && \
     awk -v o="$ours_emu" -v l="$song_s" 'BEGIN { printf "emulator-render-real-time-factor: %.0f x for %.0f s (target >= 100)\n", l / o, l }'
   # The same for a ringtone-like file (lead, bass, chords and drums, 40 s), which holds far fewer
   # voices at a time than the dense 50 KB file above.
   [ -s "$DATA/ringtone.mid" ] || "$BIN" write-ringtone "$DATA/ringtone.mid" 40 >/dev/null
-  ours_ring="$(median "$BIN" peer-time "$BIN" emu-render "$DATA/ringtone.mid" "$DATA/ours.wav" 44100 "$SOUNDFONT")"
+  ours_ring="$(median "$BIN" peer-time "$EMU" "$DATA/ringtone.mid" "$DATA/ours.wav" 44100 "$SOUNDFONT")"
   compare "emulator-render-ringtone" "<= 1.2" "$ours_ring" \
     "$(median "$BIN" peer-time fluidsynth -ni -R 0 -C 0 -r 44100 -o synth.polyphony=128 -F "$DATA/peer.wav" "$SOUNDFONT" "$DATA/ringtone.mid")"
   [ -n "$ours_ring" ] && \

@@ -1,11 +1,6 @@
 #include "AudioTrackDecoder.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
+#include "MediaLibrary.h"
 
 #include <algorithm>
 #include <cstring>
@@ -47,88 +42,92 @@ std::int64_t SeekImage(void* opaque, std::int64_t offset, int whence) {
     return target;
 }
 
-struct FormatCloser { void operator()(AVFormatContext* c) const { avformat_close_input(&c); } };
-struct CodecCloser { void operator()(AVCodecContext* c) const { avcodec_free_context(&c); } };
+const MediaLibrary* Ff() { return MediaLibrary::Get(); }
+
+struct FormatCloser { void operator()(AVFormatContext* c) const { Ff()->avformat_close_input(&c); } };
+struct CodecCloser { void operator()(AVCodecContext* c) const { Ff()->avcodec_free_context(&c); } };
 struct IoCloser {
     void operator()(AVIOContext* c) const {
-        if (c) av_freep(&c->buffer);
-        avio_context_free(&c);
+        if (c) Ff()->av_freep(&c->buffer);
+        Ff()->avio_context_free(&c);
     }
 };
-struct SwrCloser { void operator()(SwrContext* c) const { swr_free(&c); } };
-struct FrameCloser { void operator()(AVFrame* f) const { av_frame_free(&f); } };
-struct PacketCloser { void operator()(AVPacket* p) const { av_packet_free(&p); } };
+struct SwrCloser { void operator()(SwrContext* c) const { Ff()->swr_free(&c); } };
+struct FrameCloser { void operator()(AVFrame* f) const { Ff()->av_frame_free(&f); } };
+struct PacketCloser { void operator()(AVPacket* p) const { Ff()->av_packet_free(&p); } };
 
 }  // namespace
 
 bool DecodeAudioImage(const std::uint8_t* data, std::size_t size, DecodedAudio& out) {
     if (!data || size == 0) return false;
+    const MediaLibrary* ff = Ff();
+    if (!ff) return false;  // no FFmpeg on this system: the track cannot be decoded
     MemoryImage image{data, size};
     constexpr int kIoBuffer = 4096;
-    auto* ioBuffer = static_cast<unsigned char*>(av_malloc(kIoBuffer));
+    auto* ioBuffer = static_cast<unsigned char*>(ff->av_malloc(kIoBuffer));
     if (!ioBuffer) return false;
-    std::unique_ptr<AVIOContext, IoCloser> io(avio_alloc_context(ioBuffer, kIoBuffer, 0, &image, ReadImage, nullptr, SeekImage));
+    std::unique_ptr<AVIOContext, IoCloser> io(ff->avio_alloc_context(ioBuffer, kIoBuffer, 0, &image, ReadImage, nullptr, SeekImage));
     if (!io) {
-        av_free(ioBuffer);
+        ff->av_free(ioBuffer);
         return false;
     }
-    AVFormatContext* raw = avformat_alloc_context();
+    AVFormatContext* raw = ff->avformat_alloc_context();
     if (!raw) return false;
     raw->pb = io.get();
     raw->flags |= AVFMT_FLAG_CUSTOM_IO;
-    if (avformat_open_input(&raw, nullptr, nullptr, nullptr) < 0)
+    if (ff->avformat_open_input(&raw, nullptr, nullptr, nullptr) < 0)
         return false;  // frees raw on failure
     std::unique_ptr<AVFormatContext, FormatCloser> fmt(raw);
-    if (avformat_find_stream_info(fmt.get(), nullptr) < 0)
+    if (ff->avformat_find_stream_info(fmt.get(), nullptr) < 0)
         return false;
-    int index = av_find_best_stream(fmt.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    int index = ff->av_find_best_stream(fmt.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (index < 0) return false;
     AVStream* stream = fmt->streams[index];
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* codec = ff->avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) return false;
-    std::unique_ptr<AVCodecContext, CodecCloser> dec(avcodec_alloc_context3(codec));
-    if (!dec || avcodec_parameters_to_context(dec.get(), stream->codecpar) < 0 || avcodec_open2(dec.get(), codec, nullptr) < 0)
+    std::unique_ptr<AVCodecContext, CodecCloser> dec(ff->avcodec_alloc_context3(codec));
+    if (!dec || ff->avcodec_parameters_to_context(dec.get(), stream->codecpar) < 0 || ff->avcodec_open2(dec.get(), codec, nullptr) < 0)
         return false;
     if (dec->sample_rate <= 0 || dec->ch_layout.nb_channels <= 0)
         return false;
 
     const int outChannels = std::min(dec->ch_layout.nb_channels, 2);
     AVChannelLayout outLayout;
-    av_channel_layout_default(&outLayout, outChannels);
+    ff->av_channel_layout_default(&outLayout, outChannels);
     SwrContext* swrRaw = nullptr;
-    if (swr_alloc_set_opts2(&swrRaw, &outLayout, AV_SAMPLE_FMT_S16, dec->sample_rate, &dec->ch_layout, dec->sample_fmt,
+    if (ff->swr_alloc_set_opts2(&swrRaw, &outLayout, AV_SAMPLE_FMT_S16, dec->sample_rate, &dec->ch_layout, dec->sample_fmt,
                             dec->sample_rate, 0, nullptr) < 0)
         return false;
     std::unique_ptr<SwrContext, SwrCloser> swr(swrRaw);
-    if (swr_init(swr.get()) < 0) return false;
+    if (ff->swr_init(swr.get()) < 0) return false;
 
     out.samples.clear();
     out.rate = dec->sample_rate;
     out.channels = outChannels;
-    std::unique_ptr<AVPacket, PacketCloser> pkt(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameCloser> frame(av_frame_alloc());
+    std::unique_ptr<AVPacket, PacketCloser> pkt(ff->av_packet_alloc());
+    std::unique_ptr<AVFrame, FrameCloser> frame(ff->av_frame_alloc());
     if (!pkt || !frame) return false;
     auto drain = [&]() {
-        while (avcodec_receive_frame(dec.get(), frame.get()) >= 0) {
+        while (ff->avcodec_receive_frame(dec.get(), frame.get()) >= 0) {
             std::size_t have = out.samples.size() / outChannels;
             if (have + static_cast<std::size_t>(frame->nb_samples) > kMaxFrames) return false;
-            int capacity = swr_get_out_samples(swr.get(), frame->nb_samples);
+            int capacity = ff->swr_get_out_samples(swr.get(), frame->nb_samples);
             out.samples.resize((have + capacity) * outChannels);
             std::uint8_t* dst = reinterpret_cast<std::uint8_t*>(out.samples.data() + have * outChannels);
-            int got = swr_convert(swr.get(), &dst, capacity, const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
+            int got = ff->swr_convert(swr.get(), &dst, capacity, const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
             out.samples.resize((have + std::max(got, 0)) * outChannels);
-            av_frame_unref(frame.get());
+            ff->av_frame_unref(frame.get());
         }
         return true;
     };
-    while (av_read_frame(fmt.get(), pkt.get()) >= 0) {
-        if (pkt->stream_index == index && avcodec_send_packet(dec.get(), pkt.get()) >= 0 && !drain()) {
-            av_packet_unref(pkt.get());
+    while (ff->av_read_frame(fmt.get(), pkt.get()) >= 0) {
+        if (pkt->stream_index == index && ff->avcodec_send_packet(dec.get(), pkt.get()) >= 0 && !drain()) {
+            ff->av_packet_unref(pkt.get());
             return false;
         }
-        av_packet_unref(pkt.get());
+        ff->av_packet_unref(pkt.get());
     }
-    avcodec_send_packet(dec.get(), nullptr);
+    ff->avcodec_send_packet(dec.get(), nullptr);
     if (!drain()) return false;
     return !out.samples.empty();
 }

@@ -1,6 +1,7 @@
-// Offline rendering of a MIDI file through the emulator plug-in's Mapi_EmuGenerate into a WAV
-// file, as `fluidsynth -F` renders one: SoundFont load, the file's parse, its synthesis and the
-// file write all count.
+// zp-emu-render: offline rendering of a MIDI file through the emulator plug-in's Mapi_EmuGenerate
+// into a WAV file, as `fluidsynth -F` renders one: SoundFont load, the file's parse, its synthesis
+// and the file write all count. A program of its own, as a host that renders ringtones is: it
+// links nothing of the viewer and loads the plug-in at run time, as the player does.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -11,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "BenchCommands.h"
 #include "zp/EmuMapi.h"
 
 namespace {
@@ -103,7 +103,7 @@ std::vector<unsigned char> WavHeader(int rate, std::uint32_t frames) {
 // FILE.mid OUT.wav RATE SOUNDFONT [length|generate]: renders the whole file; the figure is the
 // wall seconds of everything (default), the song's length in seconds ("length"), or the seconds
 // spent in Mapi_EmuGenerate alone ("generate").
-int BenchEmuRender(int argc, char** argv, double& figure) {
+int Render(int argc, char** argv, double& figure) {
     if (argc < 4) return 2;
     const int rate = std::atoi(argv[2]);
     const char* what = argc > 4 ? argv[4] : "all";
@@ -160,5 +160,16 @@ int BenchEmuRender(int argc, char** argv, double& figure) {
         figure = generating;
     else
         figure = all;
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    double figure = -1;
+    const int rc = argc > 1 ? Render(argc - 1, argv + 1, figure) : 2;
+    if (rc != 0 || figure < 0) {
+        std::fprintf(stderr, "usage: zp-emu-render FILE.mid OUT.wav RATE SOUNDFONT [length|generate] (failed: %d)\n", rc);
+        return rc ? rc : 1;
+    }
+    std::printf("%.6f\n", figure);
     return 0;
 }
