@@ -95,7 +95,8 @@ absolute "gif-500x500-20fps-cpu" "<= 0.05 of one core" "of one core" "$(RUNS=1 m
 # (44.1 kHz, fluidsynth's default), polyphony (128), fourth-order interpolation and no reverb or
 # chorus (the emulator's synthesis has neither), each timed as a whole process: start, SoundFont
 # load, the file's parse, its synthesis and the WAV file write. Offline, the emulator shares the
-# voices out over up to 8 synthesizers on as many cores (ZP_EMU_LANES); fluidsynth renders on one.
+# voices of a dense score out over up to 12 synthesizers on as many cores (ZP_EMU_LANES);
+# fluidsynth renders on one.
 if [ -s "$SOUNDFONT" ]; then
   ours_emu="$(median "$BIN" peer-time "$EMU" "$DATA/song.mid" "$DATA/ours.wav" 44100 "$SOUNDFONT")"
   compare "emulator-render-midi" "<= 1.2" "$ours_emu" \

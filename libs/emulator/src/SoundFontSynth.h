@@ -28,8 +28,8 @@ class FluidSynthLibrary;
 
 class SoundFontSynth {
 public:
-    static constexpr int kMaxLanes = 8;
-    static constexpr int kVoicesPerLane = 16;  // voices a lane takes before notes go to the next
+    static constexpr int kMaxLanes = 12;
+    static constexpr int kVoicesPerLane = 8;  // voices a lane takes before notes go to the next
 
     static SoundFontSynth& Instance();
 
