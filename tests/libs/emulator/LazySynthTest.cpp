@@ -1,11 +1,19 @@
 // The plug-in opens FluidSynth only when something first has to sound: loading contents and
-// asking their lengths leave it closed, and the first start opens it and sounds.
+// asking their lengths leave it closed, and the first start opens it and sounds. FFmpeg, which
+// only an audio track needs, stays closed throughout.
 #include "midi_writer.h"
 #include "zp/EmuMapi.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+
+extern "C" {
+#include <libavcodec/version_major.h>
+#include <libavformat/version_major.h>
+}
+#define ZP_STR2(x) #x
+#define ZP_STR(x) ZP_STR2(x)
 
 #include <cmath>
 #include <vector>
@@ -17,12 +25,14 @@ namespace {
 constexpr int kRate = 48000;
 constexpr const char* kFluidSynthFile = "libfluidsynth.so.3";
 
-// Asks the loader whether FluidSynth is in the process, without opening it.
-bool FluidSynthIsLoaded() {
-    void* handle = ::dlopen(kFluidSynthFile, RTLD_NOW | RTLD_NOLOAD);
+// Asks the loader whether a library is in the process, without opening it.
+bool IsLoaded(const char* file) {
+    void* handle = ::dlopen(file, RTLD_NOW | RTLD_NOLOAD);
     if (handle) ::dlclose(handle);  // drops only the reference this query took
     return handle != nullptr;
 }
+bool FluidSynthIsLoaded() { return IsLoaded(kFluidSynthFile); }
+bool FfmpegIsLoaded() { return IsLoaded("libavformat.so." ZP_STR(LIBAVFORMAT_VERSION_MAJOR)) || IsLoaded("libavcodec.so." ZP_STR(LIBAVCODEC_VERSION_MAJOR)); }
 
 std::vector<std::uint8_t> OneNote(int key, int ms) {
     MidiTrack t;
@@ -40,6 +50,7 @@ double Rms(const std::vector<std::int16_t>& s) {
 
 TEST(EmulatorLazySynth, LengthQueriesLeaveFluidSynthClosedAndTheFirstStartOpensIt) {
     ASSERT_FALSE(FluidSynthIsLoaded()) << "the plug-in must not bring FluidSynth in at load time";
+    ASSERT_FALSE(FfmpegIsLoaded()) << "the plug-in must not bring FFmpeg in at load time";
 
     MapiInitRecord r{};
     r.nVariant = 1;
@@ -90,6 +101,7 @@ TEST(EmulatorLazySynth, LengthQueriesLeaveFluidSynthClosedAndTheFirstStartOpensI
     ASSERT_EQ(Mapi_EmuGenerate(out.data(), kRate / 4), kRate / 4);
     EXPECT_GT(Rms(out), 1000.0);
     EXPECT_EQ(Mapi_EmuGetInfo(MAPI_INFO_SOUNDFONT_LOADS), 1);
+    EXPECT_FALSE(FfmpegIsLoaded());
 
     Mapi_Terminate();
     Mapi_EmuTerminate();
