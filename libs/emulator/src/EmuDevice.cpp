@@ -95,6 +95,7 @@ std::int32_t EmuDevice::Terminate() {
     CloseDevice(lock);
     if (m_state == State::Device) {
         m_contents.clear();
+        m_carry.clear();
         m_phrase.reset();
         SoundFontSynth::Instance().AllSoundOff();
         m_state = State::Emulator;
@@ -178,6 +179,26 @@ std::int32_t EmuDevice::DeviceControl(std::int32_t command, std::int32_t index, 
 // ---- Rendering ----
 
 void EmuDevice::RenderLocked(std::int16_t* out, int frames, std::vector<PendingEvent>& events) {
+    // The synthesizers render whole blocks only, so that every score event falls on the start of
+    // one of their blocks and every lane stays in step: what a call asks beyond a whole number of
+    // blocks is rendered to the end of the block and the rest kept for the next call.
+    int served = std::min<int>(frames, static_cast<int>(m_carry.size() / 2));
+    std::copy_n(m_carry.begin(), 2 * served, out);
+    m_carry.erase(m_carry.begin(), m_carry.begin() + 2 * served);
+    const int rest = frames - served;
+    if (rest <= 0) return;
+    const int whole = rest / kBlockFrames * kBlockFrames;
+    if (whole > 0) RenderBlocks(out + 2 * served, whole, events);
+    if (whole < rest) {
+        std::int16_t block[2 * kBlockFrames];
+        RenderBlocks(block, kBlockFrames, events);
+        const int part = rest - whole;
+        std::copy_n(block, 2 * part, out + 2 * (served + whole));
+        m_carry.assign(block + 2 * part, block + 2 * kBlockFrames);
+    }
+}
+
+void EmuDevice::RenderBlocks(std::int16_t* out, int frames, std::vector<PendingEvent>& events) {
     auto& synth = SoundFontSynth::Instance();
     const int rate = Rate(m_record);
     const double master = m_master / 511.0;

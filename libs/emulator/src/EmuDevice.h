@@ -66,6 +66,7 @@ private:
     void ResetControls();
     void CloseDevice(std::unique_lock<std::mutex>& lock);
     void RenderLocked(std::int16_t* out, int frames, std::vector<PendingEvent>& events);
+    void RenderBlocks(std::int16_t* out, int frames, std::vector<PendingEvent>& events);  // whole blocks
     void Pull(std::int16_t* out, int frames);
 
     std::mutex m_mutex;
@@ -88,6 +89,7 @@ private:
     std::int32_t m_effect[2] = {};
     std::vector<float> m_pcmMix, m_left, m_right;
     std::vector<double> m_blockGain;  // score level of each block of the stretch
+    std::vector<std::int16_t> m_carry;  // frames rendered past the end of the last call, interleaved
 };
 
 }  // namespace zp::emu

@@ -16,6 +16,10 @@ namespace {
 
 std::atomic<int> g_loadCount{0};
 
+// Selecting a program reads its samples in (or lets them go) through FluidSynth's cache of sample
+// data, which the lanes' synthesizers share: one synthesizer at a time selects.
+std::mutex g_selecting;
+
 bool IsFile(const std::string& path) {
     struct stat st{};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -62,7 +66,9 @@ int SoundFontSynth::OfflineLanes() {
 
 // Loads the SoundFont at `path` into `synth`; deletes the synthesizer and gives null when that fails.
 fluid_synth_t* SoundFontSynth::Loaded(fluid_synth_t* synth, const std::string& path) const {
-    if (synth && m_fluid->sfload(synth, path.c_str(), 1) == FLUID_FAILED) {
+    // Without selecting programs for the channels: that reads samples, and the lanes load at once.
+    // The first content's reset selects them.
+    if (synth && m_fluid->sfload(synth, path.c_str(), 0) == FLUID_FAILED) {
         m_fluid->delete_synth(synth);
         return nullptr;
     }
@@ -108,7 +114,9 @@ bool SoundFontSynth::Ensure(int sampleRate, int interpolationQuality, int lanes)
         if (made[m_created]) ++g_loadCount;  // the lanes load together: one load of the device's
         for (int i = m_created; i < lanes && made[i]; ++i) {
             m_lanes[i].synth.store(made[i]);
-            if (i > 0) m_workers.emplace_back([this, i] { WorkerLoop(i); });
+            // A new lane's thread waits for the stretch after the last one published: a lane not
+            // yet in use when a stretch is published sits it out.
+            if (i > 0) m_workers.emplace_back([this, i, job = m_job.load()] { WorkerLoop(i, job); });
             m_created = i + 1;
         }
         // A lane after one that failed is not used: the lanes in use are always the first ones.
@@ -152,7 +160,11 @@ int SoundFontSynth::RouteNote(int channel) {
 void SoundFontSynth::Apply(fluid_synth_t* synth, const Message& m) const {
     const FluidSynthLibrary& f = *m_fluid;
     switch (m.kind) {
-    case Kind::Reset: f.system_reset(synth); return;
+    case Kind::Reset: {
+        std::lock_guard lock(g_selecting);
+        f.system_reset(synth);
+        return;
+    }
     case Kind::SoundOff: f.all_sounds_off(synth, -1); return;
     case Kind::Midi: break;
     }
@@ -162,7 +174,11 @@ void SoundFontSynth::Apply(fluid_synth_t* synth, const Message& m) const {
     case 0x90: f.noteon(synth, ch, m.data1, m.data2); break;
     case 0xA0: f.key_pressure(synth, ch, m.data1, m.data2); break;
     case 0xB0: f.cc(synth, ch, m.data1, m.data2); break;
-    case 0xC0: f.program_change(synth, ch, m.data1); break;
+    case 0xC0: {
+        std::lock_guard lock(g_selecting);
+        f.program_change(synth, ch, m.data1);
+        break;
+    }
     case 0xD0: f.channel_pressure(synth, ch, m.data1); break;
     case 0xE0: f.pitch_bend(synth, ch, m.data1 | (m.data2 << 7)); break;
     default: break;
@@ -269,8 +285,7 @@ static bool SpinFor(Ready ready) {
     }
 }
 
-void SoundFontSynth::WorkerLoop(int lane) {
-    std::uint64_t seen = 0;
+void SoundFontSynth::WorkerLoop(int lane, std::uint64_t seen) {
     for (;;) {
         if (!SpinFor([&] { return m_job.load(std::memory_order_acquire) != seen; })) {
             std::unique_lock lock(m_poolMutex);

@@ -77,7 +77,7 @@ private:
     void Post(int lane, const Message& m);
     void Apply(_fluid_synth_t* synth, const Message& m) const;
     void RenderLane(Lane& lane, int frames);
-    void WorkerLoop(int lane);
+    void WorkerLoop(int lane, std::uint64_t seen);  // `seen`: the last stretch published before it
     int RouteNote(int channel);
 
     std::mutex m_loadMutex;

@@ -1,3 +1,4 @@
+#include "EmulatorTestDevice.h"
 #include "midi_writer.h"
 #include "zp/AudioDevice.h"
 #include "zp/EmuMapi.h"
@@ -20,48 +21,11 @@ using zp::test::MidiTrack;
 
 namespace {
 
-constexpr int kRate = 48000;
-
-// The record the ringtone engine hands over, with the given rate and mode.
-MapiInitRecord Record(std::uint8_t mode) {
-    MapiInitRecord r{};
-    r.nVariant = 1;
-    r.nRate = kRate;
-    r.nMode = mode;
-    r.nValue = 1;
-    r.nReserved16 = 15;
-    r.nReserved20 = 1;
-    r.nReserved24 = 1;
-    return r;
-}
-
-// An initialised device for the test's duration: offline (Mapi_EmuGenerate) or to the sound device.
-class Device {
-public:
-    explicit Device(std::uint8_t mode = 0x01) {
-        auto r = Record(mode);
-        EXPECT_GE(Mapi_EmuInitialize(0, &r, nullptr, nullptr, nullptr, 0), 0);
-        EXPECT_GE(Mapi_Initialize(), 0);
-        EXPECT_EQ(Mapi_SetMode(1), 0);
-    }
-    ~Device() {
-        Mapi_Terminate();
-        Mapi_EmuTerminate();
-    }
-};
-
-std::vector<std::int16_t> Generate(int frames) {
-    std::vector<std::int16_t> out(static_cast<std::size_t>(frames) * 2);
-    EXPECT_EQ(Mapi_EmuGenerate(out.data(), frames), frames);
-    return out;
-}
-
-double Rms(const std::vector<std::int16_t>& s, std::size_t from = 0, std::size_t to = SIZE_MAX) {
-    to = std::min(to, s.size());
-    double e = 0;
-    for (std::size_t i = from; i < to; ++i) e += double(s[i]) * s[i];
-    return to > from ? std::sqrt(e / double(to - from)) : 0;
-}
+using zp::test::emu::Device;
+using zp::test::emu::Generate;
+using zp::test::emu::kRate;
+using zp::test::emu::Record;
+using zp::test::emu::Rms;
 
 // Strongest frequency (1 Hz steps) of the left channel between lo and hi.
 double DominantFrequency(const std::vector<std::int16_t>& stereo, double lo, double hi) {
@@ -421,51 +385,36 @@ TEST(EmulatorPlay, SoundsThroughTheNullDeviceAndStopsSilent) {
     zp::audio::SetDeviceKind("auto");
 }
 
-// Offline rendering shares the voices out over several synthesizers; what comes out must be what
-// one synthesizer gives. Six-note chords on two channels (more voices than one synthesizer takes
-// before the next is used), a repeated key, a volume change, and drums whose pedal hi-hat cuts
-// the open one (an exclusive class: both must meet on one synthesizer).
-TEST(EmulatorPlay, OfflineLanesSoundAsOneSynthesizer) {
-    std::vector<MidiTrack> tracks(3);
-    tracks[0].Tempo(0, 500000).Program(0, 0, 0).Program(0, 1, 48).Program(0, 2, 80);
-    for (int beat = 0; beat < 6; ++beat) {
-        const int root = 43 + (beat % 3) * 2;
-        for (int ch = 0; ch < 2; ++ch)
-            for (int k = 0; k < 6; ++k) tracks[0].NoteOn(0, ch, root + 12 * ch + 4 * k, 90);
-        tracks[0].NoteOn(0, 2, 72, 100).NoteOff(240, 2, 72).NoteOn(0, 2, 72, 100).NoteOff(240, 2, 72);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int k = 0; k < 6; ++k) tracks[0].NoteOff(0, ch, root + 12 * ch + 4 * k);
-        if (beat == 3) tracks[0].Controller(0, 0, 7, 60);
-    }
-    tracks[0].End(960);
-    for (int beat = 0; beat < 6; ++beat)
-        tracks[1].NoteOn(0, 9, 46, 110).NoteOff(120, 9, 46).NoteOn(0, 9, 44, 100).NoteOff(120, 9, 44).NoteOn(0, 9, 36, 110).NoteOff(240, 9, 36);
-    tracks[1].End(0);
-    tracks[2].End(0);
-    const auto file = zp::test::WriteMidiFile(1, 480, tracks);
-
-    auto render = [&](const char* lanes) {
-        setenv("ZP_EMU_LANES", lanes, 1);
+// The synthesizer renders whole blocks of 64 frames whatever the caller asks for at a time, so
+// the score's events fall where they belong: pulled in pieces of 1000 frames, a tune sounds as
+// pulled in one piece. (A note's first 64 frames may differ with the voice slot it gets.)
+TEST(EmulatorPlay, GenerateInAnyPieceSizeSoundsTheSame) {
+    MidiTrack t;
+    t.Tempo(0, 500000).Program(0, 0, 73);
+    for (int i = 0; i < 8; ++i) t.NoteOn(0, 0, 64 + (i % 4) * 3, 100).NoteOff(233, 0, 64 + (i % 4) * 3);
+    t.End(0);
+    const auto file = zp::test::WriteMidiFile(0, 480, {t});
+    auto render = [&](int piece) {
         Device device;
         std::int32_t h = Mapi_Melody_Load(file.data(), static_cast<std::int32_t>(file.size()), 4, 1);
         EXPECT_GT(h, 0);
         EXPECT_EQ(Mapi_Melody_Start(h), 0);
-        EXPECT_EQ(Mapi_EmuGetInfo(MAPI_INFO_SYNTH_LANES), std::atoi(lanes));
-        auto out = Generate(kRate * 7 / 2);
+        std::vector<std::int16_t> out;
+        for (int done = 0; done < 2 * kRate; done += piece) {
+            auto part = Generate(std::min(piece, 2 * kRate - done));
+            out.insert(out.end(), part.begin(), part.end());
+        }
         Mapi_Melody_Unload(h);
         return out;
     };
-    const auto one = render("1");
-    const auto four = render("4");
-    unsetenv("ZP_EMU_LANES");
-    ASSERT_EQ(one.size(), four.size());
-    EXPECT_GT(Rms(one), 300.0);
-    // FluidSynth smooths a new voice's filter from what its voice slot played last, so the first
-    // 64 frames of a note may differ slightly with another slot; everything else is the same.
+    const auto whole = render(2 * kRate);
+    const auto pieces = render(1000);
+    ASSERT_EQ(whole.size(), pieces.size());
+    EXPECT_GT(Rms(whole), 300.0);
     double signal = 0, error = 0;
-    for (std::size_t i = 0; i < one.size(); ++i) {
-        signal += double(one[i]) * one[i];
-        error += double(one[i] - four[i]) * (one[i] - four[i]);
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        signal += double(whole[i]) * whole[i];
+        error += double(whole[i] - pieces[i]) * (whole[i] - pieces[i]);
     }
-    EXPECT_GT(10 * std::log10(signal / std::max(error, 1.0)), 35.0);
+    EXPECT_GT(10 * std::log10(signal / std::max(error, 1.0)), 20.0);  // about 3.5 dB when events drift
 }

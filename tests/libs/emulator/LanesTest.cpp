@@ -1,0 +1,66 @@
+// Offline rendering shares a dense score's voices out over several synthesizers. Its own program:
+// FluidSynth starts a new voice's filter from what its voice slot played last, so what played
+// before in the process would colour the first frames of the notes compared here.
+#include "EmulatorTestDevice.h"
+#include "midi_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+using zp::test::MidiTrack;
+using zp::test::emu::Device;
+using zp::test::emu::Generate;
+using zp::test::emu::kRate;
+using zp::test::emu::Rms;
+
+// Offline rendering shares the voices out over several synthesizers; what comes out must be what
+// one synthesizer gives. Six-note chords on two channels (more voices than one synthesizer takes
+// before the next is used), a repeated key, a volume change, and drums whose pedal hi-hat cuts
+// the open one while it still sounds (an exclusive class: both must meet on one synthesizer).
+TEST(EmulatorLanes, SoundAsOneSynthesizer) {
+    std::vector<MidiTrack> tracks(3);
+    tracks[0].Tempo(0, 500000).Program(0, 0, 0).Program(0, 1, 48).Program(0, 2, 80);
+    for (int beat = 0; beat < 6; ++beat) {
+        const int root = 43 + (beat % 3) * 2;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 0; k < 6; ++k) tracks[0].NoteOn(0, ch, root + 12 * ch + 4 * k, 90);
+        tracks[0].NoteOn(0, 2, 72, 100).NoteOff(240, 2, 72).NoteOn(0, 2, 72, 100).NoteOff(240, 2, 72);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 0; k < 6; ++k) tracks[0].NoteOff(0, ch, root + 12 * ch + 4 * k);
+        if (beat == 3) tracks[0].Controller(0, 0, 7, 60);
+    }
+    tracks[0].End(960);
+    for (int beat = 0; beat < 6; ++beat)
+        tracks[1].NoteOn(0, 9, 46, 127).NoteOn(120, 9, 44, 127).NoteOff(120, 9, 44).NoteOn(0, 9, 36, 110).NoteOff(240, 9, 36).NoteOff(0, 9, 46);
+    tracks[1].End(0);
+    tracks[2].End(0);
+    const auto file = zp::test::WriteMidiFile(1, 480, tracks);
+
+    auto render = [&](const char* lanes) {
+        setenv("ZP_EMU_LANES", lanes, 1);
+        Device device;
+        std::int32_t h = Mapi_Melody_Load(file.data(), static_cast<std::int32_t>(file.size()), 4, 1);
+        EXPECT_GT(h, 0);
+        EXPECT_EQ(Mapi_Melody_Start(h), 0);
+        EXPECT_EQ(Mapi_EmuGetInfo(MAPI_INFO_SYNTH_LANES), std::atoi(lanes));
+        auto out = Generate(kRate * 7 / 2);
+        Mapi_Melody_Unload(h);
+        return out;
+    };
+    const auto one = render("1");
+    const auto four = render("4");
+    unsetenv("ZP_EMU_LANES");
+    ASSERT_EQ(one.size(), four.size());
+    EXPECT_GT(Rms(one), 300.0);
+    // The voice slots differ between the two renderings, which changes the first 64 frames of a
+    // note slightly; everything else is the same.
+    double signal = 0, error = 0;
+    for (std::size_t i = 0; i < one.size(); ++i) {
+        signal += double(one[i]) * one[i];
+        error += double(one[i] - four[i]) * (one[i] - four[i]);
+    }
+    EXPECT_GT(10 * std::log10(signal / std::max(error, 1.0)), 35.0);
+}
