@@ -24,8 +24,11 @@ namespace {
 using zp::test::emu::Device;
 using zp::test::emu::Generate;
 using zp::test::emu::kRate;
+using zp::test::emu::OneNote;
 using zp::test::emu::Record;
 using zp::test::emu::Rms;
+using zp::test::emu::SnrDb;
+using zp::test::emu::ToneWave;
 
 // Strongest frequency (1 Hz steps) of the left channel between lo and hi.
 double DominantFrequency(const std::vector<std::int16_t>& stereo, double lo, double hi) {
@@ -41,13 +44,6 @@ double DominantFrequency(const std::vector<std::int16_t>& stereo, double lo, dou
         if (re * re + im * im > best) { best = re * re + im * im; bestF = f; }
     }
     return bestF;
-}
-
-// One sustained note, a flute so the fundamental dominates: starts at 0, lasts `ms`.
-std::vector<std::uint8_t> OneNote(int key, int ms) {
-    MidiTrack t;
-    t.Tempo(0, 500000).Program(0, 0, 73).NoteOn(0, 0, key, 110).NoteOff(static_cast<std::uint32_t>(ms * 480 / 500), 0, key).End(0);
-    return zp::test::WriteMidiFile(0, 480, {t});
 }
 
 std::int32_t Length(std::int32_t h) { return Mapi_Melody_Control(h, MAPI_CTRL_LENGTH, nullptr); }
@@ -301,16 +297,7 @@ TEST(EmulatorPlay, TempoAndVolumeControls) {
 
 TEST(EmulatorPlay, PcmWaveContentPlaysAtItsOwnRate) {
     Device device;
-    const int rate = 22050, frames = rate / 2;
-    std::vector<std::uint8_t> wav = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
-                                     0x22, 0x56, 0, 0, 0x44, 0xAC, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a'};
-    const std::uint32_t bytes = frames * 2;
-    for (int s = 0; s < 32; s += 8) wav.push_back(static_cast<std::uint8_t>(bytes >> s));
-    for (int i = 0; i < frames; ++i) {
-        auto v = static_cast<std::int16_t>(12000 * std::sin(2 * std::numbers::pi * 1000 * i / rate));
-        wav.push_back(static_cast<std::uint8_t>(v));
-        wav.push_back(static_cast<std::uint8_t>(v >> 8));
-    }
+    const auto wav = ToneWave();
     std::int32_t h = Mapi_Phrase_AudioLoad(wav.data(), static_cast<std::int32_t>(wav.size()), 1);
     ASSERT_GT(h, 0);
     EXPECT_EQ(Mapi_Phrase_AudioControl(h, MAPI_CTRL_LENGTH, nullptr), 500);
@@ -411,10 +398,5 @@ TEST(EmulatorPlay, GenerateInAnyPieceSizeSoundsTheSame) {
     const auto pieces = render(1000);
     ASSERT_EQ(whole.size(), pieces.size());
     EXPECT_GT(Rms(whole), 300.0);
-    double signal = 0, error = 0;
-    for (std::size_t i = 0; i < whole.size(); ++i) {
-        signal += double(whole[i]) * whole[i];
-        error += double(whole[i] - pieces[i]) * (whole[i] - pieces[i]);
-    }
-    EXPECT_GT(10 * std::log10(signal / std::max(error, 1.0)), 20.0);  // about 3.5 dB when events drift
+    EXPECT_GT(SnrDb(whole, pieces), 20.0);  // about 3.5 dB when events drift
 }

@@ -15,6 +15,7 @@ using zp::test::emu::Device;
 using zp::test::emu::Generate;
 using zp::test::emu::kRate;
 using zp::test::emu::Rms;
+using zp::test::emu::SnrDb;
 
 // Offline rendering shares the voices out over several synthesizers; what comes out must be what
 // one synthesizer gives. Six-note chords on two channels (more voices than one synthesizer takes
@@ -57,10 +58,5 @@ TEST(EmulatorLanes, SoundAsOneSynthesizer) {
     EXPECT_GT(Rms(one), 300.0);
     // The voice slots differ between the two renderings, which changes the first 64 frames of a
     // note slightly; everything else is the same.
-    double signal = 0, error = 0;
-    for (std::size_t i = 0; i < one.size(); ++i) {
-        signal += double(one[i]) * one[i];
-        error += double(one[i] - four[i]) * (one[i] - four[i]);
-    }
-    EXPECT_GT(10 * std::log10(signal / std::max(error, 1.0)), 35.0);
+    EXPECT_GT(SnrDb(one, four), 35.0);
 }

@@ -1,8 +1,7 @@
 // The plug-in opens FluidSynth only when something first has to sound: loading contents and
 // asking their lengths leave it closed, and the first start opens it and sounds. FFmpeg, which
 // only an audio track needs, stays closed throughout.
-#include "midi_writer.h"
-#include "zp/EmuMapi.h"
+#include "EmulatorTestDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +17,13 @@ extern "C" {
 #include <cmath>
 #include <vector>
 
-using zp::test::MidiTrack;
+using zp::test::emu::kRate;
+using zp::test::emu::OneNote;
+using zp::test::emu::Record;
+using zp::test::emu::Rms;
 
 namespace {
 
-constexpr int kRate = 48000;
 constexpr const char* kFluidSynthFile = "libfluidsynth.so.3";
 
 // Asks the loader whether a library is in the process, without opening it.
@@ -34,29 +35,13 @@ bool IsLoaded(const char* file) {
 bool FluidSynthIsLoaded() { return IsLoaded(kFluidSynthFile); }
 bool FfmpegIsLoaded() { return IsLoaded("libavformat.so." ZP_STR(LIBAVFORMAT_VERSION_MAJOR)) || IsLoaded("libavcodec.so." ZP_STR(LIBAVCODEC_VERSION_MAJOR)); }
 
-std::vector<std::uint8_t> OneNote(int key, int ms) {
-    MidiTrack t;
-    t.Tempo(0, 500000).Program(0, 0, 73).NoteOn(0, 0, key, 110).NoteOff(static_cast<std::uint32_t>(ms * 480 / 500), 0, key).End(0);
-    return zp::test::WriteMidiFile(0, 480, {t});
-}
-
-double Rms(const std::vector<std::int16_t>& s) {
-    double e = 0;
-    for (auto v : s) e += double(v) * v;
-    return s.empty() ? 0 : std::sqrt(e / double(s.size()));
-}
-
 }  // namespace
 
 TEST(EmulatorLazySynth, LengthQueriesLeaveFluidSynthClosedAndTheFirstStartOpensIt) {
     ASSERT_FALSE(FluidSynthIsLoaded()) << "the plug-in must not bring FluidSynth in at load time";
     ASSERT_FALSE(FfmpegIsLoaded()) << "the plug-in must not bring FFmpeg in at load time";
 
-    MapiInitRecord r{};
-    r.nVariant = 1;
-    r.nRate = kRate;
-    r.nMode = 0x01;  // offline: the sound is pulled with Mapi_EmuGenerate
-    r.nValue = 1;
+    MapiInitRecord r = Record(0x01);  // offline: the sound is pulled with Mapi_EmuGenerate
     ASSERT_GE(Mapi_EmuInitialize(0, &r, nullptr, nullptr, nullptr, 0), 0);
     ASSERT_GE(Mapi_Initialize(), 0);
     ASSERT_EQ(Mapi_SetMode(1), 0);
