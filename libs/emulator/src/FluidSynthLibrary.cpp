@@ -1,6 +1,6 @@
 #include "FluidSynthLibrary.h"
 
-#include <dlfcn.h>
+#include "EntryPoints.h"
 
 #include <memory>
 #include <mutex>
@@ -11,43 +11,33 @@
 #endif
 
 namespace zp::emu {
-namespace {
-
-// Looks one entry point up into a typed slot; false when the library lacks it.
-template <typename Fn>
-bool Take(void* handle, const char* name, Fn& slot) {
-    slot = reinterpret_cast<Fn>(::dlsym(handle, name));
-    return slot != nullptr;
-}
-
-}  // namespace
 
 const char* FluidSynthLibrary::FileName() { return ZP_FLUIDSYNTH_FILE; }
 
 bool FluidSynthLibrary::Open() {
     m_handle = ::dlopen(FileName(), RTLD_NOW | RTLD_LOCAL);
     if (!m_handle) return false;
-    const bool all = Take(m_handle, "fluid_set_log_function", set_log_function) &&
-                     Take(m_handle, "new_fluid_settings", new_settings) &&
-                     Take(m_handle, "delete_fluid_settings", delete_settings) &&
-                     Take(m_handle, "fluid_settings_setnum", settings_setnum) &&
-                     Take(m_handle, "fluid_settings_setint", settings_setint) &&
-                     Take(m_handle, "new_fluid_synth", new_synth) &&
-                     Take(m_handle, "delete_fluid_synth", delete_synth) &&
-                     Take(m_handle, "fluid_synth_sfload", sfload) &&
-                     Take(m_handle, "fluid_synth_set_sample_rate", set_sample_rate) &&
-                     Take(m_handle, "fluid_synth_set_interp_method", set_interp_method) &&
-                     Take(m_handle, "fluid_synth_get_active_voice_count", active_voice_count) &&
-                     Take(m_handle, "fluid_synth_noteon", noteon) &&
-                     Take(m_handle, "fluid_synth_noteoff", noteoff) &&
-                     Take(m_handle, "fluid_synth_cc", cc) &&
-                     Take(m_handle, "fluid_synth_pitch_bend", pitch_bend) &&
-                     Take(m_handle, "fluid_synth_program_change", program_change) &&
-                     Take(m_handle, "fluid_synth_channel_pressure", channel_pressure) &&
-                     Take(m_handle, "fluid_synth_key_pressure", key_pressure) &&
-                     Take(m_handle, "fluid_synth_system_reset", system_reset) &&
-                     Take(m_handle, "fluid_synth_all_sounds_off", all_sounds_off) &&
-                     Take(m_handle, "fluid_synth_write_float", write_float);
+    const bool all = TakeEntry({m_handle}, "fluid_set_log_function", set_log_function) &&
+                     TakeEntry({m_handle}, "new_fluid_settings", new_settings) &&
+                     TakeEntry({m_handle}, "delete_fluid_settings", delete_settings) &&
+                     TakeEntry({m_handle}, "fluid_settings_setnum", settings_setnum) &&
+                     TakeEntry({m_handle}, "fluid_settings_setint", settings_setint) &&
+                     TakeEntry({m_handle}, "new_fluid_synth", new_synth) &&
+                     TakeEntry({m_handle}, "delete_fluid_synth", delete_synth) &&
+                     TakeEntry({m_handle}, "fluid_synth_sfload", sfload) &&
+                     TakeEntry({m_handle}, "fluid_synth_set_sample_rate", set_sample_rate) &&
+                     TakeEntry({m_handle}, "fluid_synth_set_interp_method", set_interp_method) &&
+                     TakeEntry({m_handle}, "fluid_synth_get_active_voice_count", active_voice_count) &&
+                     TakeEntry({m_handle}, "fluid_synth_noteon", noteon) &&
+                     TakeEntry({m_handle}, "fluid_synth_noteoff", noteoff) &&
+                     TakeEntry({m_handle}, "fluid_synth_cc", cc) &&
+                     TakeEntry({m_handle}, "fluid_synth_pitch_bend", pitch_bend) &&
+                     TakeEntry({m_handle}, "fluid_synth_program_change", program_change) &&
+                     TakeEntry({m_handle}, "fluid_synth_channel_pressure", channel_pressure) &&
+                     TakeEntry({m_handle}, "fluid_synth_key_pressure", key_pressure) &&
+                     TakeEntry({m_handle}, "fluid_synth_system_reset", system_reset) &&
+                     TakeEntry({m_handle}, "fluid_synth_all_sounds_off", all_sounds_off) &&
+                     TakeEntry({m_handle}, "fluid_synth_write_float", write_float);
     if (!all) {
         // A library without the whole interface is no synthesizer of ours.
         ::dlclose(m_handle);

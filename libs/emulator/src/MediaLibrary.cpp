@@ -1,10 +1,9 @@
 #include "MediaLibrary.h"
 
-#include <dlfcn.h>
+#include "EntryPoints.h"
 
 #include <memory>
 #include <mutex>
-#include <string>
 
 namespace zp::emu {
 namespace {
@@ -19,27 +18,17 @@ constexpr const char* kFiles[] = {
     "libavformat.so." ZP_STR(LIBAVFORMAT_VERSION_MAJOR),
 };
 
-// Looks one entry point up into a typed slot in any of the libraries; false when none has it.
-template <typename Fn>
-bool Take(void* const (&handles)[4], const char* name, Fn& slot) {
-    for (void* h : handles)
-        if (void* p = ::dlsym(h, name)) {
-            slot = reinterpret_cast<Fn>(p);
-            return true;
-        }
-    return false;
-}
-
 }  // namespace
 
 const MediaLibrary* MediaLibrary::Get() {
+    // Made once and never freed, like the plug-in's other library tables.
+    static MediaLibrary* library = nullptr;
     static std::once_flag once;
-    static std::unique_ptr<MediaLibrary> library;
     std::call_once(once, [] {
-        std::unique_ptr<MediaLibrary> lib(new MediaLibrary);
-        if (lib->Open()) library = std::move(lib);
+        std::unique_ptr<MediaLibrary> candidate(new MediaLibrary);
+        if (candidate->Open()) library = candidate.release();
     });
-    return library.get();
+    return library;
 }
 
 bool MediaLibrary::Open() {
@@ -49,22 +38,22 @@ bool MediaLibrary::Open() {
         handles[i] = ::dlopen(kFiles[i], RTLD_NOW | RTLD_LOCAL);
         if (!handles[i]) return false;
     }
-    void* const (&h)[4] = handles;
-    return Take(h, "av_malloc", av_malloc) && Take(h, "av_free", av_free) && Take(h, "av_freep", av_freep) &&
-           Take(h, "av_frame_alloc", av_frame_alloc) && Take(h, "av_frame_free", av_frame_free) &&
-           Take(h, "av_frame_unref", av_frame_unref) && Take(h, "av_channel_layout_default", av_channel_layout_default) &&
-           Take(h, "av_packet_alloc", av_packet_alloc) && Take(h, "av_packet_free", av_packet_free) &&
-           Take(h, "av_packet_unref", av_packet_unref) && Take(h, "avcodec_find_decoder", avcodec_find_decoder) &&
-           Take(h, "avcodec_alloc_context3", avcodec_alloc_context3) && Take(h, "avcodec_free_context", avcodec_free_context) &&
-           Take(h, "avcodec_parameters_to_context", avcodec_parameters_to_context) && Take(h, "avcodec_open2", avcodec_open2) &&
-           Take(h, "avcodec_send_packet", avcodec_send_packet) && Take(h, "avcodec_receive_frame", avcodec_receive_frame) &&
-           Take(h, "avio_alloc_context", avio_alloc_context) && Take(h, "avio_context_free", avio_context_free) &&
-           Take(h, "avformat_alloc_context", avformat_alloc_context) && Take(h, "avformat_open_input", avformat_open_input) &&
-           Take(h, "avformat_find_stream_info", avformat_find_stream_info) &&
-           Take(h, "avformat_close_input", avformat_close_input) && Take(h, "av_find_best_stream", av_find_best_stream) &&
-           Take(h, "av_read_frame", av_read_frame) && Take(h, "swr_alloc_set_opts2", swr_alloc_set_opts2) &&
-           Take(h, "swr_init", swr_init) && Take(h, "swr_free", swr_free) &&
-           Take(h, "swr_get_out_samples", swr_get_out_samples) && Take(h, "swr_convert", swr_convert);
+    const auto h = {handles[0], handles[1], handles[2], handles[3]};
+    return TakeEntry(h, "av_malloc", av_malloc) && TakeEntry(h, "av_free", av_free) && TakeEntry(h, "av_freep", av_freep) &&
+           TakeEntry(h, "av_frame_alloc", av_frame_alloc) && TakeEntry(h, "av_frame_free", av_frame_free) &&
+           TakeEntry(h, "av_frame_unref", av_frame_unref) && TakeEntry(h, "av_channel_layout_default", av_channel_layout_default) &&
+           TakeEntry(h, "av_packet_alloc", av_packet_alloc) && TakeEntry(h, "av_packet_free", av_packet_free) &&
+           TakeEntry(h, "av_packet_unref", av_packet_unref) && TakeEntry(h, "avcodec_find_decoder", avcodec_find_decoder) &&
+           TakeEntry(h, "avcodec_alloc_context3", avcodec_alloc_context3) && TakeEntry(h, "avcodec_free_context", avcodec_free_context) &&
+           TakeEntry(h, "avcodec_parameters_to_context", avcodec_parameters_to_context) && TakeEntry(h, "avcodec_open2", avcodec_open2) &&
+           TakeEntry(h, "avcodec_send_packet", avcodec_send_packet) && TakeEntry(h, "avcodec_receive_frame", avcodec_receive_frame) &&
+           TakeEntry(h, "avio_alloc_context", avio_alloc_context) && TakeEntry(h, "avio_context_free", avio_context_free) &&
+           TakeEntry(h, "avformat_alloc_context", avformat_alloc_context) && TakeEntry(h, "avformat_open_input", avformat_open_input) &&
+           TakeEntry(h, "avformat_find_stream_info", avformat_find_stream_info) &&
+           TakeEntry(h, "avformat_close_input", avformat_close_input) && TakeEntry(h, "av_find_best_stream", av_find_best_stream) &&
+           TakeEntry(h, "av_read_frame", av_read_frame) && TakeEntry(h, "swr_alloc_set_opts2", swr_alloc_set_opts2) &&
+           TakeEntry(h, "swr_init", swr_init) && TakeEntry(h, "swr_free", swr_free) &&
+           TakeEntry(h, "swr_get_out_samples", swr_get_out_samples) && TakeEntry(h, "swr_convert", swr_convert);
 }
 
 }  // namespace zp::emu
