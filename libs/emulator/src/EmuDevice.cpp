@@ -21,19 +21,17 @@ double DbGain(std::uint8_t db) { return std::pow(10.0, -db / 20.0); }
 // Synthesizers worth using to render a score offline: a note sounds on about two voices, and its
 // release lasts about a second, so the most notes started within one second tell the voices.
 int LanesFor(const Content& content) {
-    const auto& score = content.score;
-    std::size_t first = 0, peak = 0, notes = 0;
+    // The score is sorted by time: a window over its note starts, one second wide.
     std::vector<double> starts;
-    for (const auto& e : score)
+    for (const auto& e : content.score)
         if ((e.status & 0xF0) == 0x90 && e.data2 > 0) starts.push_back(e.timeUs);
+    std::size_t first = 0, peak = 0;
     for (std::size_t i = 0; i < starts.size(); ++i) {
         while (starts[i] - starts[first] >= 1e6) ++first;
-        notes = i - first + 1;
-        peak = std::max(peak, notes);
+        peak = std::max(peak, i - first + 1);
     }
-    const int voices = static_cast<int>(std::min<std::size_t>(peak, 100000)) * 2;
-    const int lanes = (voices + SoundFontSynth::kVoicesPerLane - 1) / SoundFontSynth::kVoicesPerLane;
-    return std::clamp(lanes, 1, SoundFontSynth::OfflineLanes());
+    const std::size_t lanes = (2 * peak + SoundFontSynth::kVoicesPerLane - 1) / SoundFontSynth::kVoicesPerLane;
+    return static_cast<int>(std::clamp<std::size_t>(lanes, 1, static_cast<std::size_t>(SoundFontSynth::OfflineLanes())));
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -136,7 +136,7 @@ bool SoundFontSynth::Ensure(int sampleRate, int interpolationQuality, int lanes)
         // A lane leaving use falls silent and forgets its channels' state.
         if (i >= use && i < m_active.load()) {
             m_fluid->all_sounds_off(synth, -1);
-            m_fluid->system_reset(synth);
+            Apply(synth, Message{0, Kind::Reset, 0, 0, 0});
         }
     }
     m_active.store(use);
