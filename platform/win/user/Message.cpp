@@ -221,12 +221,24 @@ void HandleIncomingSends() {
     }
 }
 
+// Destroys the windows of this thread that another thread's end left without a parent.
+void DestroyOrphans(ThreadQueue& q) {
+    std::vector<HWND> orphans;
+    {
+        std::lock_guard lock(S().mutex);
+        if (q.orphans.empty()) return;
+        orphans.swap(q.orphans);
+    }
+    for (HWND h : orphans) DestroyWindow(h);
+}
+
 bool FetchMessage(MSG& out, HWND hwnd, UINT minMsg, UINT maxMsg, UINT flags, bool wait) {
     auto q = CurrentQueue();
     bool remove = (flags & PM_REMOVE) != 0;
     for (;;) {
         PumpDisplay();
         HandleIncomingSends();
+        DestroyOrphans(*q);
         std::unique_lock lock(S().mutex);
         if (!q->sent.empty()) continue;
         // Posted messages.

@@ -113,14 +113,26 @@ struct QueueHolder {
         // The thread's windows end with it (their procedures can no longer run); no messages.
         DropThreadWindowsLocked(*queue);
         s.queues.erase(queue->threadId);
+        queue.reset();
+        t_queueEnded = true;
     }
+    // Set once the holder is gone (a plain flag outlives it): code that still runs on this thread,
+    // such as the destructors of static objects at exit, gets a queue that takes nothing.
+    static thread_local bool t_queueEnded;
 };
 
+thread_local bool QueueHolder::t_queueEnded = false;
 thread_local QueueHolder t_holder;
 
 }  // namespace
 
 std::shared_ptr<ThreadQueue> CurrentQueueLocked() {
+    if (QueueHolder::t_queueEnded) {
+        auto ended = std::make_shared<ThreadQueue>();
+        ended->threadId = CurrentThreadId();
+        ended->alive = false;
+        return ended;
+    }
     if (!t_holder.queue) {
         auto q = std::make_shared<ThreadQueue>();
         q->threadId = CurrentThreadId();
@@ -131,7 +143,7 @@ std::shared_ptr<ThreadQueue> CurrentQueueLocked() {
 }
 
 std::shared_ptr<ThreadQueue> CurrentQueue() {
-    if (t_holder.queue) return t_holder.queue;
+    if (!QueueHolder::t_queueEnded && t_holder.queue) return t_holder.queue;
     std::lock_guard lock(S().mutex);
     return CurrentQueueLocked();
 }

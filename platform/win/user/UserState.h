@@ -129,6 +129,9 @@ struct ThreadQueue {
     std::vector<std::pair<HHOOK, HOOKPROC>> cbtHooks;  // newest first
     HWND trackLeave = nullptr;  // TrackMouseEvent(TME_LEAVE) window waiting for WM_MOUSELEAVE
     bool inMoveLoop = false;    // a caption drag runs on this thread
+    // Windows of this thread whose parent's thread ended: taken out of that tree, they wait here
+    // for this thread to destroy them with the usual messages.
+    std::vector<HWND> orphans;
 };
 
 

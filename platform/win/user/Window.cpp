@@ -103,9 +103,22 @@ void FreeWindow(HWND hwnd) {
 
 namespace {
 
-void DropTreeLocked(Window* w) {
+void DropTreeLocked(Window* w, ThreadQueue& ending) {
     auto& s = S();
-    while (!w->children.empty()) DropTreeLocked(w->children.front());
+    while (!w->children.empty()) {
+        Window* c = w->children.front();
+        if (c->queue.get() != &ending && c->queue && c->queue->alive) {
+            // A child of another thread lives on: detached and hidden, it goes back to its own
+            // thread, which destroys it through its procedure (so that thread can end too).
+            UnlinkLocked(c);
+            c->parent = nullptr;
+            c->style &= ~static_cast<DWORD>(WS_VISIBLE);
+            c->queue->orphans.push_back(c->handle);
+            WakeQueueLocked(*c->queue);
+            continue;
+        }
+        DropTreeLocked(c, ending);
+    }
     UnlinkLocked(w);
     for (Window* t : s.topLevels)
         if (t->owner == w) t->owner = nullptr;
@@ -131,7 +144,7 @@ void DropThreadWindowsLocked(ThreadQueue& q) {
         for (Window* a = w->parent; a; a = a->parent)
             if (a->queue.get() == &q) top = a;
         auto keep = FindWindowShared(top->handle);  // stays alive while its subtree is removed
-        DropTreeLocked(top);
+        DropTreeLocked(top, q);
     }
 }
 

@@ -1,7 +1,9 @@
 // Windows: destruction order, placement messages, z-order, showing, and calls on bad handles.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <future>
 #include <thread>
 #include <string>
 
@@ -327,4 +329,42 @@ TEST_F(WindowTest, WindowsOfAnEndedThreadAreGone) {
     EXPECT_EQ(SendMessageW(theirs, WM_USER, 0, 0), 0);
     EXPECT_FALSE(PostMessageW(theirs, WM_USER, 0, 0));
     EXPECT_TRUE(IsWindow(top));  // this thread's windows stay
+}
+
+// A window of a thread that lives on, made a child of a window of a thread that ends, is handed
+// back to its own thread: that thread destroys it with WM_DESTROY and WM_NCDESTROY through its
+// procedure, so a window thread that quits on WM_NCDESTROY (as renderer windows do) can end.
+TEST_F(WindowTest, ChildOfAnotherThreadOutlivesTheEndedParentsThreadAndIsDestroyedByItsOwn) {
+    std::promise<HWND> made;
+    std::atomic<bool> gotDestroy{false};
+    std::atomic<DWORD> destroyThread{0};
+    DWORD ownerThread = 0;
+    std::thread owner([&] {
+        ownerThread = GetCurrentThreadId();
+        HWND mine = testwin::Create(WS_POPUP, 0, 0, 40, 40);
+        testwin::SetHook(mine, [&](HWND h, UINT msg, WPARAM, LPARAM, LRESULT*) {
+            if (msg == WM_DESTROY) gotDestroy = true;
+            if (msg == WM_NCDESTROY) {
+                destroyThread = GetCurrentThreadId();
+                (void)h;
+                PostQuitMessage(0);
+            }
+            return false;
+        });
+        made.set_value(mine);
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    });
+    HWND theirs = made.get_future().get();
+    std::thread parentThread([&] {
+        HWND parent = testwin::Create(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+        SetWindowLongPtrW(theirs, GWL_STYLE, WS_CHILD | WS_VISIBLE);
+        SetParent(theirs, parent);
+        EXPECT_EQ(GetParent(theirs), parent);
+    });  // ends with its window still there
+    parentThread.join();
+    owner.join();  // would wait for ever if the owner thread never saw its window destroyed
+    EXPECT_TRUE(gotDestroy.load());
+    EXPECT_EQ(destroyThread.load(), ownerThread);
+    EXPECT_FALSE(IsWindow(theirs));
 }
