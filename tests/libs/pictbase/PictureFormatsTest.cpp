@@ -7,12 +7,12 @@
 #include <extImage.h>
 #include <wingdi.h>
 
-#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 
 #include "../imagekit/TempDir.h"
+#include "DrawTarget.h"
 #include "MagickReference.h"
 #include "PictureWriter.h"
 
@@ -57,44 +57,6 @@ void ExpectLike(const extImage& img, const RgbPicture& ref, int maxDiff, double 
     EXPECT_LE(d.mean, meanDiff) << "largest difference " << d.maximum;
 }
 
-// A 32-bit top-down DIB section selected into a memory DC, for DrawPart to draw into.
-class Target {
-public:
-    Target(int w, int h) : m_w(w)
-    {
-        BITMAPINFO bmi{};
-        bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bmi.bmiHeader.biWidth = w;
-        bmi.bmiHeader.biHeight = -h;
-        bmi.bmiHeader.biPlanes = 1;
-        bmi.bmiHeader.biBitCount = 32;
-        bmi.bmiHeader.biCompression = BI_RGB;
-        m_bitmap = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits), nullptr, 0);
-        m_dc = CreateCompatibleDC(nullptr);
-        m_old = SelectObject(m_dc, m_bitmap);
-    }
-    ~Target()
-    {
-        SelectObject(m_dc, m_old);
-        DeleteDC(m_dc);
-        DeleteObject(m_bitmap);
-    }
-    HDC dc() const { return m_dc; }
-    // R, G, B of a pixel.
-    std::array<int, 3> At(int x, int y) const
-    {
-        const std::uint32_t p = m_bits[y * m_w + x];
-        return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
-    }
-
-private:
-    int m_w;
-    HBITMAP m_bitmap = nullptr;
-    std::uint32_t* m_bits = nullptr;
-    HDC m_dc = nullptr;
-    HGDIOBJ m_old = nullptr;
-};
-
 // A fitted view of a (smooth) picture against the reference at the same places.
 void ExpectFittedViewLike(extImage& img, const RgbPicture& ref, int tw, int th)
 {
@@ -106,9 +68,10 @@ void ExpectFittedViewLike(extImage& img, const RgbPicture& ref, int tw, int th)
         const int x = static_cast<int>(tw * fx[i]), y = static_cast<int>(th * fy[i]);
         const int rx = (2 * x + 1) * ref.width / (2 * tw), ry = (2 * y + 1) * ref.height / (2 * th);
         const std::uint8_t* r = ref.rgb.data() + (static_cast<size_t>(ry) * ref.width + rx) * 3;
-        const auto ours = t.At(x, y);
+        const COLORREF ours = t.At(x, y);
+        const int channels[3] = {GetRValue(ours), GetGValue(ours), GetBValue(ours)};
         for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(ours[c], r[c], 12) << "view pixel " << x << "," << y << " channel " << c;
+            EXPECT_NEAR(channels[c], r[c], 12) << "view pixel " << x << "," << y << " channel " << c;
     }
 }
 
