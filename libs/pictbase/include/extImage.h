@@ -3,8 +3,8 @@
 //
 // Pixels are stored as 32-bit BGRA, rows top to bottom, alpha always 255: transparency is composed
 // over black when the picture is loaded. The format is recognised from the file's first bytes. A
-// JPEG's EXIF orientation is applied when it loads: the picture, its size and every turn and flip
-// after it are those of the picture standing the right way up.
+// JPEG's EXIF orientation (or a TIFF's orientation tag) is applied when it loads: the picture, its
+// size and every turn and flip after it are those of the picture standing the right way up.
 #pragma once
 
 #include <memory>

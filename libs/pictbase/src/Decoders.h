@@ -42,8 +42,9 @@ bool ReadWebPHeader(const std::uint8_t* data, std::size_t size, WebPHeader& head
 // composed over black.
 bool DecodeWebP(const std::uint8_t* data, std::size_t size, int scaledWidth, int scaledHeight, Picture& out);
 
-// The first page of a TIFF file; pageCount receives the number of pages. Transparency is composed
-// over black.
-bool DecodeTiff(const std::uint8_t* data, std::size_t size, Picture& out, int& pageCount);
+// The first page of a TIFF file, rows as stored; pageCount receives the number of pages and
+// orientation the page's orientation tag (1 to 8, the same values as EXIF's). Transparency is
+// composed over black.
+bool DecodeTiff(const std::uint8_t* data, std::size_t size, Picture& out, int& pageCount, int& orientation);
 
 }  // namespace zp::pict

@@ -1,8 +1,10 @@
 // TIFF through libtiff, read from the file's bytes in memory: the first page, in every layout
 // libtiff's RGBA reader knows (1 to 16 bits, grey, RGB, palette, YCbCr, CMYK; strips or tiles;
-// uncompressed, LZW, Deflate, PackBits, JPEG, ...). A large page stored top row first is read by
-// several threads at once, each with a handle of its own over the same bytes and its own band
-// of strips. libtiff's messages are kept from stderr; a read error fails the whole picture.
+// uncompressed, LZW, Deflate, PackBits, JPEG, ...), rows as stored: the page's orientation tag is
+// handed to the caller, which stands the picture up as it does for a JPEG's EXIF orientation. A
+// large page is read by several threads at once, each with a handle of its own over the same
+// bytes and its own band of strips. libtiff's messages are kept from stderr; a read error fails
+// the whole picture.
 #include <tiffio.h>
 
 #include <algorithm>
@@ -92,7 +94,8 @@ bool ReadRows(TIFF* tif, Picture& out, int first, int count) {
     char message[1024] = {};
     TIFFRGBAImage img;
     if (!TIFFRGBAImageBegin(&img, tif, 1, message)) return false;
-    img.req_orientation = ORIENTATION_TOPLEFT;
+    // Asking for the page's own orientation leaves the rows as stored, neither flipped nor mirrored.
+    img.req_orientation = img.orientation;
     img.row_offset = first;
     img.col_offset = 0;
     std::uint32_t* raster = out.pixels.data() + static_cast<std::size_t>(first) * out.width;
@@ -106,9 +109,10 @@ bool ReadRows(TIFF* tif, Picture& out, int first, int count) {
 
 }  // namespace
 
-bool DecodeTiff(const std::uint8_t* data, std::size_t size, Picture& out, int& pageCount) {
+bool DecodeTiff(const std::uint8_t* data, std::size_t size, Picture& out, int& pageCount, int& orientation) {
     out.Clear();
     pageCount = 0;
+    orientation = 1;
     if (!data || size < 8) return false;
     TiffHandle first(data, size);
     TIFF* tif = first.get();
@@ -118,8 +122,8 @@ bool DecodeTiff(const std::uint8_t* data, std::size_t size, Picture& out, int& p
     if (!SizeAllowed(width, height)) return false;
     char message[1024] = {};
     if (!TIFFRGBAImageOK(tif, message)) return false;
-    std::uint16_t orientation = ORIENTATION_TOPLEFT;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    std::uint16_t stored = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &stored);
 
     out.width = static_cast<int>(width);
     out.height = static_cast<int>(height);
@@ -132,7 +136,7 @@ bool DecodeTiff(const std::uint8_t* data, std::size_t size, Picture& out, int& p
     unit = std::clamp<std::uint32_t>(unit, 1, height);
     const std::uint32_t units = (height + unit - 1) / unit;
     unsigned threads = 1;
-    if (orientation == ORIENTATION_TOPLEFT && static_cast<long long>(width) * height >= kParallelPixels)
+    if (static_cast<long long>(width) * height >= kParallelPixels)
         threads = std::min<unsigned>({std::max(1u, std::thread::hardware_concurrency()), 8u, units});
     const std::uint32_t band = (units + threads - 1) / threads * unit;
 
@@ -160,6 +164,7 @@ bool DecodeTiff(const std::uint8_t* data, std::size_t size, Picture& out, int& p
         return false;
     }
     pageCount = std::max<int>(1, TIFFNumberOfDirectories(tif));
+    orientation = stored >= 1 && stored <= 8 ? stored : 1;
     return true;
 }
 

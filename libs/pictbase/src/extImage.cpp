@@ -70,7 +70,7 @@ void ApplyStep(Picture& pic, const TransformStep& step) {
     }
 }
 
-// The steps that stand a picture stored with an EXIF orientation the right way up.
+// The steps that stand a picture stored with an EXIF (or TIFF) orientation the right way up.
 std::vector<TransformStep> OrientationSteps(int orientation) {
     switch (orientation) {
     case 2: return {{Transform::FlipHorz, 0}};
@@ -244,7 +244,7 @@ int extImage::Impl::Load(LPCWSTR path, int minWidth, int minHeight) {
         newKind = KIND_GIF;
         break;
     case FileFormat::Tiff:
-        ok = DecodeTiff(bytes.data(), bytes.size(), decoded, frames);
+        ok = DecodeTiff(bytes.data(), bytes.size(), decoded, frames, orientation);
         newKind = KIND_TIFF;
         break;
     case FileFormat::Unknown:

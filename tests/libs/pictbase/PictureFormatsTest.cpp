@@ -1,6 +1,7 @@
 // The formats users bring, each against ImageMagick's decode of the same file: JPEGs with every
 // EXIF orientation (against its -auto-orient, also after our own turns and flips), WebP and TIFF
-// in their common layouts, bitmaps run-length coded or with bit fields; and damaged files of
+// in their common layouts (a TIFF's orientation tag too), bitmaps run-length coded or with bit
+// fields (and an alpha mask); and damaged files of
 // those formats, which must fail to load and leave the picture empty.
 #include <gtest/gtest.h>
 
@@ -191,6 +192,7 @@ TEST(PictureFormats, TiffVariantsDecodeAsImageMagickDecodesThem)
         const char* page;
         int pages;
         int maxDiff;
+        const char* operators = "";  // for ImageMagick's reference
     } cases[] = {
         {"rgb8-none", "convert p.png -depth 8 -compress none rgb8-none.tif", "", 1, 0},
         {"rgb8-lzw", base + "tiffcp -c lzw base.tif rgb8-lzw.tif", "", 1, 0},
@@ -206,17 +208,27 @@ TEST(PictureFormats, TiffVariantsDecodeAsImageMagickDecodesThem)
         {"two-pages", "convert p.png b.png -compress lzw two-pages.tif", "[0]", 2, 0},
         {"large-strips", "convert big.png -depth 8 -compress none bigbase.tif && tiffcp -c lzw:2 -r 16 bigbase.tif large-strips.tif", "", 1, 0},
         {"large-tiles", "convert big.png -depth 8 -compress none bigbase.tif && tiffcp -c zip -t -w 64 -l 64 bigbase.tif large-tiles.tif", "", 1, 0},
+        // The orientation tag, as the EXIF one: the picture stands as ImageMagick's -auto-orient sets it.
+        {"orient-2", base + "tiffcp -c lzw base.tif orient-2.tif && tiffset -s 274 2 orient-2.tif", "", 1, 0, "-auto-orient"},
+        {"orient-4", base + "tiffcp -c lzw base.tif orient-4.tif && tiffset -s 274 4 orient-4.tif", "", 1, 0, "-auto-orient"},
+        {"orient-5", base + "tiffcp -c lzw base.tif orient-5.tif && tiffset -s 274 5 orient-5.tif", "", 1, 0, "-auto-orient"},
+        {"orient-6", base + "tiffcp -c lzw base.tif orient-6.tif && tiffset -s 274 6 orient-6.tif", "", 1, 0, "-auto-orient"},
+        {"orient-7", base + "tiffcp -c lzw base.tif orient-7.tif && tiffset -s 274 7 orient-7.tif", "", 1, 0, "-auto-orient"},
+        {"orient-8", base + "tiffcp -c lzw base.tif orient-8.tif && tiffset -s 274 8 orient-8.tif", "", 1, 0, "-auto-orient"},
+        {"large-orient-3", "convert big.png -depth 8 -compress none bigbase.tif && tiffcp -c zip -r 8 bigbase.tif large-orient-3.tif && tiffset -s 274 3 large-orient-3.tif", "", 1, 0, "-auto-orient"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string name = std::string(c.name) + ".tif";
         ASSERT_TRUE(RunShell("cd " + Quote(in) + " && " + c.make)) << "ImageMagick and the libtiff tools must be installed";
         RgbPicture ref;
-        ASSERT_TRUE(MagickDecode(dir.Path(name) + c.page, "", ref));
+        ASSERT_TRUE(MagickDecode(dir.Path(name) + c.page, c.operators, ref));
         extImage img;
         ASSERT_EQ(img.loadFile(dir.WidePath(name).c_str(), 0), 1);
         int w = 0, h = 0;
         EXPECT_EQ(img.GetImageInfo(&w, &h), extImage::KIND_TIFF);
+        EXPECT_EQ(w, ref.width);
+        EXPECT_EQ(h, ref.height);
         EXPECT_EQ(img.GetFrameCount(), c.pages);
         ExpectLike(img, ref, c.maxDiff, c.maxDiff ? 0.6 : 0);
     }
@@ -360,6 +372,7 @@ TEST(PictureFormats, RunLengthAndBitFieldBitmapsDecodeAsImageMagickDecodesThem)
 {
     TempDir dir;
     ASSERT_TRUE(WritePng(dir.Path("p.png"), Pattern(45, 27), false));
+    ASSERT_TRUE(WritePng(dir.Path("a.png"), Pattern(45, 27, true), true));
     ASSERT_TRUE(WritePng(dir.Path("b.png"), Blocks(45, 27, 150), false));
     const int w = 45, h = 27;
     WriteBytes(dir.Path("rle8-ours.bmp"), RleBitmap(w, h, 8, Palette(64), RleEncode(RleRows(w, h, 64), 8, 5)));
@@ -376,6 +389,8 @@ TEST(PictureFormats, RunLengthAndBitFieldBitmapsDecodeAsImageMagickDecodesThem)
         {"rle4-ours.bmp", "", 2, 0},
         {"bitfields-565.bmp", "convert p.png -define bmp:subtype=RGB565 bitfields-565.bmp", 3, 8},
         {"bitfields-555.bmp", "convert p.png -define bmp:subtype=RGB555 bitfields-555.bmp", 3, 8},
+        // A version 5 header with an alpha mask: composed over black.
+        {"bitfields-alpha.bmp", "convert a.png BMP:bitfields-alpha.bmp", 3, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
