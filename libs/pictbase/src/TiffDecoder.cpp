@@ -55,8 +55,9 @@ int MapProc(thandle_t h, void** base, toff_t* size) {
 void UnmapProc(thandle_t, void*, toff_t) {}
 int QuietHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-// No single allocation of libtiff's own (a strip, a tile, a table) may exceed this.
-constexpr tmsize_t kMaxLibraryAllocation = tmsize_t(256) << 20;
+// No single allocation of libtiff's own (a strip, a tile, a table) may exceed this: enough for one
+// strip holding the largest picture allowed at 16-bit RGBA.
+constexpr tmsize_t kMaxLibraryAllocation = tmsize_t(1) << 30;
 // Pages at least this large are read by several threads.
 constexpr long long kParallelPixels = 1000 * 1000;
 
