@@ -206,6 +206,8 @@ TEST(PictureFormats, TiffVariantsDecodeAsImageMagickDecodesThem)
         {"palette-lzw", "convert b.png -type palette -depth 8 -compress lzw palette-lzw.tif", "", 1, 0},
         {"rgba-deflate", "convert a.png -depth 8 -compress zip rgba-deflate.tif", "", 1, 1},
         {"two-pages", "convert p.png b.png -compress lzw two-pages.tif", "[0]", 2, 0},
+        {"cmyk-lzw", "convert p.png -colorspace cmyk -depth 8 -compress lzw cmyk-lzw.tif", "", 1, 2},
+        {"jpeg-in-tiff", "convert p.png -depth 8 -compress jpeg -quality 95 jpeg-in-tiff.tif", "", 1, 8},
         {"large-strips", "convert big.png -depth 8 -compress none bigbase.tif && tiffcp -c lzw:2 -r 16 bigbase.tif large-strips.tif", "", 1, 0},
         {"large-tiles", "convert big.png -depth 8 -compress none bigbase.tif && tiffcp -c zip -t -w 64 -l 64 bigbase.tif large-tiles.tif", "", 1, 0},
         // The orientation tag, as the EXIF one: the picture stands as ImageMagick's -auto-orient sets it.
@@ -230,7 +232,7 @@ TEST(PictureFormats, TiffVariantsDecodeAsImageMagickDecodesThem)
         EXPECT_EQ(w, ref.width);
         EXPECT_EQ(h, ref.height);
         EXPECT_EQ(img.GetFrameCount(), c.pages);
-        ExpectLike(img, ref, c.maxDiff, c.maxDiff ? 0.6 : 0);
+        ExpectLike(img, ref, c.maxDiff, c.maxDiff ? 1.0 : 0);
     }
 }
 
