@@ -30,6 +30,10 @@ ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
   -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 50 "$DATA/clip1080.mp4"
 [ -s "$DATA/audio.s16" ] || ff -f lavfi -i "sine=frequency=997:sample_rate=48000:duration=60" -ac 2 -f s16le "$DATA/audio.s16"
 [ -s "$DATA/photo.jpg" ] || ff -f lavfi -i "testsrc2=size=6000x4000:rate=1" -frames:v 1 -q:v 3 "$DATA/photo.jpg"
+# The same 6000x4000 picture as WebP (lossy) and TIFF (LZW) for the pictures read through libwebp and libtiff.
+[ -s "$DATA/photo.png" ] || ff -f lavfi -i "testsrc2=size=6000x4000:rate=1" -frames:v 1 "$DATA/photo.png"
+[ -s "$DATA/photo.webp" ] || cwebp -quiet -q 80 "$DATA/photo.png" -o "$DATA/photo.webp"
+[ -s "$DATA/photo.tif" ] || convert "$DATA/photo.png" -depth 8 -compress lzw "$DATA/photo.tif"
 [ -s "$DATA/anim.gif" ] || ff -f lavfi -i "testsrc2=size=500x500:rate=20" -frames:v 50 "$DATA/anim.gif"
 [ -s "$DATA/song.mid" ] || "$BIN" write-midi "$DATA/song.mid" 51200 >/dev/null
 
@@ -89,6 +93,13 @@ compare "photo-open-6000x4000-vs-djpeg" "<= 1.5" "$ours_photo" \
 ours_image="$(median "$BIN" image-open "$DATA/photo.jpg" 1280 720)"
 compare "photo-library-open-and-fit-vs-djpeg" "<= 1.5" "$ours_image" \
   "$(median "$BIN" peer-time djpeg -scale 1/4 -outfile "$DATA/out.ppm" "$DATA/photo.jpg")"
+# Opening and fitting (the first paint into 1280x720) of a WebP and a TIFF of the same size.
+compare "photo-open-webp-6000x4000-vs-dwebp" "<= 1.5" \
+  "$(median "$BIN" photo-open "$DATA/photo.webp" 1280 720)" \
+  "$(median "$BIN" peer-time dwebp -scale 1080 720 -ppm "$DATA/photo.webp" -o "$DATA/out.ppm")"
+compare "photo-open-tiff-6000x4000-vs-convert" "<= 0.5" \
+  "$(median "$BIN" photo-open "$DATA/photo.tif" 1280 720)" \
+  "$(median "$BIN" peer-time convert "$DATA/photo.tif" -resize 1280x720 ppm:-)"
 absolute "photo-repaint" "<= 0.005 s" "s" "$(median "$BIN" photo-repaint "$DATA/photo.jpg" 1280 720)"
 absolute "gif-500x500-20fps-cpu" "<= 0.05 of one core" "of one core" "$(RUNS=1 median "$BIN" gif-cpu "$DATA/anim.gif" 5)"
 # Offline rendering of the MIDI file to a WAV file, both sides with the same SoundFont, rate

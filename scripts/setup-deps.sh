@@ -9,7 +9,7 @@ PACKAGES=(
   libsdl2-dev
   libass-dev libfontconfig-dev libfreetype-dev libharfbuzz-dev libfribidi-dev
   fonts-nanum fonts-dejavu-core
-  libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev libgif-dev
+  libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev libgif-dev libwebp-dev webp libtiff-dev libtiff-tools
   libfluidsynth-dev fluidsynth fluid-soundfont-gm
   libgtest-dev libgmock-dev libbenchmark-dev
   imagemagick xvfb xauth

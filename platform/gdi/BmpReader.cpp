@@ -185,6 +185,7 @@ BmpResult ReadBmp(const void* data, std::size_t size, BmpImage& out) {
             if (!anyAlpha)
                 for (auto& px : out.pixels) px |= 0xFF000000u;
             out.hasAlpha = anyAlpha;
+            out.alphaFromMask = anyAlpha && compression == BI_BITFIELDS && aMask;
         }
         out.width = w;
         out.height = hgt;

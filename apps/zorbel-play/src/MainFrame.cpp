@@ -132,6 +132,8 @@ bool CMainFrame::OpenFile(const CString& strPath, int nMediaType, bool bApplyOpt
     m_bPlaying = false;
     m_bAnimated = false;
     m_nRingtoneSilentTicks = 0;
+    m_llStallPos = -1;
+    m_nStallTicks = 0;
     // The control window reaches only the player of the media type current at the call, and the
     // open report of an audio file comes during SetMediaFile: name it for the new type first.
     m_wndPlayer.SetDefaultType(nMediaType);
@@ -561,7 +563,21 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
         Finish(0);
         return;
     }
-    if (nIDEvent == kTimerProgress) ShowProgress();
+    if (nIDEvent == kTimerProgress) {
+        ShowProgress();
+        // Headless runs end at the end of the medium. One that reports no length and whose
+        // position has not moved for three seconds while playing shows nothing more: it ends too.
+        if (m_opt.headless && m_opt.playFor < 0 && m_bPlaying && (m_nMediaType == 3 || m_nMediaType == 4) &&
+            m_llDuration <= 0) {
+            if (m_llPos != m_llStallPos) {
+                m_llStallPos = m_llPos;
+                m_nStallTicks = 0;
+            } else if (++m_nStallTicks >= 12) {
+                Finish(0);
+                return;
+            }
+        }
+    }
     CFrameWnd::OnTimer(nIDEvent);
 }
 

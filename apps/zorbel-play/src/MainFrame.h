@@ -90,4 +90,7 @@ private:
     int m_nPreset = 0;
     int m_nExitCode = 0;
     int m_nRingtoneSilentTicks = 0;
+    // Headless: where the position stood at the last progress tick, and for how many ticks.
+    LONGLONG m_llStallPos = -1;
+    int m_nStallTicks = 0;
 };

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "MediaKind.h"
+
 namespace {
 
 const float kBandCentres[10] = {31.25f, 80.0f, 125.0f, 250.0f, 500.0f, 1000.0f, 2000.0f, 4000.0f, 8000.0f, 16000.0f};
@@ -50,7 +52,7 @@ std::string Lower(std::string s) {
 
 const char* UsageText() {
     return "zorbel-play [OPTIONS] [FILE]\n"
-           "  -t, --type N             media type code: 2 photo, 3 video, 4 audio or ringtone (default: from the extension)\n"
+           "  -t, --type N             media type code: 2 photo, 3 video, 4 audio or ringtone (default: from the extension, else the content)\n"
            "  --headless               no window and no sound device (the default when no display can be opened)\n"
            "  --size WxH               host window size (default 960x540)\n"
            "  --play-for SECONDS       play or show this long, then exit (default: to the end; a photo in headless mode: 0)\n"
@@ -74,16 +76,16 @@ int MediaTypeForPath(const std::string& path) {
     size_t slash = name.find_last_of('/');
     if (slash != std::string::npos) name = name.substr(slash + 1);
     size_t dot = name.find_last_of('.');
-    if (dot == std::string::npos) return 3;
+    if (dot == std::string::npos) return MediaTypeFromContent(path, "");
     std::string ext = Lower(name.substr(dot));
-    static const char* photo[] = {".jpg", ".jpeg", ".jpe", ".png", ".bmp", ".gif"};
+    static const char* photo[] = {".jpg", ".jpeg", ".jpe", ".png", ".bmp", ".gif", ".webp", ".tif", ".tiff"};
     static const char* audio[] = {".mmf", ".mid", ".midi", ".pmd", ".mp3", ".wav", ".ogg", ".oga", ".flac",
                                   ".m4a", ".aac", ".wma", ".opus", ".mka", ".ac3"};
     for (const char* e : photo)
         if (ext == e) return 2;
     for (const char* e : audio)
         if (ext == e) return 4;
-    return 3;
+    return MediaTypeFromContent(path, ext);
 }
 
 bool EqPreset(const std::string& name, float freq[10], float gain[10]) {

@@ -43,7 +43,8 @@ struct PlayOptions {
 bool ParseOptions(int argc, char** argv, PlayOptions& options, std::string& error);
 // The usage text printed by --help.
 const char* UsageText();
-// Media type code for a file name: 2 photo, 4 audio or ringtone, 3 otherwise.
+// Media type code for a file: 2 photo, 4 audio or ringtone, 3 video, from the extension or, when
+// that does not settle it, from the file's content.
 int MediaTypeForPath(const std::string& path);
 // The ten bands of a named preset (centres in Hz, gains in half-decibel steps); false if unknown.
 bool EqPreset(const std::string& name, float freq[10], float gain[10]);

@@ -1,8 +1,10 @@
-// extImage: one still picture in memory, loaded from a JPEG, PNG, BMP or GIF file, rotated or
-// flipped in place and drawn (any part of it, scaled) into a device context.
+// extImage: one still picture in memory, loaded from a JPEG, PNG, BMP, GIF, WebP or TIFF file,
+// rotated or flipped in place and drawn (any part of it, scaled) into a device context.
 //
-// Pixels are stored as 32-bit BGRA, rows top to bottom, alpha always 255: a PNG's transparency is
-// composed over black when it is loaded. The format is recognised from the file's first bytes.
+// Pixels are stored as 32-bit BGRA, rows top to bottom, alpha always 255: transparency is composed
+// over black when the picture is loaded. The format is recognised from the file's first bytes. A
+// JPEG's EXIF orientation (or a TIFF's orientation tag) is applied when it loads: the picture, its
+// size and every turn and flip after it are those of the picture standing the right way up.
 #pragma once
 
 #include <memory>
@@ -18,6 +20,8 @@ public:
         KIND_GIF = 2,   // may be animated: ask IsAnimate
         KIND_PNG = 3,
         KIND_BMP = 4,
+        KIND_WEBP = 5,  // a still one, or the first frame of an animated one
+        KIND_TIFF = 6,  // the first page
     };
 
     // Limits: a picture wider or taller than this, or larger in area, is refused before its
@@ -45,15 +49,17 @@ public:
     int loadFileReduced(LPCWSTR pszPath, int nMinWidth, int nMinHeight);
 
     // The size of the view the next loads are first shown in (0, 0: unknown, the default). A large
-    // JPEG then loads straight at the coarsest scale that still fills a fit into that view; without
-    // it, at 1/8 first. Finer pixels are decoded whenever a view, a turn or a pixel access needs them.
+    // JPEG then loads straight at the coarsest scale that still fills a fit into that view, a large
+    // still WebP straight at the size of that fit; without it, both at 1/8 first. Finer pixels are
+    // decoded whenever a view, a turn or a pixel access needs them.
     void SetViewSizeHint(int nWidth, int nHeight);
 
     // Writes the picture's size (either pointer may be null) and returns its ImageKind.
     int GetImageInfo(int* pnWidth, int* pnHeight) const;
     // TRUE when the picture came from a GIF file holding more than one frame.
     BOOL IsAnimate() const;
-    // Number of frames of the file (1 for every still format, 0 when empty).
+    // Number of frames of the file: the frames of a GIF or a WebP, the pages of a TIFF, 1 for the
+    // other formats, 0 when empty. Only the first is shown.
     int GetFrameCount() const;
 
     // Draws rcSrc (picture pixels; clipped to the picture) stretched into rcDst (device pixels)

@@ -19,6 +19,11 @@ FileFormat SniffFormat(const std::uint8_t* data, std::size_t size) {
     if (size >= 8 && std::memcmp(data, kPng, 8) == 0) return FileFormat::Png;
     if (IsGifSignature(data, size)) return FileFormat::Gif;
     if (size >= 18 && data[0] == 'B' && data[1] == 'M') return FileFormat::Bmp;
+    if (size >= 16 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0) return FileFormat::WebP;
+    // Classic TIFF (42) and BigTIFF (43), in either byte order.
+    if (size >= 8 && ((data[0] == 'I' && data[1] == 'I' && (data[2] == 42 || data[2] == 43) && data[3] == 0) ||
+                      (data[0] == 'M' && data[1] == 'M' && data[2] == 0 && (data[3] == 42 || data[3] == 43))))
+        return FileFormat::Tiff;
     return FileFormat::Unknown;
 }
 

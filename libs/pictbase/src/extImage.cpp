@@ -17,9 +17,10 @@ namespace {
 
 // Files beyond this size are not read at all.
 constexpr std::size_t kMaxFileBytes = std::size_t(512) << 20;
-// A JPEG of at least this many pixels is decoded at 1/8 when it loads (which checks the whole
-// file) and again at the scale each view needs when it is drawn; smaller ones decode whole at once.
-constexpr long long kDeferredJpegPixels = 4LL * 1000 * 1000;
+// A JPEG or a still WebP of at least this many pixels is decoded reduced when it loads (which
+// checks the whole file) and again at the scale each view needs when it is drawn; smaller ones
+// decode whole at once.
+constexpr long long kDeferredPixels = 4LL * 1000 * 1000;
 
 enum class Transform { RotateQuarters, FlipVert, FlipHorz };
 struct TransformStep {
@@ -69,19 +70,35 @@ void ApplyStep(Picture& pic, const TransformStep& step) {
     }
 }
 
+// The steps that stand a picture stored with an EXIF (or TIFF) orientation the right way up.
+std::vector<TransformStep> OrientationSteps(int orientation) {
+    switch (orientation) {
+    case 2: return {{Transform::FlipHorz, 0}};
+    case 3: return {{Transform::RotateQuarters, 2}};
+    case 4: return {{Transform::FlipVert, 0}};
+    case 5: return {{Transform::RotateQuarters, 1}, {Transform::FlipHorz, 0}};  // transposed
+    case 6: return {{Transform::RotateQuarters, 1}};
+    case 7: return {{Transform::RotateQuarters, 1}, {Transform::FlipVert, 0}};  // transversed
+    case 8: return {{Transform::RotateQuarters, 3}};
+    default: return {};
+    }
+}
+
 }  // namespace
 
-// The picture's pixels may be held at a reduced scale (`denom` 2, 4 or 8 of a large JPEG whose
-// file bytes are kept): `width` x `height` is always the full size, and the pixels at a finer
-// scale are decoded again from the bytes when a view or a pixel access needs them, replaying the
-// rotations and flips made since the load.
+// The picture's pixels may be held at a reduced scale (a large JPEG at 1/2, 1/4 or 1/8, a large
+// WebP at the size of its first view or at 1/8, whose file bytes are kept): `width` x `height` is
+// always the full size as shown, and the pixels at a finer scale are decoded again from the bytes
+// when a view or a pixel access needs them, replaying the orientation and the rotations and
+// flips made since the load.
 class extImage::Impl {
 public:
     Picture picture;
     int width = 0;
     int height = 0;
-    int denom = 1;
-    std::vector<std::uint8_t> jpeg;
+    std::vector<std::uint8_t> source;  // the file, while the pixels are reduced
+    FileFormat sourceFormat = FileFormat::Unknown;
+    int sourceWidth = 0, sourceHeight = 0;  // the file's own full size, before any step
     std::vector<TransformStep> steps;
     int kind = KIND_NONE;
     int frameCount = 0;
@@ -91,9 +108,10 @@ public:
     void Reset() {
         picture.Clear();
         width = height = 0;
-        denom = 1;
-        jpeg.clear();
-        jpeg.shrink_to_fit();
+        source.clear();
+        source.shrink_to_fit();
+        sourceFormat = FileFormat::Unknown;
+        sourceWidth = sourceHeight = 0;
         steps.clear();
         kind = KIND_NONE;
         frameCount = 0;
@@ -102,24 +120,45 @@ public:
 
     bool Empty() const { return picture.Empty(); }
     int Load(LPCWSTR path, int jpegScaleMinWidth, int jpegScaleMinHeight);
+    // True when the held pixels are at least 1/d of the full size in both directions.
+    bool Covers(int d) const {
+        return static_cast<long long>(picture.width) * d >= width && static_cast<long long>(picture.height) * d >= height;
+    }
     // Makes the pixels at least as fine as 1/d of the full size. False when they cannot be
     // decoded again (the coarser pixels stay).
     bool EnsureScale(int d);
     void AddStep(const TransformStep& step);
+
+private:
+    bool DecodeSourceAt(int d, Picture& out) const;
+    // The scale a fit into the view hint shrinks a picture of this (shown) size by; 0 without a hint.
+    double FitScale(int shownWidth, int shownHeight) const {
+        if (hintWidth <= 0 || hintHeight <= 0) return 0;
+        return std::min(static_cast<double>(hintWidth) / shownWidth, static_cast<double>(hintHeight) / shownHeight);
+    }
 };
 
+bool extImage::Impl::DecodeSourceAt(int d, Picture& out) const {
+    switch (sourceFormat) {
+    case FileFormat::Jpeg: return DecodeJpeg(source.data(), source.size(), d, out);
+    case FileFormat::WebP:
+        if (d <= 1) return DecodeWebP(source.data(), source.size(), 0, 0, out);
+        return DecodeWebP(source.data(), source.size(), (sourceWidth + d - 1) / d, (sourceHeight + d - 1) / d, out);
+    default: return false;
+    }
+}
+
 bool extImage::Impl::EnsureScale(int d) {
-    if (denom <= d || jpeg.empty()) return true;
+    if (source.empty() || Covers(d)) return true;
     Picture finer;
-    if (!DecodeJpeg(jpeg.data(), jpeg.size(), d, finer)) return false;
+    if (!DecodeSourceAt(d, finer)) return false;
     for (const TransformStep& step : steps) ApplyStep(finer, step);
     picture = std::move(finer);
-    denom = d;
     cache.Clear();
-    if (denom == 1) {
+    if (d <= 1) {
         // Nothing finer exists: the bytes and the replay list are no longer needed.
-        jpeg.clear();
-        jpeg.shrink_to_fit();
+        source.clear();
+        source.shrink_to_fit();
         steps.clear();
     }
     return true;
@@ -127,7 +166,7 @@ bool extImage::Impl::EnsureScale(int d) {
 
 void extImage::Impl::AddStep(const TransformStep& step) {
     ApplyStep(picture, step);
-    if (!jpeg.empty()) steps.push_back(step);
+    if (!source.empty()) steps.push_back(step);
     if (step.kind == Transform::RotateQuarters && step.quarters != 2) std::swap(width, height);
     cache.Clear();
 }
@@ -139,12 +178,15 @@ int extImage::Impl::Load(LPCWSTR path, int minWidth, int minHeight) {
     Picture decoded;
     int frames = 1;
     int newKind = KIND_NONE;
-    int fullWidth = 0, fullHeight = 0;
-    int loadDenom = 1;
+    int fullWidth = 0, fullHeight = 0;  // as stored in the file
+    bool reduced = false;
+    int orientation = 1;
     bool ok = false;
-    switch (SniffFormat(bytes.data(), bytes.size())) {
+    const FileFormat format = SniffFormat(bytes.data(), bytes.size());
+    switch (format) {
     case FileFormat::Jpeg: {
         newKind = KIND_JPEG;
+        orientation = JpegOrientation(bytes.data(), bytes.size());
         if (minWidth > 0 || minHeight > 0) {
             // The reduced picture is the picture: its size is what the caller sees.
             int denom = JpegScaleFor(bytes.data(), bytes.size(), minWidth, minHeight);
@@ -154,20 +196,39 @@ int extImage::Impl::Load(LPCWSTR path, int minWidth, int minHeight) {
             break;
         }
         if (!JpegSize(bytes.data(), bytes.size(), fullWidth, fullHeight)) break;
-        if (static_cast<long long>(fullWidth) * fullHeight >= kDeferredJpegPixels) {
+        int loadDenom = 1;
+        if (static_cast<long long>(fullWidth) * fullHeight >= kDeferredPixels) {
             loadDenom = 8;
-            if (hintWidth > 0 && hintHeight > 0) {
-                // A fit into the view shrinks by the smaller of the two ratios.
-                const double shrink = std::min(static_cast<double>(fullWidth) / hintWidth,
-                                               static_cast<double>(fullHeight) / hintHeight);
-                while (loadDenom > 1 && loadDenom > shrink) loadDenom /= 2;
-            }
+            const bool turned = orientation >= 5;
+            const double scale = FitScale(turned ? fullHeight : fullWidth, turned ? fullWidth : fullHeight);
+            if (scale > 0)
+                while (loadDenom > 1 && loadDenom * scale > 1) loadDenom /= 2;
         }
         ok = DecodeJpeg(bytes.data(), bytes.size(), loadDenom, decoded);
-        if (loadDenom == 1) {
-            fullWidth = decoded.width;
-            fullHeight = decoded.height;
+        reduced = loadDenom > 1;
+        break;
+    }
+    case FileFormat::WebP: {
+        newKind = KIND_WEBP;
+        WebPHeader header;
+        if (!ReadWebPHeader(bytes.data(), bytes.size(), header)) break;
+        fullWidth = header.width;
+        fullHeight = header.height;
+        frames = header.frames;
+        int scaledWidth = 0, scaledHeight = 0;
+        if (!header.animated && static_cast<long long>(fullWidth) * fullHeight >= kDeferredPixels) {
+            // Decoded straight at the size a fit into the view shows, as the view computes it.
+            const double scale = FitScale(fullWidth, fullHeight);
+            if (scale <= 0) {
+                scaledWidth = (fullWidth + 7) / 8;
+                scaledHeight = (fullHeight + 7) / 8;
+            } else if (scale < 0.5) {
+                scaledWidth = std::max(1, static_cast<int>(fullWidth * scale));
+                scaledHeight = std::max(1, static_cast<int>(fullHeight * scale));
+            }
         }
+        ok = DecodeWebP(bytes.data(), bytes.size(), scaledWidth, scaledHeight, decoded);
+        reduced = ok && (decoded.width != fullWidth || decoded.height != fullHeight);
         break;
     }
     case FileFormat::Png:
@@ -182,21 +243,30 @@ int extImage::Impl::Load(LPCWSTR path, int minWidth, int minHeight) {
         ok = DecodeGif(bytes.data(), bytes.size(), decoded, frames);
         newKind = KIND_GIF;
         break;
+    case FileFormat::Tiff:
+        ok = DecodeTiff(bytes.data(), bytes.size(), decoded, frames, orientation);
+        newKind = KIND_TIFF;
+        break;
     case FileFormat::Unknown:
         break;
     }
     if (!ok || decoded.Empty()) return 0;
-    if (newKind != KIND_JPEG) {
+    if (!reduced) {
         fullWidth = decoded.width;
         fullHeight = decoded.height;
     }
     picture = std::move(decoded);
     width = fullWidth;
     height = fullHeight;
-    denom = loadDenom;
-    if (loadDenom > 1) jpeg = std::move(bytes);
+    if (reduced) {
+        source = std::move(bytes);
+        sourceFormat = format;
+        sourceWidth = fullWidth;
+        sourceHeight = fullHeight;
+    }
     kind = newKind;
     frameCount = frames;
+    for (const TransformStep& step : OrientationSteps(orientation)) AddStep(step);
     return 1;
 }
 
@@ -307,16 +377,29 @@ BOOL extImage::DrawPart(HDC hdc, const RECT& rcSrc, const RECT& rcDst, int nFlag
     const ScaledViewCache::Key key{src, static_cast<int>(w), static_cast<int>(h), nFlag ? 1 : 0};
     HBITMAP view = im.cache.Find(key);
     if (!view) {
-        // The coarsest scale whose pixels still outnumber the destination's, so that a reduced
-        // view never shows less detail than the full picture would give.
-        int d = 8;
-        while (d > 1 && ((src.right - src.left) / d < w || (src.bottom - src.top) / d < h)) d /= 2;
-        if (!im.EnsureScale(d)) return FALSE;
+        // The pixels held may be reduced. When they do not cover the destination, the coarsest
+        // scale whose pixels still outnumber the destination's, so that a reduced view never
+        // shows less detail than the full picture would give.
+        const long long partWidth = src.right - src.left, partHeight = src.bottom - src.top;
+        auto held = [&im](long long length, int heldLength, int fullLength) {
+            return length * heldLength / fullLength;
+        };
+        if (held(partWidth, im.picture.width, im.width) + 1 < w || held(partHeight, im.picture.height, im.height) + 1 < h) {
+            int d = 8;
+            while (d > 1 && (partWidth / d < w || partHeight / d < h)) d /= 2;
+            if (!im.EnsureScale(d)) return FALSE;
+        }
         const Picture& pic = im.picture;
         // The source part in the held pixels' coordinates (a whole pixel at each edge).
-        const int k = im.denom;
-        RECT part{src.left / k, src.top / k, std::min<LONG>((src.right + k - 1) / k, pic.width),
-                  std::min<LONG>((src.bottom + k - 1) / k, pic.height)};
+        auto floorAt = [](long long v, int heldLength, int fullLength) {
+            return static_cast<LONG>(v * heldLength / fullLength);
+        };
+        auto ceilAt = [](long long v, int heldLength, int fullLength) {
+            return static_cast<LONG>((v * heldLength + fullLength - 1) / fullLength);
+        };
+        RECT part{floorAt(src.left, pic.width, im.width), floorAt(src.top, pic.height, im.height),
+                  std::min<LONG>(ceilAt(src.right, pic.width, im.width), pic.width),
+                  std::min<LONG>(ceilAt(src.bottom, pic.height, im.height), pic.height)};
         if (part.right <= part.left || part.bottom <= part.top) return FALSE;
         void* bits = nullptr;
         view = im.cache.Create(key, &bits);

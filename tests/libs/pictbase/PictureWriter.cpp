@@ -21,7 +21,47 @@ RgbaImage QuadrantImage(int width, int height)
     return img;
 }
 
-bool WriteJpeg(const std::string& path, const RgbaImage& image, int quality)
+namespace {
+
+// "Exif\0\0", a TIFF header and a first directory holding the orientation alone.
+std::vector<std::uint8_t> ExifOrientationBlock(int orientation, bool bigEndian)
+{
+    std::vector<std::uint8_t> b = {'E', 'x', 'i', 'f', 0, 0};
+    auto u16 = [&](unsigned v) {
+        if (bigEndian) {
+            b.push_back(static_cast<std::uint8_t>(v >> 8));
+            b.push_back(static_cast<std::uint8_t>(v));
+        } else {
+            b.push_back(static_cast<std::uint8_t>(v));
+            b.push_back(static_cast<std::uint8_t>(v >> 8));
+        }
+    };
+    auto u32 = [&](unsigned v) {
+        if (bigEndian) {
+            u16(v >> 16);
+            u16(v & 0xFFFF);
+        } else {
+            u16(v & 0xFFFF);
+            u16(v >> 16);
+        }
+    };
+    b.push_back(bigEndian ? 'M' : 'I');
+    b.push_back(bigEndian ? 'M' : 'I');
+    u16(42);
+    u32(8);       // the first directory follows the header
+    u16(1);       // one entry
+    u16(0x0112);  // orientation
+    u16(3);       // SHORT
+    u32(1);
+    u16(static_cast<unsigned>(orientation));
+    u16(0);
+    u32(0);  // no next directory
+    return b;
+}
+
+}  // namespace
+
+bool WriteJpeg(const std::string& path, const RgbaImage& image, int quality, int exifOrientation, bool bigEndianExif)
 {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
@@ -41,6 +81,10 @@ bool WriteJpeg(const std::string& path, const RgbaImage& image, int quality)
     for (int i = 0; i < cinfo.num_components; ++i)
         cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
     jpeg_start_compress(&cinfo, TRUE);
+    if (exifOrientation > 0) {
+        const std::vector<std::uint8_t> exif = ExifOrientationBlock(exifOrientation, bigEndianExif);
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
+    }
     std::vector<JSAMPLE> row(static_cast<size_t>(image.width) * 3);
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {

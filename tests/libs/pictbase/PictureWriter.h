@@ -21,7 +21,9 @@ struct RgbaImage {
 // Four quadrants: red top left, green top right, blue bottom left, white bottom right.
 RgbaImage QuadrantImage(int width, int height);
 
-bool WriteJpeg(const std::string& path, const RgbaImage& image, int quality = 95);
+// With exifOrientation 1 to 8 the file carries an EXIF block (in either byte order) naming it.
+bool WriteJpeg(const std::string& path, const RgbaImage& image, int quality = 95, int exifOrientation = 0,
+               bool bigEndianExif = false);
 bool WritePng(const std::string& path, const RgbaImage& image, bool withAlpha);
 bool WriteBmp24(const std::string& path, const RgbaImage& image);
 // Raw bytes of a file, and writing them back.

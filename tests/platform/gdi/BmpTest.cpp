@@ -140,6 +140,7 @@ TEST(BmpReader, ThirtyTwoBitsWithoutAlphaAreOpaque) {
     BmpImage img;
     ASSERT_EQ(ReadBmp(file.data(), file.size(), img), BmpResult::Ok);
     EXPECT_FALSE(img.hasAlpha);
+    EXPECT_FALSE(img.alphaFromMask);
     for (std::uint32_t px : img.pixels) EXPECT_EQ(px >> 24, 0xFFu);
 }
 
@@ -175,21 +176,43 @@ TEST(BmpReader, RefusesDamagedImages) {
     EXPECT_EQ(ReadBmp(nullptr, 100, img), BmpResult::BadHeader);
 }
 
-TEST(BmpReader, Rle8RunsAndEscapes) {
-    // 4x2, bottom-up: the bottom row is a run of four of index 1; the top row an absolute run 2, 3, 1
-    // (padded to a 16-bit boundary) and a run of one 1.
-    Picture p = MakePicture(8, 4, 2);
-    std::vector<std::uint8_t> b = Encode(p, 8, false, false);
-    b[16] = 1;  // BI_RLE8
-    b.resize(40 + 256 * 4);
-    const std::uint8_t rle[] = {4, 1, 0, 0, 0, 3, 2, 3, 1, 0, 1, 1, 0, 1};
-    b.insert(b.end(), std::begin(rle), std::end(rle));
-    BmpImage img;
-    ASSERT_EQ(ReadBmp(b.data(), b.size(), img), BmpResult::Ok);
-    const int topRow[4] = {2, 3, 1, 1};
-    for (int x = 0; x < 4; ++x) {
-        EXPECT_EQ(img.pixels[std::size_t(4 + x)], 0xFF000000u | p.palette[1]) << x;
-        EXPECT_EQ(img.pixels[std::size_t(x)], 0xFF000000u | p.palette[std::size_t(topRow[x])]) << x;
+// Run-length codes of both depths, as a resource would hold them: encoded runs (a repeating pair
+// of pixels for RLE4), absolute runs padded to 16 bits, a delta, end of line, and an end of
+// bitmap that leaves the rows above it at index 0.
+TEST(BmpReader, RunLengthCodesOfBothDepths) {
+    struct Case {
+        const char* what;
+        int bpp, width, height;
+        std::vector<std::uint8_t> codes;
+        std::vector<std::vector<int>> rows;  // expected indices, top row first
+    } const cases[] = {
+        {"RLE8 runs and an absolute run", 8, 4, 2, {4, 1, 0, 0, 0, 3, 2, 3, 1, 0, 1, 1, 0, 1}, {{2, 3, 1, 1}, {1, 1, 1, 1}}},
+        {"RLE8 delta", 8, 4, 3, {2, 1, 0, 2, 1, 1, 1, 2, 0, 0, 4, 3, 0, 1}, {{3, 3, 3, 3}, {0, 0, 0, 2}, {1, 1, 0, 0}}},
+        {"RLE8 early end of bitmap", 8, 3, 3, {3, 5, 0, 1}, {{0, 0, 0}, {0, 0, 0}, {5, 5, 5}}},
+        {"RLE4 pairs and an odd absolute run", 4, 5, 2, {5, 0x12, 0, 0, 0, 3, 0x34, 0x50, 2, 0x67, 0, 1},
+         {{3, 4, 5, 6, 7}, {1, 2, 1, 2, 1}}},
+        {"RLE4 absolute run padded to a word", 4, 6, 1, {0, 6, 0x12, 0x34, 0x56, 0, 0, 1},
+         {{1, 2, 3, 4, 5, 6}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Picture p = MakePicture(c.bpp, c.width, c.height);
+        std::vector<std::uint8_t> b = Encode(p, c.bpp, false, false);
+        b[16] = c.bpp == 8 ? 1 : 2;  // BI_RLE8, BI_RLE4
+        b.resize(40 + (std::size_t(1) << c.bpp) * 4);
+        b.insert(b.end(), c.codes.begin(), c.codes.end());
+        BmpImage img;
+        ASSERT_EQ(ReadBmp(b.data(), b.size(), img), BmpResult::Ok);
+        ASSERT_EQ(img.width, c.width);
+        ASSERT_EQ(img.height, c.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                EXPECT_EQ(img.pixels[std::size_t(y * c.width + x)],
+                          0xFF000000u | p.palette[std::size_t(c.rows[std::size_t(y)][std::size_t(x)])])
+                    << x << "," << y;
+        // The same codes cut before their end refuse the bitmap.
+        b.resize(b.size() - 3);
+        EXPECT_EQ(ReadBmp(b.data(), b.size(), img), BmpResult::Truncated);
     }
 }
 

@@ -444,3 +444,44 @@ TEST_F(PhotoWndTest, DraggingAZoomedAnimationMovesItsChild)
     EXPECT_EQ(childRect(), Str({-50, -50, 1550, 750}));
     m_photo.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(350, 250));
 }
+
+// A photo taken with the camera turned: its EXIF orientation (a quarter turn clockwise) stands it
+// up when it is opened, so the window's sizes, the information record and the painted pixels are
+// those of the upright picture, and a rotation turns it further from there.
+TEST_F(PhotoWndTest, ExifOrientedPhotoIsShownUprightWithItsShownSize)
+{
+    ASSERT_TRUE(WriteJpeg(m_dir.Path("turned.jpg"), QuadrantImage(400, 300), 95, 6));
+    m_photo.Open(CString(m_dir.WidePath("turned.jpg")));
+    m_photo.SetViewMode(0);
+    ASSERT_TRUE(m_photo.m_bLoaded);
+    EXPECT_EQ(m_photo.m_nImageWidth, 300);
+    EXPECT_EQ(m_photo.m_nImageHeight, 400);
+    EXPECT_EQ(Str(m_photo.m_rcView), Str({175, 0, 625, 600}));  // 450 x 600, centred
+    zorbel_photo_info info;
+    ASSERT_EQ(m_photo.GetPhotoInfo(&info), 1);
+    EXPECT_EQ(Narrow(info.strPixelSize), "300 x 400");
+    m_photo.UpdateWindow();
+    zp::automation::PumpUntilIdle();
+    // Stored red, green / blue, white; turned clockwise: blue, red / white, green.
+    auto near = [](COLORREF a, COLORREF b) {
+        return std::abs(GetRValue(a) - GetRValue(b)) < 24 && std::abs(GetGValue(a) - GetGValue(b)) < 24 &&
+               std::abs(GetBValue(a) - GetBValue(b)) < 24;
+    };
+    struct Probe {
+        int x, y;
+        COLORREF expected;
+    } upright[] = {{250, 100, RGB(0, 0, 255)}, {550, 100, RGB(255, 0, 0)}, {250, 500, RGB(255, 255, 255)},
+                   {550, 500, RGB(0, 255, 0)}, {100, 300, RGB(0, 0, 0)}};
+    for (const Probe& p : upright)
+        EXPECT_TRUE(near(HostPixel(m_host, p.x, p.y), p.expected)) << p.x << "," << p.y;
+
+    m_photo.RotateView(90);  // a further quarter turn: the picture stands on its head
+    ASSERT_EQ(m_photo.GetPhotoInfo(&info), 1);
+    EXPECT_EQ(Narrow(info.strPixelSize), "400 x 300");
+    m_photo.UpdateWindow();
+    zp::automation::PumpUntilIdle();
+    const Probe turned[] = {{200, 150, RGB(255, 255, 255)}, {600, 150, RGB(0, 0, 255)}, {200, 450, RGB(0, 255, 0)},
+                            {600, 450, RGB(255, 0, 0)}};
+    for (const Probe& p : turned)
+        EXPECT_TRUE(near(HostPixel(m_host, p.x, p.y), p.expected)) << "turned " << p.x << "," << p.y;
+}

@@ -14,6 +14,8 @@ struct BmpImage {
     int height = 0;
     int bitsPerPixel = 0;
     bool hasAlpha = false;               // the file carried a meaningful alpha channel
+    bool alphaFromMask = false;          // ... named by an alpha mask in its header (not only a
+                                         // reserved fourth byte that happens to be set)
     std::vector<std::uint32_t> pixels;   // width * height, top row first, 0xAARRGGBB
 };
 

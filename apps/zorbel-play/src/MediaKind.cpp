@@ -1,0 +1,78 @@
+// Recognising a file by its signature when its name does not tell what it is: a photo saved
+// without an extension, a sound file named ".dat", a clip named ".bin".
+#include "MediaKind.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+const char* const kVideoExtensions[] = {".mp4", ".m4v", ".mov", ".mkv", ".webm", ".avi", ".wmv", ".asf", ".flv",
+                                        ".mpg", ".mpeg", ".mpe", ".m1v", ".m2v", ".vob", ".ts", ".m2ts", ".mts",
+                                        ".3gp", ".3g2", ".ogv", ".dv", ".h264", ".264", ".hevc", ".h265", ".ivf",
+                                        ".y4m", ".divx", ".xvid", ".rm", ".rmvb", ".mxf", ".nut"};
+
+constexpr std::size_t kSniffBytes = 512;
+
+bool Starts(const std::vector<std::uint8_t>& b, std::size_t at, const char* text) {
+    const std::size_t n = std::strlen(text);
+    return b.size() >= at + n && std::memcmp(b.data() + at, text, n) == 0;
+}
+
+bool Contains(const std::vector<std::uint8_t>& b, const char* text) {
+    const std::size_t n = std::strlen(text);
+    for (std::size_t i = 0; i + n <= b.size(); ++i)
+        if (std::memcmp(b.data() + i, text, n) == 0) return true;
+    return false;
+}
+
+bool IsPicture(const std::vector<std::uint8_t>& b) {
+    if (b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return true;
+    if (Starts(b, 0, "\x89PNG\r\n\x1a\n") || Starts(b, 0, "GIF87a") || Starts(b, 0, "GIF89a")) return true;
+    if (Starts(b, 0, "RIFF") && Starts(b, 8, "WEBP")) return true;
+    if (b.size() >= 4 && ((b[0] == 'I' && b[1] == 'I' && (b[2] == 42 || b[2] == 43) && b[3] == 0) ||
+                          (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && (b[3] == 42 || b[3] == 43))))
+        return true;
+    if (b.size() >= 18 && b[0] == 'B' && b[1] == 'M') {
+        // "BM" alone is too common a start: the info header's size must be one of the bitmap ones.
+        const std::uint32_t header = b[14] | (b[15] << 8) | (b[16] << 16) | (std::uint32_t(b[17]) << 24);
+        return header == 12 || header == 40 || header == 52 || header == 56 || header == 64 || header == 108 ||
+               header == 124;
+    }
+    return false;
+}
+
+// An MPEG audio frame header: the sync bits, a layer, a bit rate and a sample rate that exist.
+bool IsMpegAudioFrame(const std::vector<std::uint8_t>& b) {
+    if (b.size() < 4 || b[0] != 0xFF || (b[1] & 0xE0) != 0xE0) return false;
+    const int version = (b[1] >> 3) & 3, layer = (b[1] >> 1) & 3;
+    const int bitrate = b[2] >> 4, rate = (b[2] >> 2) & 3;
+    if (layer == 0) return (b[1] & 0xF6) == 0xF0 && version != 1;  // ADTS (AAC)
+    return version != 1 && bitrate != 0 && bitrate != 15 && rate != 3;
+}
+
+bool IsSoundOnly(const std::vector<std::uint8_t>& b) {
+    if (Starts(b, 0, "ID3") || Starts(b, 0, "fLaC") || Starts(b, 0, "#!AMR") || Starts(b, 0, ".snd")) return true;
+    if (Starts(b, 0, "RIFF") && Starts(b, 8, "WAVE")) return true;
+    if (Starts(b, 0, "FORM") && (Starts(b, 8, "AIFF") || Starts(b, 8, "AIFC"))) return true;
+    if (Starts(b, 0, "OggS")) return !Contains(b, "theora") && (Contains(b, "vorbis") || Contains(b, "OpusHead"));
+    if (Starts(b, 4, "ftyp")) return Starts(b, 8, "M4A ") || Starts(b, 8, "M4B ");
+    return IsMpegAudioFrame(b);
+}
+
+}  // namespace
+
+int MediaTypeFromContent(const std::string& path, const std::string& extension) {
+    for (const char* e : kVideoExtensions)
+        if (extension == e) return 3;
+    std::vector<std::uint8_t> head(kSniffBytes);
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    head.resize(in ? head.size() : static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    if (IsPicture(head)) return 2;
+    if (IsSoundOnly(head)) return 4;
+    return 3;
+}

@@ -1,0 +1,114 @@
+// WebP through libwebp: a still picture decoded straight into BGRA rows, at a reduced size when
+// asked (libwebp scales while it decodes, so the whole-size pixels never exist), and the first
+// frame of an animation through libwebpdemux's frame composer. Colours come premultiplied by
+// their alpha, which is transparency composed over black.
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+#include <cstring>
+#include <memory>
+
+#include "Decoders.h"
+
+namespace zp::pict {
+namespace {
+
+struct DemuxDeleter {
+    void operator()(WebPDemuxer* d) const { WebPDemuxDelete(d); }
+};
+struct AnimDecoderDeleter {
+    void operator()(WebPAnimDecoder* d) const { WebPAnimDecoderDelete(d); }
+};
+
+void MakeOpaque(Picture& pic) {
+    for (std::uint32_t& p : pic.pixels) p |= 0xFF000000u;
+}
+
+bool DecodeFirstFrame(const std::uint8_t* data, std::size_t size, Picture& out) {
+    WebPAnimDecoderOptions options;
+    if (!WebPAnimDecoderOptionsInit(&options)) return false;
+    options.color_mode = MODE_bgrA;
+    options.use_threads = 1;
+    const WebPData webp{data, size};
+    std::unique_ptr<WebPAnimDecoder, AnimDecoderDeleter> decoder(WebPAnimDecoderNew(&webp, &options));
+    if (!decoder) return false;
+    WebPAnimInfo info;
+    if (!WebPAnimDecoderGetInfo(decoder.get(), &info) || info.frame_count < 1) return false;
+    if (!SizeAllowed(info.canvas_width, info.canvas_height)) return false;
+    std::uint8_t* canvas = nullptr;
+    int timestamp = 0;
+    if (!WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp) || !canvas) return false;
+    out.width = static_cast<int>(info.canvas_width);
+    out.height = static_cast<int>(info.canvas_height);
+    out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
+    std::memcpy(out.pixels.data(), canvas, out.pixels.size() * 4);
+    MakeOpaque(out);
+    return true;
+}
+
+}  // namespace
+
+bool ReadWebPHeader(const std::uint8_t* data, std::size_t size, WebPHeader& header) {
+    header = WebPHeader();
+    if (!data) return false;
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(data, size, &features) != VP8_STATUS_OK) return false;
+    header.width = features.width;
+    header.height = features.height;
+    header.animated = features.has_animation != 0;
+    if (header.animated) {
+        const WebPData webp{data, size};
+        std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemux(&webp));
+        if (!demux) return false;
+        header.width = static_cast<int>(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH));
+        header.height = static_cast<int>(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT));
+        header.frames = static_cast<int>(WebPDemuxGetI(demux.get(), WEBP_FF_FRAME_COUNT));
+        if (header.frames < 1) return false;
+    }
+    return SizeAllowed(header.width, header.height);
+}
+
+bool DecodeWebP(const std::uint8_t* data, std::size_t size, int scaledWidth, int scaledHeight, Picture& out) {
+    out.Clear();
+    WebPHeader header;
+    if (!ReadWebPHeader(data, size, header)) return false;
+    if (header.animated) {
+        if (!DecodeFirstFrame(data, size, out)) {
+            out.Clear();
+            return false;
+        }
+        return true;
+    }
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) return false;
+    if (WebPGetFeatures(data, size, &config.input) != VP8_STATUS_OK) return false;
+    const bool scaled = scaledWidth > 0 && scaledHeight > 0 &&
+                        (scaledWidth != header.width || scaledHeight != header.height);
+    const int width = scaled ? scaledWidth : header.width;
+    const int height = scaled ? scaledHeight : header.height;
+    if (!SizeAllowed(width, height)) return false;
+    out.width = width;
+    out.height = height;
+    out.pixels.resize(static_cast<std::size_t>(width) * height);
+    config.options.use_threads = 1;
+    if (scaled) {
+        config.options.use_scaling = 1;
+        config.options.scaled_width = width;
+        config.options.scaled_height = height;
+    }
+    config.output.colorspace = config.input.has_alpha ? MODE_bgrA : MODE_BGRA;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = reinterpret_cast<std::uint8_t*>(out.pixels.data());
+    config.output.u.RGBA.stride = width * 4;
+    config.output.u.RGBA.size = out.pixels.size() * 4;
+    const VP8StatusCode status = WebPDecode(data, size, &config);
+    WebPFreeDecBuffer(&config.output);
+    if (status != VP8_STATUS_OK) {
+        out.Clear();
+        return false;
+    }
+    MakeOpaque(out);
+    return true;
+}
+
+}  // namespace zp::pict

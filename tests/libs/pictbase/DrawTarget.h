@@ -1,0 +1,53 @@
+// A 32-bit top-down DIB section selected into a memory DC, for the picture tests' DrawPart calls.
+#pragma once
+
+#include <cstdint>
+
+#include <wingdi.h>
+
+namespace zptest {
+
+class Target {
+public:
+    Target(int w, int h) : m_w(w), m_h(h)
+    {
+        BITMAPINFO bmi{};
+        bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bmi.bmiHeader.biWidth = w;
+        bmi.bmiHeader.biHeight = -h;
+        bmi.bmiHeader.biPlanes = 1;
+        bmi.bmiHeader.biBitCount = 32;
+        bmi.bmiHeader.biCompression = BI_RGB;
+        m_bitmap = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits), nullptr, 0);
+        m_dc = CreateCompatibleDC(nullptr);
+        m_old = SelectObject(m_dc, m_bitmap);
+        Fill(RGB(0, 0, 255));
+    }
+    ~Target()
+    {
+        SelectObject(m_dc, m_old);
+        DeleteDC(m_dc);
+        DeleteObject(m_bitmap);
+    }
+    HDC dc() const { return m_dc; }
+    bool Valid() const { return m_bitmap && m_bits && m_dc && m_old; }
+    void Fill(COLORREF c)
+    {
+        for (int i = 0; i < m_w * m_h; ++i)
+            m_bits[i] = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    }
+    COLORREF At(int x, int y) const
+    {
+        const std::uint32_t p = m_bits[y * m_w + x];
+        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    }
+
+private:
+    int m_w, m_h;
+    HBITMAP m_bitmap = nullptr;
+    std::uint32_t* m_bits = nullptr;
+    HDC m_dc = nullptr;
+    HGDIOBJ m_old = nullptr;
+};
+
+}  // namespace zptest

@@ -1,0 +1,533 @@
+// The formats users bring, each against ImageMagick's decode of the same file: JPEGs with every
+// EXIF orientation (against its -auto-orient, also after our own turns and flips), WebP and TIFF
+// in their common layouts (a TIFF's orientation tag too), bitmaps run-length coded or with bit
+// fields (and an alpha mask); and damaged files of
+// those formats, which must fail to load and leave the picture empty.
+#include <gtest/gtest.h>
+
+#include <extImage.h>
+#include <wingdi.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+#include "../imagekit/TempDir.h"
+#include "DrawTarget.h"
+#include "MagickReference.h"
+#include "PictureWriter.h"
+
+using namespace zptest;
+
+namespace {
+
+// Red grows to the right, green downwards and blue changes between the quadrants, so that every
+// turn and mirror of it looks different.
+RgbaImage Pattern(int w, int h, bool alpha = false)
+{
+    RgbaImage img{w, h, std::vector<Rgba>(static_cast<size_t>(w) * h)};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool other = (x < w / 2) != (y < h / 2);
+            img.At(x, y) = {static_cast<std::uint8_t>(x * 255 / (w - 1)), static_cast<std::uint8_t>(y * 255 / (h - 1)),
+                            static_cast<std::uint8_t>(other ? 220 : 30),
+                            static_cast<std::uint8_t>(alpha ? 255 - x * 200 / (w - 1) : 255)};
+        }
+    return img;
+}
+
+// Blocks of sixteen flat colours, for palette formats.
+RgbaImage Blocks(int w, int h, int colours)
+{
+    RgbaImage img{w, h, std::vector<Rgba>(static_cast<size_t>(w) * h)};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int i = (x / 3 + (y / 2) * 5) % colours;
+            img.At(x, y) = {static_cast<std::uint8_t>(i * 37 % 256), static_cast<std::uint8_t>(255 - i * 16),
+                            static_cast<std::uint8_t>(i * 91 % 256), 255};
+        }
+    return img;
+}
+
+void ExpectLike(const extImage& img, const RgbPicture& ref, int maxDiff, double meanDiff, int step = 1)
+{
+    const Difference d = step == 1 ? Compare(img, ref) : CompareSampled(img, ref, step);
+    ASSERT_TRUE(d.sameSize) << "ours " << img.GetWidth() << "x" << img.GetHeight() << ", ImageMagick's " << ref.width
+                            << "x" << ref.height;
+    EXPECT_LE(d.maximum, maxDiff) << "mean difference " << d.mean;
+    EXPECT_LE(d.mean, meanDiff) << "largest difference " << d.maximum;
+}
+
+// A fitted view of a (smooth) picture against the reference at the same places.
+void ExpectFittedViewLike(extImage& img, const RgbPicture& ref, int tw, int th)
+{
+    Target t(tw, th);
+    ASSERT_TRUE(img.DrawPart(t.dc(), {0, 0, img.GetWidth(), img.GetHeight()}, {0, 0, tw, th}, 1));
+    const double fx[] = {0.2, 0.8, 0.3, 0.7, 0.6};
+    const double fy[] = {0.2, 0.2, 0.8, 0.7, 0.4};
+    for (int i = 0; i < 5; ++i) {
+        const int x = static_cast<int>(tw * fx[i]), y = static_cast<int>(th * fy[i]);
+        const int rx = (2 * x + 1) * ref.width / (2 * tw), ry = (2 * y + 1) * ref.height / (2 * th);
+        const std::uint8_t* r = ref.rgb.data() + (static_cast<size_t>(ry) * ref.width + rx) * 3;
+        const COLORREF ours = t.At(x, y);
+        const int channels[3] = {GetRValue(ours), GetGValue(ours), GetBValue(ours)};
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(channels[c], r[c], 12) << "view pixel " << x << "," << y << " channel " << c;
+    }
+}
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+}  // namespace
+
+// Every orientation, in both byte orders of the EXIF block; a picture large enough to be held
+// reduced too, whose finer pixels are decoded again and turned the same way.
+TEST(PictureFormats, JpegExifOrientationsStandAsImageMagickAutoOrientsThem)
+{
+    TempDir dir;
+    struct Case {
+        int orientation;
+        int width, height;
+        bool bigEndian;
+    } cases[] = {
+        {1, 40, 24, false}, {2, 40, 24, true},  {3, 40, 24, false}, {4, 40, 24, true},
+        {5, 40, 24, false}, {6, 40, 24, true},  {7, 40, 24, false}, {8, 40, 24, true},
+        {6, 2400, 1800, false}, {5, 2400, 1800, true}, {3, 2400, 1800, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "orientation " << c.orientation << ", " << c.width << "x" << c.height);
+        const std::string name = "o" + std::to_string(c.orientation) + "-" + std::to_string(c.width) + ".jpg";
+        const std::string file = dir.Path(name);
+        ASSERT_TRUE(WriteJpeg(file, Pattern(c.width, c.height), 92, c.orientation, c.bigEndian));
+        const bool large = c.width > 1000;
+        const bool turned = c.orientation >= 5;
+        RgbPicture upright, changed;
+        ASSERT_TRUE(MagickDecode(file, "-auto-orient", upright)) << "ImageMagick's convert must be installed";
+        ASSERT_TRUE(MagickDecode(file, "-auto-orient -rotate 90 -flip", changed));
+
+        extImage img;
+        if (large) img.SetViewSizeHint(300, 300);
+        ASSERT_EQ(img.loadFile(dir.WidePath(name).c_str(), 0), 1);
+        int w = 0, h = 0;
+        EXPECT_EQ(img.GetImageInfo(&w, &h), extImage::KIND_JPEG);
+        EXPECT_EQ(w, turned ? c.height : c.width);
+        EXPECT_EQ(h, turned ? c.width : c.height);
+        if (large) ExpectFittedViewLike(img, upright, w / 8, h / 8);
+        ExpectLike(img, upright, 24, 1.5, large ? 29 : 1);
+
+        // Our own quarter turn and mirror come after the orientation.
+        ASSERT_EQ(img.Rotate(90, FALSE), 1);
+        ASSERT_TRUE(img.FlipVert());
+        EXPECT_EQ(img.GetWidth(), turned ? c.width : c.height);
+        ExpectLike(img, changed, 24, 1.5, large ? 29 : 1);
+    }
+}
+
+TEST(PictureFormats, WebPVariantsDecodeAsImageMagickDecodesThem)
+{
+    TempDir dir;
+    ASSERT_TRUE(WritePng(dir.Path("p.png"), Pattern(60, 36), false));
+    ASSERT_TRUE(WritePng(dir.Path("a.png"), Pattern(60, 36, true), true));
+    ASSERT_TRUE(WritePng(dir.Path("b.png"), Blocks(60, 36, 16), false));
+    ASSERT_TRUE(WritePng(dir.Path("big.png"), Pattern(2400, 1800), false));
+    const std::string in = dir.Path("");
+    struct Case {
+        const char* name;
+        std::string make;     // writes NAME.webp
+        const char* frame;    // ImageMagick's frame selector
+        int frames;
+        int hintW, hintH;     // the view size hint
+        int maxDiff;
+        double meanDiff;
+    } cases[] = {
+        {"lossy", "cwebp -quiet -q 90 p.png -o lossy.webp", "", 1, 0, 0, 2, 0.3},
+        {"lossless", "cwebp -quiet -lossless p.png -o lossless.webp", "", 1, 0, 0, 0, 0},
+        {"lossy-alpha", "cwebp -quiet -q 90 -alpha_q 100 a.png -o lossy-alpha.webp", "", 1, 0, 0, 2, 0.5},
+        {"lossless-alpha", "cwebp -quiet -lossless -exact a.png -o lossless-alpha.webp", "", 1, 0, 0, 1, 0.5},
+        {"animated", "img2webp -lossless b.png -d 80 p.png -o animated.webp", "[0]", 2, 0, 0, 0, 0},
+        {"large", "cwebp -quiet -q 85 big.png -o large.webp", "", 1, 0, 0, 4, 0.5},
+        {"large-hint", "cp large.webp large-hint.webp", "", 1, 640, 400, 4, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string(c.name) + ".webp";
+        ASSERT_TRUE(RunShell("cd " + Quote(in) + " && " + c.make)) << "the webp tools must be installed";
+        RgbPicture ref;
+        ASSERT_TRUE(MagickDecode(dir.Path(name) + c.frame, "", ref));
+        extImage img;
+        img.SetViewSizeHint(c.hintW, c.hintH);
+        ASSERT_EQ(img.loadFile(dir.WidePath(name).c_str(), 0), 1);
+        int w = 0, h = 0;
+        EXPECT_EQ(img.GetImageInfo(&w, &h), extImage::KIND_WEBP);
+        EXPECT_EQ(w, ref.width);
+        EXPECT_EQ(h, ref.height);
+        EXPECT_EQ(img.GetFrameCount(), c.frames);
+        EXPECT_FALSE(img.IsAnimate());  // shown as a still picture: its first frame
+        const bool large = ref.width > 1000;
+        // A large one is held at the size of its first view (or 1/8): that view first, then its
+        // whole pixels, decoded again.
+        if (large) ExpectFittedViewLike(img, ref, c.hintW ? 533 : 300, c.hintW ? 400 : 225);
+        ExpectLike(img, ref, c.maxDiff, c.meanDiff, large ? 7 : 1);
+        if (large) {
+            ASSERT_EQ(img.Rotate(-90, FALSE), 1);
+            RgbPicture turned;
+            ASSERT_TRUE(MagickDecode(dir.Path(name), "-rotate -90", turned));
+            ExpectLike(img, turned, c.maxDiff, c.meanDiff, 7);
+        }
+    }
+}
+
+TEST(PictureFormats, TiffVariantsDecodeAsImageMagickDecodesThem)
+{
+    TempDir dir;
+    ASSERT_TRUE(WritePng(dir.Path("p.png"), Pattern(50, 30), false));
+    ASSERT_TRUE(WritePng(dir.Path("a.png"), Pattern(50, 30, true), true));
+    ASSERT_TRUE(WritePng(dir.Path("b.png"), Blocks(50, 30, 16), false));
+    ASSERT_TRUE(WritePng(dir.Path("big.png"), Pattern(1500, 1000), false));
+    const std::string in = dir.Path("");
+    const std::string base = "convert p.png -depth 8 -compress none base.tif && ";
+    struct Case {
+        const char* name;
+        std::string make;  // writes NAME.tif
+        const char* page;
+        int pages;
+        int maxDiff;
+        const char* operators = "";  // for ImageMagick's reference
+    } cases[] = {
+        {"rgb8-none", "convert p.png -depth 8 -compress none rgb8-none.tif", "", 1, 0},
+        {"rgb8-lzw", base + "tiffcp -c lzw base.tif rgb8-lzw.tif", "", 1, 0},
+        {"rgb8-lzw-predictor", base + "tiffcp -c lzw:2 base.tif rgb8-lzw-predictor.tif", "", 1, 0},
+        {"rgb8-deflate", base + "tiffcp -c zip base.tif rgb8-deflate.tif", "", 1, 0},
+        {"rgb8-packbits", base + "tiffcp -c packbits base.tif rgb8-packbits.tif", "", 1, 0},
+        {"rgb8-tiles", base + "tiffcp -t -w 16 -l 16 -c zip base.tif rgb8-tiles.tif", "", 1, 0},
+        {"rgb16-deflate", "convert p.png -depth 16 -compress zip rgb16-deflate.tif", "", 1, 1},
+        {"grey8-lzw", "convert p.png -colorspace gray -depth 8 -compress lzw grey8-lzw.tif", "", 1, 0},
+        {"grey16-packbits", "convert p.png -colorspace gray -depth 16 -compress rle grey16-packbits.tif", "", 1, 1},
+        {"palette-lzw", "convert b.png -type palette -depth 8 -compress lzw palette-lzw.tif", "", 1, 0},
+        {"rgba-deflate", "convert a.png -depth 8 -compress zip rgba-deflate.tif", "", 1, 1},
+        {"two-pages", "convert p.png b.png -compress lzw two-pages.tif", "[0]", 2, 0},
+        {"cmyk-lzw", "convert p.png -colorspace cmyk -depth 8 -compress lzw cmyk-lzw.tif", "", 1, 2},
+        {"jpeg-in-tiff", "convert p.png -depth 8 -compress jpeg -quality 95 jpeg-in-tiff.tif", "", 1, 8},
+        {"large-strips", "convert big.png -depth 8 -compress none bigbase.tif && tiffcp -c lzw:2 -r 16 bigbase.tif large-strips.tif", "", 1, 0},
+        {"large-tiles", "convert big.png -depth 8 -compress none bigbase.tif && tiffcp -c zip -t -w 64 -l 64 bigbase.tif large-tiles.tif", "", 1, 0},
+        // The orientation tag, as the EXIF one: the picture stands as ImageMagick's -auto-orient sets it.
+        {"orient-2", base + "tiffcp -c lzw base.tif orient-2.tif && tiffset -s 274 2 orient-2.tif", "", 1, 0, "-auto-orient"},
+        {"orient-4", base + "tiffcp -c lzw base.tif orient-4.tif && tiffset -s 274 4 orient-4.tif", "", 1, 0, "-auto-orient"},
+        {"orient-5", base + "tiffcp -c lzw base.tif orient-5.tif && tiffset -s 274 5 orient-5.tif", "", 1, 0, "-auto-orient"},
+        {"orient-6", base + "tiffcp -c lzw base.tif orient-6.tif && tiffset -s 274 6 orient-6.tif", "", 1, 0, "-auto-orient"},
+        {"orient-7", base + "tiffcp -c lzw base.tif orient-7.tif && tiffset -s 274 7 orient-7.tif", "", 1, 0, "-auto-orient"},
+        {"orient-8", base + "tiffcp -c lzw base.tif orient-8.tif && tiffset -s 274 8 orient-8.tif", "", 1, 0, "-auto-orient"},
+        {"large-orient-3", "convert big.png -depth 8 -compress none bigbase.tif && tiffcp -c zip -r 8 bigbase.tif large-orient-3.tif && tiffset -s 274 3 large-orient-3.tif", "", 1, 0, "-auto-orient"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string(c.name) + ".tif";
+        ASSERT_TRUE(RunShell("cd " + Quote(in) + " && " + c.make)) << "ImageMagick and the libtiff tools must be installed";
+        RgbPicture ref;
+        ASSERT_TRUE(MagickDecode(dir.Path(name) + c.page, c.operators, ref));
+        extImage img;
+        ASSERT_EQ(img.loadFile(dir.WidePath(name).c_str(), 0), 1);
+        int w = 0, h = 0;
+        EXPECT_EQ(img.GetImageInfo(&w, &h), extImage::KIND_TIFF);
+        EXPECT_EQ(w, ref.width);
+        EXPECT_EQ(h, ref.height);
+        EXPECT_EQ(img.GetFrameCount(), c.pages);
+        ExpectLike(img, ref, c.maxDiff, c.maxDiff ? 1.0 : 0);
+    }
+}
+
+namespace {
+
+// A bitmap file with an info header, a palette and run-length data (RLE8 or RLE4).
+std::vector<std::uint8_t> RleBitmap(int w, int h, int bpp, const std::vector<Rgba>& palette,
+                                    const std::vector<std::uint8_t>& data)
+{
+    const std::uint32_t offset = 14 + 40 + static_cast<std::uint32_t>(palette.size()) * 4;
+    std::vector<std::uint8_t> f;
+    auto u16 = [&](unsigned v) {
+        f.push_back(static_cast<std::uint8_t>(v));
+        f.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    auto u32 = [&](std::uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    f.push_back('B');
+    f.push_back('M');
+    u32(offset + static_cast<std::uint32_t>(data.size()));
+    u32(0);
+    u32(offset);
+    u32(40);
+    u32(static_cast<std::uint32_t>(w));
+    u32(static_cast<std::uint32_t>(h));
+    u16(1);
+    u16(static_cast<unsigned>(bpp));
+    u32(bpp == 8 ? 1 : 2);  // BI_RLE8, BI_RLE4
+    u32(static_cast<std::uint32_t>(data.size()));
+    u32(2835);
+    u32(2835);
+    u32(static_cast<std::uint32_t>(palette.size()));
+    u32(0);
+    for (const Rgba& c : palette) {
+        f.push_back(c.b);
+        f.push_back(c.g);
+        f.push_back(c.r);
+        f.push_back(0);
+    }
+    f.insert(f.end(), data.begin(), data.end());
+    return f;
+}
+
+// Run-length codes for rows of indices (bottom row first): runs of equal pixels (RLE8) or of a
+// repeating pair (RLE4) as encoded runs, the rest as absolute runs padded to a word, and a delta
+// that skips a few pixels in one row.
+std::vector<std::uint8_t> RleEncode(const std::vector<std::vector<std::uint8_t>>& rows, int bpp, int skipRow)
+{
+    const int rowsCoded = static_cast<int>(rows.size());
+    std::vector<std::uint8_t> out;
+    auto literal = [&](const std::vector<std::uint8_t>& px, size_t from, size_t n) {
+        if (n < 3) {  // absolute runs are at least three pixels long
+            for (size_t i = 0; i < n; ++i) {
+                out.push_back(1);
+                out.push_back(bpp == 8 ? px[from + i] : static_cast<std::uint8_t>(px[from + i] << 4));
+            }
+            return;
+        }
+        out.push_back(0);
+        out.push_back(static_cast<std::uint8_t>(n));
+        size_t bytes = 0;
+        if (bpp == 8) {
+            for (size_t i = 0; i < n; ++i) out.push_back(px[from + i]);
+            bytes = n;
+        } else {
+            for (size_t i = 0; i < n; i += 2)
+                out.push_back(static_cast<std::uint8_t>((px[from + i] << 4) | (i + 1 < n ? px[from + i + 1] : 0)));
+            bytes = (n + 1) / 2;
+        }
+        if (bytes & 1) out.push_back(0);
+    };
+    for (int r = 0; r < rowsCoded; ++r) {
+        const std::vector<std::uint8_t>& px = rows[static_cast<size_t>(r)];
+        size_t x = 0, lit = 0;
+        if (r == skipRow) {  // a delta: three pixels right, none up
+            out.insert(out.end(), {0, 2, 3, 0});
+            x = lit = 3;
+        }
+        while (x < px.size()) {
+            size_t run = 1;
+            if (bpp == 8) {
+                while (x + run < px.size() && px[x + run] == px[x] && run < 255) ++run;
+            } else {
+                while (x + run < px.size() && px[x + run] == px[x + (run & 1)] && run < 255) ++run;
+            }
+            if (run >= 4) {
+                literal(px, lit, x - lit);
+                out.push_back(static_cast<std::uint8_t>(run));
+                out.push_back(bpp == 8 ? px[x] : static_cast<std::uint8_t>((px[x] << 4) | (run > 1 ? px[x + 1] : 0)));
+                x += run;
+                lit = x;
+            } else if (x + 1 - lit == 255) {
+                literal(px, lit, x + 1 - lit);
+                lit = ++x;
+            } else {
+                ++x;
+            }
+        }
+        literal(px, lit, px.size() - lit);
+        out.push_back(0);
+        out.push_back(0);  // end of line
+    }
+    out.push_back(0);
+    out.push_back(1);  // end of bitmap
+    return out;
+}
+
+// Rows of indices (bottom first) with runs, repeating pairs and stretches of changing pixels.
+std::vector<std::vector<std::uint8_t>> RleRows(int w, int h, int colours)
+{
+    std::vector<std::vector<std::uint8_t>> rows(static_cast<size_t>(h), std::vector<std::uint8_t>(static_cast<size_t>(w)));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int v;
+            if (x < w / 3) v = (y * 3) % colours;                       // one long run
+            else if (x < w / 2) v = (x & 1) ? 1 : (y % colours);        // a repeating pair
+            else v = (x * 7 + y * 3) % colours;                         // changing pixels
+            rows[static_cast<size_t>(y)][static_cast<size_t>(x)] = static_cast<std::uint8_t>(v);
+        }
+    return rows;
+}
+
+std::vector<Rgba> Palette(int n)
+{
+    std::vector<Rgba> p;
+    for (int i = 0; i < n; ++i)
+        p.push_back({static_cast<std::uint8_t>(i * 53 % 256), static_cast<std::uint8_t>(i * 29 % 256),
+                     static_cast<std::uint8_t>(255 - i * 11 % 256), 255});
+    return p;
+}
+
+std::uint32_t Compression(const std::vector<std::uint8_t>& bmp) { return bmp.size() > 34 ? bmp[30] | (bmp[31] << 8) : 0; }
+
+}  // namespace
+
+TEST(PictureFormats, RunLengthAndBitFieldBitmapsDecodeAsImageMagickDecodesThem)
+{
+    TempDir dir;
+    ASSERT_TRUE(WritePng(dir.Path("p.png"), Pattern(45, 27), false));
+    ASSERT_TRUE(WritePng(dir.Path("a.png"), Pattern(45, 27, true), true));
+    ASSERT_TRUE(WritePng(dir.Path("b.png"), Blocks(45, 27, 150), false));
+    const int w = 45, h = 27;
+    WriteBytes(dir.Path("rle8-ours.bmp"), RleBitmap(w, h, 8, Palette(64), RleEncode(RleRows(w, h, 64), 8, 5)));
+    WriteBytes(dir.Path("rle4-ours.bmp"), RleBitmap(w, h, 4, Palette(16), RleEncode(RleRows(w, h, 16), 4, 7)));
+    const std::string in = dir.Path("");
+    struct Case {
+        const char* name;
+        std::string make;  // writes the file, unless it is ours
+        std::uint32_t compression;
+        int maxDiff;
+    } cases[] = {
+        {"rle8-magick.bmp", "convert b.png -colors 150 -compress RLE BMP3:rle8-magick.bmp", 1, 0},
+        {"rle8-ours.bmp", "", 1, 0},
+        {"rle4-ours.bmp", "", 2, 0},
+        {"bitfields-565.bmp", "convert p.png -define bmp:subtype=RGB565 bitfields-565.bmp", 3, 8},
+        {"bitfields-555.bmp", "convert p.png -define bmp:subtype=RGB555 bitfields-555.bmp", 3, 8},
+        // A version 5 header with an alpha mask: composed over black.
+        {"bitfields-alpha.bmp", "convert a.png BMP:bitfields-alpha.bmp", 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.make.empty()) {
+            ASSERT_TRUE(RunShell("cd " + Quote(in) + " && " + c.make));
+        }
+        ASSERT_EQ(Compression(ReadBytes(dir.Path(c.name))), c.compression) << "the fixture is not what it should be";
+        RgbPicture ref;
+        ASSERT_TRUE(MagickDecode(dir.Path(c.name), "", ref));
+        extImage img;
+        ASSERT_EQ(img.loadFile(dir.WidePath(c.name).c_str(), 0), 1);
+        EXPECT_EQ(img.GetImageInfo(nullptr, nullptr), extImage::KIND_BMP);
+        ExpectLike(img, ref, c.maxDiff, c.maxDiff ? 3.0 : 0);
+    }
+}
+
+namespace {
+
+// A TIFF file by hand: one page of 8-bit RGB, uncompressed, in one strip.
+std::vector<std::uint8_t> HandTiff(std::uint32_t w, std::uint32_t h, std::uint32_t stripOffset, std::uint32_t stripBytes)
+{
+    std::vector<std::uint8_t> f = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto u16 = [&](unsigned v) {
+        f.push_back(static_cast<std::uint8_t>(v));
+        f.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    auto u32 = [&](std::uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    const struct {
+        unsigned tag, type;
+        std::uint32_t value;
+    } entries[] = {{256, 4, w}, {257, 4, h}, {258, 3, 8}, {259, 3, 1}, {262, 3, 2},
+                   {273, 4, stripOffset}, {277, 3, 3}, {278, 4, h}, {279, 4, stripBytes}};
+    u16(9);
+    for (const auto& e : entries) {
+        u16(e.tag);
+        u16(e.type);
+        u32(1);
+        if (e.type == 3) {
+            u16(e.value);
+            u16(0);
+        } else {
+            u32(e.value);
+        }
+    }
+    u32(0);
+    return f;
+}
+
+std::vector<std::uint8_t> Cut(const std::vector<std::uint8_t>& b, size_t keep)
+{
+    return std::vector<std::uint8_t>(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(std::min(keep, b.size())));
+}
+
+}  // namespace
+
+TEST(PictureFormats, DamagedWebPTiffAndRunLengthFilesFailCleanly)
+{
+    TempDir dir;
+    ASSERT_TRUE(WritePng(dir.Path("p.png"), Pattern(64, 40), false));
+    const std::string in = dir.Path("");
+    ASSERT_TRUE(RunShell("cd " + Quote(in) +
+                    " && cwebp -quiet -q 80 p.png -o lossy.webp && cwebp -quiet -lossless p.png -o lossless.webp"
+                    " && img2webp -lossless p.png p.png -o anim.webp"
+                    " && convert p.png -depth 8 -compress lzw lzw.tif && convert p.png -depth 8 -compress zip zip.tif"
+                    " && convert p.png -depth 8 -compress none plain.tif"));
+    const auto lossy = ReadBytes(dir.Path("lossy.webp")), lossless = ReadBytes(dir.Path("lossless.webp"));
+    const auto anim = ReadBytes(dir.Path("anim.webp"));
+    const auto lzw = ReadBytes(dir.Path("lzw.tif")), zip = ReadBytes(dir.Path("zip.tif"));
+    const auto plain = ReadBytes(dir.Path("plain.tif"));
+    const auto rle8 = RleBitmap(45, 27, 8, Palette(64), RleEncode(RleRows(45, 27, 64), 8, -1));
+    const auto rle4 = RleBitmap(45, 27, 4, Palette(16), RleEncode(RleRows(45, 27, 16), 4, -1));
+    const size_t rleData = 14 + 40 + 64 * 4;
+
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Case> cases = {
+        {"lossy-cut.webp", Cut(lossy, lossy.size() * 2 / 3)},
+        {"lossless-cut.webp", Cut(lossless, lossless.size() / 2)},
+        {"anim-cut.webp", Cut(anim, anim.size() - 40)},
+        {"header-only.webp", Cut(lossy, 30)},
+        {"lzw-cut.tif", Cut(lzw, lzw.size() / 2)},
+        {"zip-cut.tif", Cut(zip, zip.size() / 2)},
+        {"header-only.tif", Cut(plain, 8)},
+        {"strip-outside.tif", HandTiff(64, 40, 1 << 20, 64 * 40 * 3)},
+        {"huge.tif", HandTiff(20000, 20000, 8, 3)},
+        {"rle8-cut.bmp", Cut(rle8, rleData + (rle8.size() - rleData) / 2)},
+        {"rle4-cut.bmp", Cut(rle4, 14 + 40 + 16 * 4 + 30)},
+    };
+    {
+        // The IFD points past the end of the file.
+        std::vector<std::uint8_t> b = plain;
+        b[4] = 0xF0;
+        b[5] = 0xFF;
+        b[6] = 0xFF;
+        b[7] = 0x0F;
+        cases.push_back({"ifd-outside.tif", b});
+    }
+    {
+        // A lossless WebP whose header claims 16384 x 16384 pixels, more than a picture may have.
+        std::vector<std::uint8_t> b = lossless;
+        const std::uint32_t bits = (16383u) | (16383u << 14) | (1u << 28);  // alpha flag, version 0
+        for (size_t i = 0; i + 25 < b.size(); ++i)
+            if (std::memcmp(b.data() + i, "VP8L", 4) == 0) {
+                for (int k = 0; k < 4; ++k) b[i + 9 + static_cast<size_t>(k)] = static_cast<std::uint8_t>(bits >> (8 * k));
+                break;
+            }
+        cases.push_back({"huge.webp", b});
+    }
+    {
+        // RLE4 coding in a bitmap of 8 bits per pixel.
+        std::vector<std::uint8_t> b = rle8;
+        b[30] = 2;
+        cases.push_back({"rle-mismatch.bmp", b});
+    }
+    {
+        // An absolute run longer than the data left.
+        std::vector<std::uint8_t> b = Cut(rle8, rleData);
+        b.insert(b.end(), {0, 200, 1, 2, 3});
+        cases.push_back({"rle8-absolute-past-end.bmp", b});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteBytes(dir.Path(c.name), c.bytes));
+        extImage img;
+        ASSERT_EQ(img.loadFile(dir.WidePath("lossless.webp").c_str(), 0), 1);
+        EXPECT_EQ(img.loadFile(dir.WidePath(c.name).c_str(), 0), 0);
+        int w = -1, h = -1;
+        EXPECT_EQ(img.GetImageInfo(&w, &h), extImage::KIND_NONE);
+        EXPECT_EQ(w, 0);
+        EXPECT_EQ(h, 0);
+        EXPECT_TRUE(img.IsEmpty());
+    }
+}
