@@ -610,3 +610,44 @@ TEST(ZorbelPlayCli, HelpPrintsTheUsage) {
 }
 
 }  // namespace
+
+// The equaliser measured on the sound played: one band at the tone's 1 kHz with the gain entry
+// +10 raises it by 5 dB and -24 lowers it by 12 dB against a flat run; the other nine bands sit
+// far from the tone with no gain.
+TEST(ZorbelPlayCli, EqualiserBandAtTheToneChangesItsLevelByHalfTheGainEntry) {
+    zp::test::ClipSpec spec;
+    spec.video = zp::test::VideoCodec::None;
+    spec.audio = zp::test::AudioCodec::Pcm;
+    spec.toneHz = 1000.0;
+    spec.amplitude = 0.4;
+    spec.seconds = 3.0;
+    std::string clip = zp::test::MediaClip(spec);
+    ASSERT_FALSE(clip.empty());
+    auto levelWith = [&](const std::string& gain) -> double {
+        const std::string wavPath = (WorkDir() / ("eq" + gain + ".wav")).string();
+        const std::string bands = "1000:" + gain + ",80:0,100:0,125:0,160:0,10000:0,12000:0,14000:0,15000:0,16000:0";
+        RunResult r = RunPlayer({"--headless", "-t", "4", "--play-for", "1.2", "--eq", bands, "--audio-capture", wavPath, clip});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        Wav wav;
+        if (!ReadWav(wavPath, wav) || wav.channels <= 0 || wav.Seconds() < 0.8) return -1;
+        // The steady part: past the first 0.3 s, the first channel.
+        double sum = 0;
+        size_t n = 0;
+        const size_t skip = static_cast<size_t>(0.3 * wav.sampleRate) * static_cast<size_t>(wav.channels);
+        for (size_t i = skip; i < wav.samples.size(); i += static_cast<size_t>(wav.channels), ++n)
+            sum += double(wav.samples[i]) * wav.samples[i];
+        return n ? std::sqrt(sum / double(n)) : -1;
+    };
+    const double flat = levelWith("0");
+    ASSERT_GT(flat, 3000.0) << "the flat run is (nearly) silent";
+    struct Row {
+        const char* gain;
+        double dB;
+    } rows[] = {{"10", 5.0}, {"-24", -12.0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string("gain entry ") + row.gain);
+        const double level = levelWith(row.gain);
+        ASSERT_GT(level, 0.0);
+        EXPECT_NEAR(20.0 * std::log10(level / flat), row.dB, 0.5);
+    }
+}
