@@ -588,6 +588,7 @@ TEST(ZorbelPlayCli, BadInputExitsNonZeroWithAClearMessage) {
         {{"--headless", "a.mp4", "b.mp4"}, "only one file"},
         {{"--headless", "-t", "5", missing}, "--type takes 2 (photo), 3 (video) or 4"},
         {{"--headless", "--play-for", "0.2", "--screenshot", "/nonexistent-dir/shot.png", photo}, "could not write the screenshot"},
+        {{"--headless", "--subtitle-file", missing + ".smi", photo}, "cannot open the subtitle file"},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -650,4 +651,26 @@ TEST(ZorbelPlayCli, EqualiserBandAtTheToneChangesItsLevelByHalfTheGainEntry) {
         ASSERT_GT(level, 0.0);
         EXPECT_NEAR(20.0 * std::log10(level / flat), row.dB, 0.5);
     }
+}
+
+// A SAMI file named on the command line shows on a video that has none beside it, whatever its name.
+TEST(ZorbelPlayCli, SubtitleFileNamedOnTheCommandLineShowsInTheScreenshot) {
+    std::string clip = zp::test::MediaClip(VideoSpec(2.0));
+    ASSERT_FALSE(clip.empty());
+    const std::string withSmi = ClipWithSubtitle(clip, "given");
+    const fs::path smi = fs::path(withSmi).parent_path() / "given.SMI";
+    const fs::path renamed = WorkDir() / "elsewhere" / "Any Name.smi";
+    fs::create_directories(renamed.parent_path());
+    fs::copy_file(smi, renamed, fs::copy_options::overwrite_existing);
+    const std::string shot = (WorkDir() / "sub-given.png").string(), plain = (WorkDir() / "sub-none.png").string();
+    RunResult r = RunPlayer({"--headless", "--size", "640x480", "--fit", "--play-for", "1", "--subtitle-file",
+                             renamed.string(), "--screenshot", shot, clip});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = RunPlayer({"--headless", "--size", "640x480", "--fit", "--play-for", "1", "--screenshot", plain, clip});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    Picture with, without;
+    ASSERT_TRUE(LoadPng(shot, with));
+    ASSERT_TRUE(LoadPng(plain, without));
+    EXPECT_GT(YellowPixels(with, with.height * 2 / 3, with.height), 200) << "no subtitle from --subtitle-file";
+    EXPECT_EQ(YellowPixels(without, 0, without.height), 0);
 }
