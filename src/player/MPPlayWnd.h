@@ -50,9 +50,6 @@ public:
     int SetVideoEffect(int nBrightness, int nContrast, int nSaturation);
     int SetEnableSubtitle(BOOL bShow);
     int SetSubtitleFont(zorbel_subtitle_style* pStyle);
-    // The face name in the ANSI code page, cut after the last whole character within nMaxBytes
-    // bytes and zero-terminated (pszOut holds nMaxBytes + 1 bytes).
-    static void FaceNameToAnsi(LPCWSTR pszFace, char* pszOut, int nMaxBytes);
 
     // Ringtones.
     int OpenRingtone(CString strPath);
@@ -79,6 +76,9 @@ private:
     // A subtitle filter put in at open gets the subtitle file found and the player's visibility.
     void HandSubtitleToFilter();
     void ApplySubtitleStyle(ISubTitleCtrl* pCtrl, const zorbel_subtitle_style& style);
+    // The face name in the ANSI code page, cut after the last whole character within nMaxBytes
+    // bytes and zero-terminated (pszOut holds nMaxBytes + 1 bytes).
+    static void FaceNameToAnsi(LPCWSTR pszFace, char* pszOut, int nMaxBytes);
 
 public:
     CString m_strFile;

@@ -2,8 +2,11 @@
 // video opened without a subtitle file, the player's state, position and rate kept through it on
 // every way out, subtitles hidden before an open staying hidden, the face name cut on a character
 // boundary, and the subtitle file found beside a video whatever the case of its name.
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include <zp/Settings.h>
 
 #include "PlayerFixture.h"
 
@@ -277,6 +280,34 @@ TEST_F(SubtitleTest, TheFaceNameReachesTheFilterCutOnACharacterBoundary) {
         EXPECT_EQ(5, got.nParam4);
     }
     EXPECT_EQ(2, m_player.GetState());
+
+    // A double-byte ANSI code page: two bytes a syllable, cut between syllables all the same.
+    struct CodePageBack {
+        ~CodePageBack() { zp::settings::SetAnsiCodePage(65001); }
+    } back;
+    ASSERT_TRUE(zp::settings::SetAnsiCodePage(949));
+    struct Cp949Row {
+        std::u32string face;
+        size_t bytesKept;
+    } cp949[] = {
+        {std::u32string(60, U'\uD55C'), 98},
+        {U"A" + std::u32string(60, U'\uAC00'), 99},
+    };
+    for (Cp949Row& r : cp949) {
+        SCOPED_TRACE(r.bytesKept);
+        const std::u16string wide = Utf16Of(r.face);
+        char full[256] = {};
+        ASSERT_GT(WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, full, sizeof full, nullptr, nullptr), 0);
+        zorbel_subtitle_style style = StyleWithSource(Wide((dir / "face.smi").string()));
+        style.strFace = CString(wide.c_str());
+        CRecordingSubTitle::s_log.styles.clear();
+        EXPECT_EQ(0, m_player.SetSubtitleFont(&style));
+        ASSERT_EQ(1u, CRecordingSubTitle::s_log.styles.size());
+        const SUBTITLE_STYLE_RECORD& got = CRecordingSubTitle::s_log.styles[0];
+        ASSERT_EQ(0, got.szFace[99]);
+        EXPECT_EQ(r.bytesKept, std::strlen(got.szFace));
+        EXPECT_EQ(std::string(full, r.bytesKept), std::string(got.szFace));
+    }
 }
 
 // The subtitle file beside "movie.mp4" in any case of its name and extension; an exact
