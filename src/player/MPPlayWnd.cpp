@@ -52,13 +52,34 @@ CString SubtitlePathFor(LPCWSTR pszPath) {
     return strSubtitle;
 }
 
-bool FileExists(const CString& strPath) {
-    if (strPath.IsEmpty()) return false;
+bool IsPlainFile(const WIN32_FIND_DATAW& fd) { return (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0; }
+
+// The subtitle file for a path "folder/name.SMI": that very file when it exists, else a file of the
+// folder whose name matches it in any case ("name.smi", "NAME.Smi"), the first in name order when
+// several do. File systems here tell case apart where the system this player comes from does not,
+// and a subtitle saved as "movie.smi" beside "movie.mp4" is meant all the same. A folder of that
+// name is no subtitle. Returns the real path, or an empty string when there is none.
+CString FindSubtitleFile(const CString& strWanted) {
+    if (strWanted.IsEmpty()) return CString();
     WIN32_FIND_DATAW fd;
-    HANDLE hFind = FindFirstFileW(strPath, &fd);
-    if (hFind == INVALID_HANDLE_VALUE) return false;
+    HANDLE hFind = FindFirstFileW(strWanted, &fd);
+    if (hFind != INVALID_HANDLE_VALUE) {
+        FindClose(hFind);
+        if (IsPlainFile(fd)) return strWanted;
+    }
+    const int nForward = strWanted.ReverseFind(u'/'), nBack = strWanted.ReverseFind(u'\\');
+    const int nSlash = nForward > nBack ? nForward : nBack;
+    const CString strFolder = nSlash >= 0 ? strWanted.Left(nSlash + 1) : CString();
+    const CString strName = strWanted.Mid(nSlash + 1);
+    hFind = FindFirstFileW(strFolder + u"*", &fd);
+    if (hFind == INVALID_HANDLE_VALUE) return CString();
+    CString strBest;
+    do {
+        if (!IsPlainFile(fd) || lstrcmpiW(fd.cFileName, strName) != 0) continue;
+        if (strBest.IsEmpty() || lstrcmpW(fd.cFileName, strBest) < 0) strBest = fd.cFileName;
+    } while (FindNextFileW(hFind, &fd));
     FindClose(hFind);
-    return true;
+    return strBest.IsEmpty() ? CString() : strFolder + strBest;
 }
 
 }  // namespace
@@ -98,6 +119,7 @@ int CMPPlayWnd::Open(CString strPath, int nOpenKind) {
         m_bRingtone = FALSE;
     }
     m_strFile = strPath;
+    m_strSubtitleFile.Empty();
     m_pSubTitleFilter = nullptr;
     m_pSampleTap = nullptr;
     m_pVMRMixerControl = nullptr;
@@ -117,8 +139,10 @@ HRESULT CMPPlayWnd::LoadGraph(LPCWSTR pszPath) {
 
     CGraph graph;
     graph.m_strFile = pszPath;
-    CString strSubtitle = SubtitlePathFor(pszPath);
-    BOOL bFound = FileExists(strSubtitle) ? TRUE : FALSE;
+    CString strSubtitle = FindSubtitleFile(SubtitlePathFor(pszPath));
+    BOOL bFound = strSubtitle.IsEmpty() ? FALSE : TRUE;
+    if (!bFound) strSubtitle = SubtitlePathFor(pszPath);
+    m_strSubtitleFile = bFound ? strSubtitle : CString();
     graph.m_strSubtitle = strSubtitle;
     graph.m_bSubtitle = bFound;
     m_bSmi = bFound;
@@ -157,6 +181,7 @@ int CMPPlayWnd::BuildRenderChain() {
             BuildVideoChainVMR9(1);
         else
             BuildVideoChain(1);
+        HandSubtitleToFilter();
     } else {
         BuildEQChain();
         InsertEQFilter();

@@ -73,6 +73,12 @@ private:
         CComPtr<IPin> pOutPin3;  // and its "Out"
     };
     HRESULT StartVideoChain(VideoChainStart& start);
+    // A subtitle filter put in at open gets the subtitle file found and the player's visibility.
+    void HandSubtitleToFilter();
+    void ApplySubtitleStyle(ISubTitleCtrl* pCtrl, const zorbel_subtitle_style& style);
+    // The face name in the ANSI code page, cut after the last whole character within nMaxBytes
+    // bytes and zero-terminated (pszOut holds nMaxBytes + 1 bytes).
+    static void FaceNameToAnsi(LPCWSTR pszFace, char* pszOut, int nMaxBytes);
 
 public:
     CString m_strFile;
@@ -82,6 +88,7 @@ public:
     CComPtr<IBaseFilter> m_pOverlayMixFilter;
     CComPtr<IMixerPinConfig2> m_pMixerPinConfig;
     CComPtr<IBaseFilter> m_pSubTitleFilter;
+    CString m_strSubtitleFile;  // the subtitle file found beside the last video opened, or empty
     CLSID m_clsidParamEq;
     CComPtr<IDirectSoundFXParamEq> m_pParamEq[10];
     CComPtr<ISampleTap> m_pSampleTap;

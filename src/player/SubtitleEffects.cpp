@@ -13,6 +13,17 @@ int CMPPlayWnd::SetEnableSubtitle(BOOL bShow) {
     return 1;
 }
 
+// The filter put in at open shows the subtitle file that the search found under its real name,
+// and starts shown or hidden as the player's switch says, whatever was set before the open.
+void CMPPlayWnd::HandSubtitleToFilter() {
+    if (!m_pSubTitleFilter) return;
+    CComPtr<ISubTitleCtrl> pCtrl;
+    if (FAILED(m_pSubTitleFilter->QueryInterface(IID_ISubTitleCtrl, reinterpret_cast<void**>(&pCtrl))) || !pCtrl)
+        return;
+    if (!m_strSubtitleFile.IsEmpty()) pCtrl->SetSubtitleFile(m_strSubtitleFile);
+    pCtrl->ShowSubtitle(m_bShowSubtitle);
+}
+
 int CMPPlayWnd::SetSubtitleFont(zorbel_subtitle_style* pStyle) {
     double dRate = 1.0;
     bool bWasPaused = false, bWasRunning = false, bRebuilt = false;
@@ -36,41 +47,18 @@ int CMPPlayWnd::SetSubtitleFont(zorbel_subtitle_style* pStyle) {
         if (!m_pSubTitleFilter) bApply = false;
     }
 
+    HRESULT hrResult = 0;
     if (bApply && m_pSubTitleFilter) {
         CComPtr<ISubTitleCtrl> pCtrl;
         HRESULT hr = m_pSubTitleFilter->QueryInterface(IID_ISubTitleCtrl, reinterpret_cast<void**>(&pCtrl));
-        if (FAILED(hr)) return hr;
-        SUBTITLE_ENTRY_LIST list{};
-        hr = pCtrl->LoadSubtitle(pStyle->strSource, &list);
-        if (FAILED(hr)) {
-            pCtrl->SetSubtitleFile(pStyle->strSource);
-            list.count = 0;
-        }
-        if (list.count > 10) list.count = 10;
-        if (list.count >= 1) pCtrl->SelectEntry(0);
-
-        SUBTITLE_STYLE_RECORD record;
-        std::memset(&record, 0, sizeof record);
-        char szFace[260] = {};
-        WideCharToMultiByte(CP_ACP, 0, pStyle->strFace, -1, szFace, sizeof szFace, nullptr, nullptr);
-        szFace[sizeof szFace - 1] = 0;
-        std::strncpy(record.szFace, szFace, 99);
-        record.szFace[99] = 0;
-        record.nParam1 = pStyle->nParam1;
-        record.nParam2 = pStyle->nParam2;
-        std::memcpy(record.abyParam, pStyle->abyParam, 3);
-        record.nParam3 = pStyle->nParam3;
-        record.nParam4 = pStyle->nParam4;
-        pCtrl->SetStyle(&record);
-
-        for (int i = 0; i < list.count; ++i) {
-            CoTaskMemFree(list.pszClass[i]);
-            CoTaskMemFree(list.pszName[i]);
-            CoTaskMemFree(list.pszLanguage[i]);
-        }
-        if (!m_bShowSubtitle) pCtrl->ShowSubtitle(FALSE);
+        if (FAILED(hr) || !pCtrl)
+            hrResult = FAILED(hr) ? hr : E_NOINTERFACE;
+        else
+            ApplySubtitleStyle(pCtrl, *pStyle);
     }
 
+    // Whatever happened above, the player goes on as it was: placed, paused where it was or
+    // running, at its rate.
     if (bRebuilt) CPlayWnd::SetVideoPosition();
     if (bWasPaused) {
         if (m_pMediaControl) m_pMediaControl->Pause();
@@ -78,7 +66,57 @@ int CMPPlayWnd::SetSubtitleFont(zorbel_subtitle_style* pStyle) {
     }
     if (bWasRunning) Play();
     if (dRate != 1.0 && m_pSeeking) m_pSeeking->SetRate(dRate);
-    return 0;
+    return hrResult;
+}
+
+// Hands the filter the source, its first entry and the text style; hidden subtitles stay hidden.
+void CMPPlayWnd::ApplySubtitleStyle(ISubTitleCtrl* pCtrl, const zorbel_subtitle_style& style) {
+    SUBTITLE_ENTRY_LIST list{};
+    HRESULT hr = pCtrl->LoadSubtitle(style.strSource, &list);
+    if (FAILED(hr)) {
+        pCtrl->SetSubtitleFile(style.strSource);
+        list.count = 0;
+    }
+    if (list.count > 10) list.count = 10;
+    if (list.count < 0) list.count = 0;
+    if (list.count >= 1) pCtrl->SelectEntry(0);
+
+    SUBTITLE_STYLE_RECORD record;
+    std::memset(&record, 0, sizeof record);
+    FaceNameToAnsi(style.strFace, record.szFace, 99);
+    record.nParam1 = style.nParam1;
+    record.nParam2 = style.nParam2;
+    std::memcpy(record.abyParam, style.abyParam, 3);
+    record.nParam3 = style.nParam3;
+    record.nParam4 = style.nParam4;
+    pCtrl->SetStyle(&record);
+
+    for (int i = 0; i < list.count; ++i) {
+        CoTaskMemFree(list.pszClass[i]);
+        CoTaskMemFree(list.pszName[i]);
+        CoTaskMemFree(list.pszLanguage[i]);
+    }
+    if (!m_bShowSubtitle) pCtrl->ShowSubtitle(FALSE);
+}
+
+// The face name in the ANSI code page, cut after the last whole character that fits in nMaxBytes
+// bytes (never inside a multi-byte character or a surrogate pair) and always zero-terminated:
+// pszOut holds nMaxBytes + 1 bytes.
+void CMPPlayWnd::FaceNameToAnsi(LPCWSTR pszFace, char* pszOut, int nMaxBytes) {
+    pszOut[0] = 0;
+    if (!pszFace || nMaxBytes <= 0) return;
+    int nUnits = 0, nBytes = 0;
+    for (const WCHAR* p = pszFace; *p;) {
+        const int nCharUnits = (p[0] >= 0xD800 && p[0] <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) ? 2 : 1;
+        const int nCharBytes = WideCharToMultiByte(CP_ACP, 0, p, nCharUnits, nullptr, 0, nullptr, nullptr);
+        if (nCharBytes <= 0 || nBytes + nCharBytes > nMaxBytes) break;
+        nBytes += nCharBytes;
+        nUnits += nCharUnits;
+        p += nCharUnits;
+    }
+    if (nUnits == 0) return;
+    const int nWritten = WideCharToMultiByte(CP_ACP, 0, pszFace, nUnits, pszOut, nMaxBytes, nullptr, nullptr);
+    pszOut[nWritten > 0 && nWritten <= nMaxBytes ? nWritten : 0] = 0;
 }
 
 int CMPPlayWnd::SetVideoEffect(int nBrightness, int nContrast, int nSaturation) {

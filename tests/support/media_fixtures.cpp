@@ -128,14 +128,15 @@ bool OpenAudio(AVFormatContext* oc, const ClipSpec& s, Encoder& e) {
     return av_frame_get_buffer(e.frame, 0) >= 0;
 }
 
-void FillVideo(Encoder& e, int index) {
+void FillVideo(Encoder& e, const ClipSpec& s, int index) {
     av_frame_make_writable(e.frame);
-    int y = FrameLuma(index);
+    int y = s.luma > 0 ? s.luma : FrameLuma(index);
     for (int row = 0; row < e.frame->height; ++row)
         std::memset(e.frame->data[0] + row * e.frame->linesize[0], y, size_t(e.frame->width));
     for (int p = 1; p < 3; ++p)
         for (int row = 0; row < (e.frame->height + 1) / 2; ++row)
-            std::memset(e.frame->data[p] + row * e.frame->linesize[p], 128, size_t((e.frame->width + 1) / 2));
+            std::memset(e.frame->data[p] + row * e.frame->linesize[p], p == 1 ? s.chromaU : s.chromaV,
+                        size_t((e.frame->width + 1) / 2));
     e.frame->pts = index;
 }
 
@@ -173,7 +174,7 @@ bool Encode(const ClipSpec& s, const std::string& path) {
         bool videoNext = vi < frames &&
                          (ai >= samples || av_compare_ts(vi, video.ctx->time_base, ai, audio.ctx->time_base) <= 0);
         if (videoNext) {
-            FillVideo(video, vi++);
+            FillVideo(video, s, vi++);
             ok = Drain(oc, video, video.frame);
         } else {
             int n = int(std::min<int64_t>(audio.ctx->frame_size > 0 ? audio.ctx->frame_size : 1024, samples - ai));
@@ -198,6 +199,7 @@ std::string Key(const ClipSpec& s) {
     k << "clip-v" << int(s.video) << '-' << s.width << 'x' << s.height << '-' << s.fps << "fps-k" << s.keyInterval
       << "-a" << int(s.audio) << '-' << s.sampleRate << '-' << s.channels << "ch-" << s.toneHz << "hz-"
       << s.amplitude << '-' << s.seconds << 's';
+    if (s.luma > 0 || s.chromaU != 128 || s.chromaV != 128) k << "-yuv" << s.luma << 'x' << s.chromaU << 'x' << s.chromaV;
     return k.str() + (s.audio == AudioCodec::Pcm ? ".mkv" : ".mp4");
 }
 

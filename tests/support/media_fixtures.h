@@ -1,7 +1,8 @@
 // Short media files for tests, encoded with libavcodec on first use and cached under the build
-// directory (ZP_MEDIA_CACHE_DIR, or $TMPDIR when unset). Every video frame is one flat grey whose
-// level FrameLuma(index) names the frame, and the audio is a sine, so a test can tell from the
-// decoded data which frame it got and at what pitch the sound plays.
+// directory (ZP_MEDIA_CACHE_DIR, or $TMPDIR when unset). Every video frame is one flat colour,
+// grey unless the spec names a chroma, whose luma FrameLuma(index) names the frame unless the
+// spec fixes it; the audio is a sine. So a test can tell from the decoded data which frame it got
+// and at what pitch the sound plays.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +25,9 @@ struct ClipSpec {
     double toneHz = 1000.0;
     double amplitude = 0.5;               // of full scale
     double seconds = 1.0;
+    int luma = 0;                         // every frame's Y; 0: FrameLuma(index)
+    int chromaU = 128;                    // every frame's U and V (128, 128: grey frames)
+    int chromaV = 128;
 };
 
 // Path of a clip with this content (MP4 for AAC or silent clips, Matroska with PCM audio).

@@ -51,6 +51,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
         return -1;
     if (!m_wndBar.Create(this, kBarID)) return -1;
     if (!m_wndMenu.Create(this, kMenuID)) return -1;
+    if (!m_panels.Create(this, &m_wndPlayer)) return -1;
     m_wndPlayer.SetESCKeyMSGID(ID_CTRL_LEAVE_FULLSCREEN);
     DragAcceptFiles(TRUE);
     LayoutChildren();
@@ -90,6 +91,7 @@ void CMainFrame::LayoutChildren() {
         m_wndBar.ShowWindow(SW_HIDE);
     }
     m_wndPlayer.SetMouseEventRect(CRect(0, rc.Height() - bar, rc.Width(), rc.Height()));
+    m_panels.Place(CRect(0, 0, rc.Width(), rc.Height() - bar));
 }
 
 void CMainFrame::OnSize(UINT nType, int cx, int cy) {
@@ -134,6 +136,8 @@ bool CMainFrame::OpenFile(const CString& strPath, int nMediaType, bool bApplyOpt
     m_nRingtoneSilentTicks = 0;
     m_llStallPos = -1;
     m_nStallTicks = 0;
+    // A subtitle file given for the last video is not this one's.
+    m_panels.Subtitles().SetSource(CString(), false);
     // The control window reaches only the player of the media type current at the call, and the
     // open report of an audio file comes during SetMediaFile: name it for the new type first.
     m_wndPlayer.SetDefaultType(nMediaType);
@@ -199,6 +203,7 @@ void CMainFrame::ApplyOptions() {
             gain[i] = m_opt.eqGain[i];
         }
         m_wndPlayer.SetEQParam(freq, gain, 10);
+        m_panels.Eq().ShowBands(freq, gain, u"custom");
     } else if (!m_opt.eqPreset.empty()) {
         int nIndex = EqPresetIndex(m_opt.eqPreset);
         if (nIndex >= 0) ApplyEqPreset(nIndex);
@@ -206,10 +211,13 @@ void CMainFrame::ApplyOptions() {
     if (m_opt.subtitles >= 0) {
         m_bSubtitles = m_opt.subtitles == 1;
         m_wndPlayer.SetEnableSubtitle(m_bSubtitles);
+        m_panels.Subtitles().SetShown(m_bSubtitles);
     }
+    if (!m_opt.subtitleFile.empty()) m_panels.Subtitles().SetSource(Wide(m_opt.subtitleFile));
     if (m_opt.hasEffect) {
         int values[3] = {m_opt.effect[0], m_opt.effect[1], m_opt.effect[2]};
         m_wndPlayer.SetVideoEffect(values, 3);
+        m_panels.Effects().ShowValues(values);
     }
     if (m_opt.fullscreen) SetFullScreen(true);
     if (m_opt.zoom > 0) {
@@ -230,6 +238,7 @@ void CMainFrame::ApplyEqPreset(int nIndex) {
     float freq[10], gain[10];
     if (!EqPreset(names[static_cast<size_t>(m_nPreset)], freq, gain)) return;
     m_wndPlayer.SetEQParam(freq, gain, 10);
+    m_panels.Eq().ShowBands(freq, gain, Wide(names[static_cast<size_t>(m_nPreset)]));
     m_wndBar.SetStatus(Wide("EQ: " + names[static_cast<size_t>(m_nPreset)]));
 }
 
@@ -295,6 +304,7 @@ void CMainFrame::Command(UINT nID) {
     case ID_CTRL_SUBTITLES:
         m_bSubtitles = !m_bSubtitles;
         m_wndPlayer.SetEnableSubtitle(m_bSubtitles);
+        m_panels.Subtitles().SetShown(m_bSubtitles);
         m_wndBar.SetStatus(m_bSubtitles ? u"subtitles on" : u"subtitles off");
         break;
     case ID_CTRL_ZOOM_IN:
@@ -355,6 +365,8 @@ void CMainFrame::OpenMenu() {
         {ID_CTRL_INFO, u"Photo information\tI"},
         {ID_CTRL_QUIT, u"Quit\tQ"},
     };
+    const auto panelItems = m_panels.MenuItems();
+    items.insert(items.end() - 1, panelItems.begin(), panelItems.end());
     // Tabs separate the key from the text; the menu shows both with spaces.
     for (auto& item : items) item.strText.Replace(u"\t", u"   ");
     POINT pt{0, 0};
@@ -403,7 +415,9 @@ bool CMainFrame::HandleKey(UINT nKey) {
     case 'H': Command(ID_CTRL_FLIP_H); return true;
     case 'V': Command(ID_CTRL_FLIP_V); return true;
     case 'I': Command(ID_CTRL_INFO); return true;
-    case 'E': Command(ID_CTRL_EQ_NEXT); return true;
+    case 'E':
+    case 'C':
+    case 'T': return m_panels.HandleKey(nKey);
     case 'Q': Command(ID_CTRL_QUIT); return true;
     default: return false;
     }
@@ -416,6 +430,8 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
             m_wndMenu.Close();
             if (pMsg->wParam == VK_ESCAPE) return TRUE;
         }
+        // A panel with the focus takes its keys first (Esc closes it).
+        if (m_panels.PreTranslateKey(pMsg)) return TRUE;
         if (pMsg->wParam == VK_ESCAPE) {
             // Esc goes to the host, which leaves full screen through the command id it was given;
             // a key meant for the host or a child of it gets there by itself.
@@ -444,6 +460,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 // The control bar's buttons, the menu and the host's Esc in full screen all arrive as commands.
 BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
     UINT nID = LOWORD(wParam);
+    if (m_panels.Command(nID)) return TRUE;
     if (nID < ID_CTRL_PLAYPAUSE || nID > ID_CTRL_QUIT) return CFrameWnd::OnCommand(wParam, lParam);
     if (nID == ID_CTRL_LEAVE_FULLSCREEN) m_log.Write("WM_COMMAND", WM_COMMAND, wParam, lParam);
     Command(nID);
@@ -523,7 +540,17 @@ void CMainFrame::OnDropFiles(HDROP hDrop) {
     WCHAR szPath[4096] = {};
     if (DragQueryFileW(hDrop, 0, szPath, 4096) > 0) {
         CString strPath = szPath;
-        OpenMedia(strPath, 0);
+        if (CPanels::IsSubtitleFile(strPath)) {
+            // A subtitle file is shown on the video playing, not opened as a medium.
+            if (m_nMediaType == 3) {
+                m_panels.Subtitles().SetSource(strPath);
+                m_wndBar.SetStatus(u"subtitles: " + strPath);
+            } else {
+                m_wndBar.SetStatus(u"drop a subtitle file on a playing video");
+            }
+        } else {
+            OpenMedia(strPath, 0);
+        }
     }
     DragFinish(hDrop);
 }
@@ -544,6 +571,10 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
         if (nType == 0) nType = MediaTypeForPath(m_opt.file);
         if (m_opt.info && nType != 2) {
             Fail(u"--info needs a photo, not " + strPath, 1, 1);
+            return;
+        }
+        if (!m_opt.subtitleFile.empty() && access(m_opt.subtitleFile.c_str(), R_OK) != 0) {
+            Fail(u"cannot open the subtitle file " + Wide(m_opt.subtitleFile), ERROR_FILE_NOT_FOUND, 2);
             return;
         }
         if (!OpenFile(strPath, nType, true, true)) return;

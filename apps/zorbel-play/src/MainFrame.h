@@ -11,6 +11,7 @@
 #include "ControlBar.h"
 #include "EventLog.h"
 #include "Options.h"
+#include "Panels.h"
 
 class CMainFrame : public CFrameWnd {
 public:
@@ -24,6 +25,7 @@ public:
     CZorbelPlayWnd& Player() { return m_wndPlayer; }
     CControlBar& Bar() { return m_wndBar; }
     CContextMenu& Menu() { return m_wndMenu; }
+    CPanels& Panels() { return m_panels; }
     bool IsFullScreen() const { return m_bFullScreen; }
     bool IsBarShown() const { return m_bBarShown; }
     bool IsPlaying() const { return m_bPlaying; }
@@ -71,6 +73,7 @@ private:
     CZorbelPlayWnd m_wndPlayer;
     CControlBar m_wndBar;
     CContextMenu m_wndMenu;
+    CPanels m_panels;
     CEventLog m_log;
     int m_nMediaType = 0;
     LONGLONG m_llPos = 0;

@@ -65,6 +65,7 @@ const char* UsageText() {
            "  --eq-preset NAME         flat, rock, pop, jazz, classical, bass boost, treble boost, vocal\n"
            "  --zoom F  --fit  --fullscreen  --rotate DEG  --flip-h  --flip-v\n"
            "  --subtitles on|off  --effect B,C,S\n"
+           "  --subtitle-file FILE     show this SAMI file on the video (as SetSubtitleFont with it as the source)\n"
            "  --duration               print the ringtone's length in milliseconds (GetMmfDuration) and exit\n"
            "  --info                   print the photo information record as one JSON object and exit\n"
            "  --events                 print every message the library sends to the application, one JSON object a line\n"
@@ -174,6 +175,9 @@ bool ParseOptions(int argc, char** argv, PlayOptions& o, std::string& error) {
         } else if (a == "--screenshot") {
             if (!(v = need(i, "--screenshot"))) return false;
             o.screenshot = v;
+        } else if (a == "--subtitle-file") {
+            if (!(v = need(i, "--subtitle-file"))) return false;
+            o.subtitleFile = v;
         } else if (a == "--audio-capture") {
             if (!(v = need(i, "--audio-capture"))) return false;
             o.audioCapture = v;

@@ -31,6 +31,7 @@ struct PlayOptions {
     bool flipH = false;
     bool flipV = false;
     int subtitles = -1;             // -1 unchanged, 0 off, 1 on
+    std::string subtitleFile;       // a SAMI file shown on the video (empty: none)
     bool hasEffect = false;
     int effect[3] = {};
     bool duration = false;

@@ -151,10 +151,14 @@ bool GetDrawTarget(HWND hwnd, bool clientArea, DrawTarget& out) {
             if (c->style & WS_VISIBLE)
                 vis.Subtract(RECT{out.origin.x + c->rect.left, out.origin.y + c->rect.top, out.origin.x + c->rect.right,
                                   out.origin.y + c->rect.bottom});
-    if ((w->style & WS_CLIPSIBLINGS) && w->parent) {
-        POINT po = SurfaceOriginLocked(w->parent);
-        for (Window* sib : w->parent->children) {
-            if (sib == w) break;  // only siblings above
+    // Siblings above the window, and above each ancestor, that the window or ancestor clips: a
+    // child draws only where its ancestors show, so a window laid over the host covers the video
+    // inside it too.
+    for (Window* x = w; x && x->parent && (x == w || x != root); x = x->parent) {
+        if (!(x->style & WS_CLIPSIBLINGS)) continue;
+        POINT po = SurfaceOriginLocked(x->parent);
+        for (Window* sib : x->parent->children) {
+            if (sib == x) break;  // only siblings above
             if (sib->style & WS_VISIBLE)
                 vis.Subtract(RECT{po.x + sib->rect.left, po.y + sib->rect.top, po.x + sib->rect.right,
                                   po.y + sib->rect.bottom});

@@ -588,6 +588,7 @@ TEST(ZorbelPlayCli, BadInputExitsNonZeroWithAClearMessage) {
         {{"--headless", "a.mp4", "b.mp4"}, "only one file"},
         {{"--headless", "-t", "5", missing}, "--type takes 2 (photo), 3 (video) or 4"},
         {{"--headless", "--play-for", "0.2", "--screenshot", "/nonexistent-dir/shot.png", photo}, "could not write the screenshot"},
+        {{"--headless", "--subtitle-file", missing + ".smi", photo}, "cannot open the subtitle file"},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -610,3 +611,66 @@ TEST(ZorbelPlayCli, HelpPrintsTheUsage) {
 }
 
 }  // namespace
+
+// The equaliser measured on the sound played: one band at the tone's 1 kHz with the gain entry
+// +10 raises it by 5 dB and -24 lowers it by 12 dB against a flat run; the other nine bands sit
+// far from the tone with no gain.
+TEST(ZorbelPlayCli, EqualiserBandAtTheToneChangesItsLevelByHalfTheGainEntry) {
+    zp::test::ClipSpec spec;
+    spec.video = zp::test::VideoCodec::None;
+    spec.audio = zp::test::AudioCodec::Pcm;
+    spec.toneHz = 1000.0;
+    spec.amplitude = 0.4;
+    spec.seconds = 3.0;
+    std::string clip = zp::test::MediaClip(spec);
+    ASSERT_FALSE(clip.empty());
+    auto levelWith = [&](const std::string& gain) -> double {
+        const std::string wavPath = (WorkDir() / ("eq" + gain + ".wav")).string();
+        const std::string bands = "1000:" + gain + ",80:0,100:0,125:0,160:0,10000:0,12000:0,14000:0,15000:0,16000:0";
+        RunResult r = RunPlayer({"--headless", "-t", "4", "--play-for", "1.2", "--eq", bands, "--audio-capture", wavPath, clip});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        Wav wav;
+        if (!ReadWav(wavPath, wav) || wav.channels <= 0 || wav.Seconds() < 0.8) return -1;
+        // The steady part: past the first 0.3 s, the first channel.
+        double sum = 0;
+        size_t n = 0;
+        const size_t skip = static_cast<size_t>(0.3 * wav.sampleRate) * static_cast<size_t>(wav.channels);
+        for (size_t i = skip; i < wav.samples.size(); i += static_cast<size_t>(wav.channels), ++n)
+            sum += double(wav.samples[i]) * wav.samples[i];
+        return n ? std::sqrt(sum / double(n)) : -1;
+    };
+    const double flat = levelWith("0");
+    ASSERT_GT(flat, 3000.0) << "the flat run is (nearly) silent";
+    struct Row {
+        const char* gain;
+        double dB;
+    } rows[] = {{"10", 5.0}, {"-24", -12.0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string("gain entry ") + row.gain);
+        const double level = levelWith(row.gain);
+        ASSERT_GT(level, 0.0);
+        EXPECT_NEAR(20.0 * std::log10(level / flat), row.dB, 0.5);
+    }
+}
+
+// A SAMI file named on the command line shows on a video that has none beside it, whatever its name.
+TEST(ZorbelPlayCli, SubtitleFileNamedOnTheCommandLineShowsInTheScreenshot) {
+    std::string clip = zp::test::MediaClip(VideoSpec(2.0));
+    ASSERT_FALSE(clip.empty());
+    const std::string withSmi = ClipWithSubtitle(clip, "given");
+    const fs::path smi = fs::path(withSmi).parent_path() / "given.SMI";
+    const fs::path renamed = WorkDir() / "elsewhere" / "Any Name.smi";
+    fs::create_directories(renamed.parent_path());
+    fs::copy_file(smi, renamed, fs::copy_options::overwrite_existing);
+    const std::string shot = (WorkDir() / "sub-given.png").string(), plain = (WorkDir() / "sub-none.png").string();
+    RunResult r = RunPlayer({"--headless", "--size", "640x480", "--fit", "--play-for", "1", "--subtitle-file",
+                             renamed.string(), "--screenshot", shot, clip});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = RunPlayer({"--headless", "--size", "640x480", "--fit", "--play-for", "1", "--screenshot", plain, clip});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    Picture with, without;
+    ASSERT_TRUE(LoadPng(shot, with));
+    ASSERT_TRUE(LoadPng(plain, without));
+    EXPECT_GT(YellowPixels(with, with.height * 2 / 3, with.height), 200) << "no subtitle from --subtitle-file";
+    EXPECT_EQ(YellowPixels(without, 0, without.height), 0);
+}

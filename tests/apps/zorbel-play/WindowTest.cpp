@@ -135,7 +135,9 @@ TEST_F(ZorbelPlayWindow, KeysDrivePlaybackVolumeZoomAndFullScreen) {
     EXPECT_EQ(rcAfter.bottom, rcBefore.bottom);
     EXPECT_TRUE(::IsWindowVisible(Bar()));
 
-    Key('E');
+    // The bar's equaliser button steps through the presets (E opens the equaliser panel).
+    const CRect rcEq = m_pFrame->Bar().ButtonRect(ID_CTRL_EQ_NEXT);
+    Click(Bar(), 0, rcEq.CenterPoint().x, rcEq.CenterPoint().y);
     EXPECT_EQ(std::u16string(m_pFrame->Bar().GetStatus()), u"EQ: rock");
     Key(VK_OEM_6);
     EXPECT_EQ(std::u16string(m_pFrame->Bar().GetStatus()), u"speed 1.25");

@@ -172,6 +172,24 @@ TEST_F(PaintTest, ClippingHonoursClipChildrenClipSiblingsAndVisibility) {
     }
 }
 
+// A grandchild inside a lower sibling: it draws only where its parent shows, so a sibling laid
+// over its parent (WS_CLIPSIBLINGS on the parent) keeps its pixels; without that style it does not.
+TEST_F(PaintTest, ADescendantIsClippedBySiblingsAboveItsAncestor) {
+    for (DWORD hostStyle : {static_cast<DWORD>(WS_CLIPSIBLINGS), static_cast<DWORD>(0)}) {
+        SCOPED_TRACE(hostStyle ? "host clips siblings" : "host does not clip siblings");
+        HWND top = Make(WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 200, 200);
+        HWND host = Make(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | hostStyle, 0, 0, 200, 200, top, 1);
+        HWND video = Make(WS_CHILD | WS_VISIBLE, 0, 0, 200, 200, host, 2);
+        HWND panel = Make(WS_CHILD | WS_VISIBLE, 20, 20, 60, 60, top, 3);
+        testwin::Pump();
+        Fill(panel, kBlue);
+        Fill(video, kGreen);
+        EXPECT_EQ(SurfacePixel(top, 40, 40), hostStyle ? kBlue : kGreen);
+        EXPECT_EQ(SurfacePixel(top, 150, 150), kGreen);
+        DestroyWindow(top);
+    }
+}
+
 TEST_F(PaintTest, HiddenWindowsGetNoPaintAndShowingInvalidates) {
     HWND top = Make(WS_POPUP, 0, 0, 100, 100);
     InvalidateRect(top, nullptr, TRUE);

@@ -1,0 +1,62 @@
+// The panels of the main window.
+#include "Panels.h"
+
+namespace {
+constexpr UINT kEqID = 110;
+constexpr UINT kEffectsID = 111;
+constexpr UINT kSubtitlesID = 112;
+}  // namespace
+
+BOOL CPanels::Create(CWnd* pParent, CZorbelPlayWnd* pPlayer) {
+    m_pParent = pParent;
+    m_pPlayer = pPlayer;
+    return m_wndEq.Create(pParent, kEqID, pPlayer) && m_wndEffects.Create(pParent, kEffectsID, pPlayer) &&
+           m_wndSubtitles.Create(pParent, kSubtitlesID, pPlayer);
+}
+
+void CPanels::Place(const CRect& rcMedia) {
+    m_wndEq.PlaceIn(rcMedia);
+    m_wndEffects.PlaceIn(rcMedia);
+    m_wndSubtitles.PlaceIn(rcMedia);
+}
+
+bool CPanels::PreTranslateKey(const MSG* pMsg) {
+    if (!pMsg || pMsg->message != WM_KEYDOWN) return false;
+    const HWND hFocus = ::GetFocus();
+    const UINT nKey = static_cast<UINT>(pMsg->wParam);
+    if (m_wndEq.IsShown() && hFocus == m_wndEq.GetSafeHwnd()) return m_wndEq.HandleKey(nKey);
+    if (m_wndEffects.IsShown() && hFocus == m_wndEffects.GetSafeHwnd()) return m_wndEffects.HandleKey(nKey);
+    if (m_wndSubtitles.IsShown() && hFocus == m_wndSubtitles.GetSafeHwnd()) return m_wndSubtitles.HandleKey(nKey);
+    return false;
+}
+
+bool CPanels::HandleKey(UINT nKey) {
+    switch (nKey) {
+    case 'E': return Command(ID_PANEL_EQ);
+    case 'C': return Command(ID_PANEL_EFFECTS);
+    case 'T': return Command(ID_PANEL_SUBTITLES);
+    default: return false;
+    }
+}
+
+bool CPanels::Command(UINT nID) {
+    switch (nID) {
+    case ID_PANEL_EQ: m_wndEq.ShowPanel(!m_wndEq.IsShown(), m_pPlayer); return true;
+    case ID_PANEL_EFFECTS: m_wndEffects.ShowPanel(!m_wndEffects.IsShown(), m_pPlayer); return true;
+    case ID_PANEL_SUBTITLES: m_wndSubtitles.ShowMenu(!m_wndSubtitles.IsShown(), m_pPlayer); return true;
+    default: return false;
+    }
+}
+
+std::vector<CContextMenu::Item> CPanels::MenuItems() const {
+    return {
+        {ID_PANEL_EQ, m_wndEq.IsShown() ? u"Hide equaliser\tE" : u"Equaliser\tE"},
+        {ID_PANEL_EFFECTS, m_wndEffects.IsShown() ? u"Hide video effects\tC" : u"Video effects\tC"},
+        {ID_PANEL_SUBTITLES, m_wndSubtitles.IsShown() ? u"Hide subtitle menu\tT" : u"Subtitle menu\tT"},
+    };
+}
+
+bool CPanels::IsSubtitleFile(const CString& strPath) {
+    const int dot = strPath.ReverseFind(u'.');
+    return dot >= 0 && strPath.Mid(dot).CompareNoCase(u".smi") == 0;
+}

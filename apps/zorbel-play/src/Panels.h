@@ -1,0 +1,48 @@
+// The main window's panels over the media: the equaliser (E), the video effects (C) and the
+// subtitle menu (T). Each opens from its key or the right-click menu and takes the keyboard while
+// it has the focus; the main window hands them its keys, commands and drops through this class.
+#pragma once
+
+#include <afxwin.h>
+
+#include <ZorbelPlayWnd.h>
+
+#include <vector>
+
+#include "ContextMenu.h"
+#include "EffectsPanel.h"
+#include "EqPanel.h"
+#include "SubtitleMenu.h"
+
+enum PanelCommand : UINT {
+    ID_PANEL_EQ = 40201,
+    ID_PANEL_EFFECTS,
+    ID_PANEL_SUBTITLES,
+};
+
+class CPanels {
+public:
+    BOOL Create(CWnd* pParent, CZorbelPlayWnd* pPlayer);
+    // Keeps the panels inside the media area.
+    void Place(const CRect& rcMedia);
+    // A key for the panel that has the focus; true when it took the key.
+    bool PreTranslateKey(const MSG* pMsg);
+    // The keys that open and close the panels; true when the key was one of them.
+    bool HandleKey(UINT nKey);
+    // The panels' commands (from the right-click menu); true when the id was one of them.
+    bool Command(UINT nID);
+    std::vector<CContextMenu::Item> MenuItems() const;
+    // A ".smi" file, in any case.
+    static bool IsSubtitleFile(const CString& strPath);
+
+    CEqPanel& Eq() { return m_wndEq; }
+    CEffectsPanel& Effects() { return m_wndEffects; }
+    CSubtitleMenu& Subtitles() { return m_wndSubtitles; }
+
+private:
+    CWnd* m_pParent = nullptr;
+    CZorbelPlayWnd* m_pPlayer = nullptr;
+    CEqPanel m_wndEq;
+    CEffectsPanel m_wndEffects;
+    CSubtitleMenu m_wndSubtitles;
+};

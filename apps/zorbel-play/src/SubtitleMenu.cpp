@@ -1,0 +1,213 @@
+// The subtitle menu.
+#include "SubtitleMenu.h"
+
+#include "ControlBar.h"
+
+namespace {
+
+const COLORREF kBack = RGB(32, 32, 38);
+const COLORREF kEdge = RGB(120, 120, 130);
+const COLORREF kHot = RGB(64, 160, 255);
+const COLORREF kInk = RGB(235, 235, 235);
+const int kPad = 6;
+const int kTitle = 22;
+
+// 0 leaves the size to the filter (a sixteenth of the picture's height).
+const int kSizes[] = {0, 16, 20, 24, 32, 40, 48};
+struct NamedColour {
+    const char16_t* name;
+    COLORREF colour;
+};
+const NamedColour kColours[] = {{u"white", RGB(255, 255, 255)}, {u"yellow", RGB(255, 230, 0)},
+                                {u"cyan", RGB(0, 230, 255)},    {u"green", RGB(60, 230, 60)},
+                                {u"orange", RGB(255, 140, 0)}};
+// The filter takes 0 as its default outline, so the narrowest offered is one pixel.
+const int kOutlines[] = {1, 2, 3, 4, 6};
+
+template <class T, size_t N>
+int Count(const T (&)[N]) {
+    return static_cast<int>(N);
+}
+
+CString FileName(const CString& strPath) {
+    int slash = strPath.ReverseFind(u'/');
+    int back = strPath.ReverseFind(u'\\');
+    if (back > slash) slash = back;
+    return strPath.Mid(slash + 1);
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CSubtitleMenu, CWnd)
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONDBLCLK()
+END_MESSAGE_MAP()
+
+BOOL CSubtitleMenu::Create(CWnd* pParent, UINT nID, CZorbelPlayWnd* pPlayer) {
+    m_pPlayer = pPlayer;
+    const int cy = 2 * kPad + kTitle + kRowCount * RowHeight();
+    return CWnd::Create(nullptr, u"Subtitles", WS_CHILD | WS_CLIPSIBLINGS, CRect(0, 0, Width(), cy), pParent, nID);
+}
+
+void CSubtitleMenu::PlaceIn(const CRect& rcParent) {
+    if (!m_hWnd) return;
+    const int cy = 2 * kPad + kTitle + kRowCount * RowHeight();
+    int x = rcParent.left + (rcParent.Width() - Width()) / 2;
+    if (x < rcParent.left) x = rcParent.left;
+    const UINT flags = SWP_NOACTIVATE | (IsWindowVisible() ? SWP_SHOWWINDOW : 0);
+    SetWindowPos(&CWnd::wndTop, x, rcParent.top + 8, Width(), cy, flags);
+}
+
+void CSubtitleMenu::ShowMenu(bool bShow, CWnd* pNext) {
+    if (!m_hWnd) return;
+    CWnd* pParent = GetParent();
+    if (bShow) {
+        CRect rc;
+        if (pParent) pParent->GetClientRect(&rc);
+        ShowWindow(SW_SHOW);
+        PlaceIn(rc);
+        Invalidate(FALSE);
+        SetFocus();
+    } else {
+        ShowWindow(SW_HIDE);
+        if (pParent) pParent->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+        if (pNext && pNext->GetSafeHwnd()) pNext->SetFocus();
+    }
+}
+
+int CSubtitleMenu::FontSize() const { return kSizes[m_nSize]; }
+COLORREF CSubtitleMenu::Colour() const { return kColours[m_nColour].colour; }
+int CSubtitleMenu::Outline() const { return kOutlines[m_nOutline]; }
+
+void CSubtitleMenu::SetShown(bool bShown) {
+    m_bShown = bShown;
+    if (m_hWnd) Invalidate(FALSE);
+}
+
+void CSubtitleMenu::SetSource(const CString& strSource, bool bApply) {
+    m_strSource = strSource;
+    if (bApply) Apply();
+    if (m_hWnd) Invalidate(FALSE);
+}
+
+void CSubtitleMenu::Apply() {
+    if (!m_pPlayer) return;
+    zorbel_subtitle_style style{};
+    style.strSource = m_strSource;
+    style.nParam1 = FontSize();
+    style.nParam2 = 0;
+    const COLORREF c = Colour();
+    style.abyParam[0] = GetRValue(c);
+    style.abyParam[1] = GetGValue(c);
+    style.abyParam[2] = GetBValue(c);
+    style.nParam3 = Outline();
+    style.nParam4 = 0;
+    m_pPlayer->SetSubtitleFont(&style);
+}
+
+CString CSubtitleMenu::RowText(int nRow) const {
+    CString s;
+    switch (nRow) {
+    case kRowShown: s = m_bShown ? u"Subtitles: on" : u"Subtitles: off"; break;
+    case kRowSize:
+        if (FontSize() == 0)
+            s = u"Font size: auto";
+        else
+            s.Format(u"Font size: %d px", FontSize());
+        break;
+    case kRowColour: s = CString(u"Colour: ") + kColours[m_nColour].name; break;
+    case kRowOutline: s.Format(u"Outline: %d px", Outline()); break;
+    case kRowFile: s = u"File: " + (m_strSource.IsEmpty() ? CString(u"beside the video") : FileName(m_strSource)); break;
+    default: break;
+    }
+    return s;
+}
+
+CRect CSubtitleMenu::RowRect(int nRow) const {
+    if (nRow < 0 || nRow >= kRowCount) return CRect(0, 0, 0, 0);
+    const int top = kPad + kTitle + nRow * RowHeight();
+    return CRect(kPad, top, Width() - kPad, top + RowHeight());
+}
+
+void CSubtitleMenu::Step(int nRow, int nDelta) {
+    auto wrap = [](int v, int n) { return ((v % n) + n) % n; };
+    switch (nRow) {
+    case kRowShown:
+        // The main window owns the switch and tells the menu back.
+        if (CWnd* pParent = GetParent()) pParent->SendMessage(WM_COMMAND, ID_CTRL_SUBTITLES, 0);
+        break;
+    case kRowSize:
+        m_nSize = wrap(m_nSize + nDelta, Count(kSizes));
+        Apply();
+        break;
+    case kRowColour:
+        m_nColour = wrap(m_nColour + nDelta, Count(kColours));
+        Apply();
+        break;
+    case kRowOutline:
+        m_nOutline = wrap(m_nOutline + nDelta, Count(kOutlines));
+        Apply();
+        break;
+    default: break;  // the file row only tells
+    }
+    Invalidate(FALSE);
+}
+
+bool CSubtitleMenu::HandleKey(UINT nKey) {
+    switch (nKey) {
+    case VK_UP:
+    case VK_DOWN:
+        m_nSelected = ((m_nSelected + (nKey == VK_DOWN ? 1 : -1)) % kRowCount + kRowCount) % kRowCount;
+        Invalidate(FALSE);
+        return true;
+    case VK_RIGHT:
+    case VK_RETURN:
+    case VK_SPACE: Step(m_nSelected, 1); return true;
+    case VK_LEFT: Step(m_nSelected, -1); return true;
+    case VK_ESCAPE: ShowMenu(false, GetParent()); return true;
+    default: return false;
+    }
+}
+
+BOOL CSubtitleMenu::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void CSubtitleMenu::OnPaint() {
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    dc.FillSolidRect(&rc, kEdge);
+    CRect rcInner = rc;
+    rcInner.DeflateRect(1, 1);
+    dc.FillSolidRect(&rcInner, kBack);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(kInk);
+    CRect rcTitle(kPad + 4, kPad, rc.right - kPad, kPad + kTitle);
+    dc.DrawText(u"Subtitles", &rcTitle, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    for (int i = 0; i < kRowCount; ++i) {
+        CRect rcRow = RowRect(i);
+        if (i == m_nSelected) dc.FillSolidRect(&rcRow, kHot);
+        if (i == kRowColour) {
+            // A swatch of the colour at the row's end.
+            dc.FillSolidRect(rcRow.right - 28, rcRow.top + 5, 20, rcRow.Height() - 10, Colour());
+        }
+        CRect rcText = rcRow;
+        rcText.left += 8;
+        dc.DrawText(RowText(i), &rcText, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    }
+}
+
+void CSubtitleMenu::OnLButtonDown(UINT nFlags, CPoint point) {
+    SetFocus();
+    for (int i = 0; i < kRowCount; ++i) {
+        if (RowRect(i).PtInRect(point)) {
+            m_nSelected = i;
+            Step(i, 1);
+            break;
+        }
+    }
+    CWnd::OnLButtonDown(nFlags, point);
+}
+
+void CSubtitleMenu::OnLButtonDblClk(UINT nFlags, CPoint point) { OnLButtonDown(nFlags, point); }
