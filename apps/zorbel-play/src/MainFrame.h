@@ -11,6 +11,7 @@
 #include "ControlBar.h"
 #include "EventLog.h"
 #include "Options.h"
+#include "VisualSkin.h"
 
 class CMainFrame : public CFrameWnd {
 public:
@@ -72,6 +73,7 @@ private:
     CControlBar m_wndBar;
     CContextMenu m_wndMenu;
     CEventLog m_log;
+    CVisualSkin m_visual;
     int m_nMediaType = 0;
     LONGLONG m_llPos = 0;
     LONGLONG m_llDuration = 0;
