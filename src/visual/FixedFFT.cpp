@@ -1,6 +1,7 @@
 // The fixed-point FFT of the spectrum: radix 2, in place, integer arithmetic with Q14 twiddles.
 #include "FixedFFT.h"
 
+#include <array>
 #include <cmath>
 
 // 16384 x cos(2 pi k / 256) and 16384 x sin(2 pi k / 256), truncated toward zero.
@@ -56,6 +57,18 @@ extern const short g_nSinQ14[256] = {
 
 namespace {
 
+// The 8 bits of every byte in reverse order; a reversal of S <= 8 bits is that shifted right by 8 - S.
+constexpr auto kReversedBytes = [] {
+    std::array<unsigned char, 256> table{};
+    for (unsigned v = 0; v < 256; ++v) {
+        unsigned r = 0;
+        for (unsigned bit = 0; bit < 8; ++bit)
+            r |= ((v >> bit) & 1u) << (7 - bit);
+        table[v] = static_cast<unsigned char>(r);
+    }
+    return table;
+}();
+
 bool IsSupportedSize(int nPoints)
 {
     return nPoints >= 2 && nPoints <= CFixedFFT::kMaxPoints && (nPoints & (nPoints - 1)) == 0;
@@ -79,12 +92,7 @@ CFixedFFT::~CFixedFFT() = default;
 
 unsigned CFixedFFT::BitReverse(unsigned nValue) const
 {
-    unsigned nResult = 0;
-    for (unsigned i = 0; i < m_nStages; ++i) {
-        nResult = (nResult << 1) | (nValue & 1);
-        nValue >>= 1;
-    }
-    return nResult;
+    return static_cast<unsigned>(kReversedBytes[nValue & 0xFF]) >> (8 - m_nStages);
 }
 
 void CFixedFFT::Transform(const signed char* pInput, short* pMagnitude)

@@ -18,6 +18,43 @@ bool IsFrameSize(int nCount)
 // v / 2 rounded toward zero: a picture larger than the window overhangs on both sides.
 int Half(int v) { return v / 2; }
 
+// The bar bitmap selected into one memory DC for all the copies of a frame: the same transparent
+// copies as CVisualBitmap::DrawTransparent, without a DC made and deleted for each bar and peak.
+class CBarSource {
+public:
+    CBarSource(CDC* pDC, const CVisualBitmap& bitmap) : m_hdcDest(pDC->m_hDC)
+    {
+        if (!bitmap.m_hBitmap)
+            return;
+        m_hdc = ::CreateCompatibleDC(m_hdcDest);
+        if (m_hdc)
+            m_hOld = ::SelectObject(m_hdc, bitmap.m_hBitmap);
+    }
+    ~CBarSource()
+    {
+        if (!m_hdc)
+            return;
+        if (m_hOld)
+            ::SelectObject(m_hdc, m_hOld);
+        ::DeleteDC(m_hdc);
+    }
+    CBarSource(const CBarSource&) = delete;
+    CBarSource& operator=(const CBarSource&) = delete;
+
+    // Copies the source rectangle (left, top, right, bottom) unscaled to (x, y), magenta transparent.
+    void Copy(int x, int y, int nLeft, int nTop, int nRight, int nBottom) const
+    {
+        if (m_hOld)
+            ::TransparentBlt(m_hdcDest, x, y, nRight - nLeft, nBottom - nTop, m_hdc, nLeft, nTop, nRight - nLeft,
+                             nBottom - nTop, RGB(255, 0, 255));
+    }
+
+private:
+    HDC m_hdcDest;
+    HDC m_hdc = nullptr;
+    HGDIOBJ m_hOld = nullptr;
+};
+
 }  // namespace
 
 DWORD WINAPI CVsualizationWnd::DrawThreadGraph(LPVOID pParam)
@@ -120,6 +157,7 @@ void CVsualizationWnd::DrawSpectrum(CDC* pDC, SIZE size, POINT* pPoints, int nCo
 
     // A bar that starts right of the area cannot show; its peak still moves.
     auto visible = [&](int k) { return size.cx <= 0 || nStep * k < size.cx; };
+    const CBarSource bars(pDC, m_bmpBar);
 
     // Peaks follow the unquantised heights and are drawn first: the bars go over them.
     if (m_bShowPeaks) {
@@ -132,7 +170,7 @@ void CVsualizationWnd::DrawSpectrum(CDC* pDC, SIZE size, POINT* pPoints, int nCo
                     g_nPeaks[k] = bar[k];
             }
             if (visible(k))
-                m_bmpBar.DrawTransparent(pDC, nStep * k, h - 2 - g_nPeaks[k], 0, 2, nWidth, 4);
+                bars.Copy(nStep * k, h - 2 - g_nPeaks[k], 0, 2, nWidth, 4);
         }
     }
 
@@ -142,6 +180,6 @@ void CVsualizationWnd::DrawSpectrum(CDC* pDC, SIZE size, POINT* pPoints, int nCo
         // A bar taller than the bar bitmap cannot be cut from it.
         if (q <= 0 || q > hB || !visible(k))
             continue;
-        m_bmpBar.DrawTransparent(pDC, nStep * k, h - q, 0, hB - q, nWidth, hB);
+        bars.Copy(nStep * k, h - q, 0, hB - q, nWidth, hB);
     }
 }
