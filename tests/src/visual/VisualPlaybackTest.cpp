@@ -50,6 +50,14 @@ std::string SweepFile(const std::string& name, double f0, double f1, double seco
     return zp::audio::WriteWav(path, format, pcm) ? path : std::string();
 }
 
+// A peak height, read under the lock the frames write it under.
+int Peak(int k) {
+    EnterCriticalSection(&g_csVisual);
+    const int v = g_nPeaks[k];
+    LeaveCriticalSection(&g_csVisual);
+    return v;
+}
+
 int Median(std::vector<int> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -166,7 +174,7 @@ TEST_F(VisualPlaybackTest, ASweepMovesTheTallestBarRightAndStopShowsTheIdlePictu
     EXPECT_GE(late - early, 8) << trace;
 
     m_host.MediaStop();
-    for (int peak : g_nPeaks) ASSERT_EQ(peak, 0);
+    for (int k = 0; k < 128; ++k) ASSERT_EQ(Peak(k), 0) << k;
     ExpectIdlePicture();
 }
 
@@ -180,18 +188,18 @@ TEST_F(VisualPlaybackTest, TheNextFileStartsFromPeaksAtZero) {
     std::vector<int> seen = WatchBars(600);
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(Median(seen), 23);  // 2000 Hz / 86.13 Hz
-    EXPECT_GT(g_nPeaks[23], 0);
+    EXPECT_GT(Peak(23), 0);
 
     m_host.MediaStop();
     ExpectIdlePicture();
     m_host.SetMediaFile(Wide(second), 4);
-    for (int peak : g_nPeaks) ASSERT_EQ(peak, 0);
+    for (int k = 0; k < 128; ++k) ASSERT_EQ(Peak(k), 0) << k;
     m_host.MediaPlay();
     seen = WatchBars(600);
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(Median(seen), 3);  // 300 Hz
     // The first file's peak would still be falling by 2 a frame: it is gone.
-    EXPECT_LT(g_nPeaks[23], 8);
+    EXPECT_LT(Peak(23), 8);
 }
 
 }  // namespace
