@@ -99,8 +99,9 @@ int BenchSpectrum(int argc, char** argv, double& figure) {
     return 0;
 }
 
-// CALLS: median microseconds the sample callback keeps the streaming thread, with 256 samples a
-// frame; frames are drawn into a visible 400 x 200 window meanwhile.
+// CALLS: mean microseconds the sample callback keeps the streaming thread, with 256 samples a
+// frame (every second call copies 512 bytes and starts a frame unless one still draws); frames are
+// drawn into a visible 400 x 200 window meanwhile.
 int BenchVisualCallback(int argc, char** argv, double& figure) {
     if (argc < 1) return 2;
     const int calls = std::atoi(argv[0]);
@@ -142,7 +143,9 @@ int BenchVisualCallback(int argc, char** argv, double& figure) {
     sample = nullptr;
     allocator->Decommit();
     DestroyWindow(top);
-    figure = Median(times);
+    double sum = 0;
+    for (double t : times) sum += t;
+    figure = sum / static_cast<double>(times.size());
     return 0;
 }
 

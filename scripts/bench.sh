@@ -103,7 +103,7 @@ absolute "spectrum-frame-256-into-300x100" "<= 50 us" "us per frame" "$(median "
 absolute "spectrum-frame-256-into-300x100-narrow-bars" "<= 50 us" "us per frame" "$(median "$BIN" spectrum 256 300 100 3000 1 0)"
 absolute "spectrum-frame-256-into-300x100-narrow-bars-with-peaks" "<= 50 us" "us per frame" \
   "$(median "$BIN" spectrum 256 300 100 3000 1 1)"
-absolute "spectrum-sample-callback" "a 512-byte copy and at most one thread start" "us per sample" \
+absolute "spectrum-sample-callback-mean" "a 512-byte copy and at most one thread start" "us per sample" \
   "$(median "$BIN" visual-callback 4000)"
 vis_on="$(median "$BIN" visual-cpu "$DATA/music44.wav" 0 10)"
 vis_off="$(median "$BIN" visual-cpu "$DATA/music44.wav" 1 10)"

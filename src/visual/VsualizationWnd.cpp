@@ -107,6 +107,11 @@ int CVsualizationWnd::InitVisualization(CPlayWnd* pPlayer)
         visual::CCriticalSectionLock lock(visual::HandoverLock());
         m_pPlayer = pPlayer;
     }
+    // A new file starts from peaks at 0, also when the host opened it without stopping first.
+    {
+        visual::CCriticalSectionLock lock(&g_csVisual);
+        std::memset(g_nPeaks, 0, sizeof(g_nPeaks));
+    }
     // Outside the hand-over lock: the tap holds its own lock while it calls the callback.
     if (pPlayer && pPlayer->IsKindOf(RUNTIME_CLASS(CMPPlayWnd)))
         static_cast<CMPPlayWnd*>(pPlayer)->SetSampleCallback(&VisualSampleCallback, this);

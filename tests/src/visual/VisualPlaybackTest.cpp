@@ -200,6 +200,15 @@ TEST_F(VisualPlaybackTest, TheNextFileStartsFromPeaksAtZero) {
     EXPECT_EQ(Median(seen), 3);  // 300 Hz
     // The first file's peak would still be falling by 2 a frame: it is gone.
     EXPECT_LT(Peak(23), 8);
+
+    // A file opened while another plays, without MediaStop, starts from peaks at 0 as well.
+    ASSERT_GT(Peak(3), 0);
+    m_host.SetMediaFile(Wide(first), 4);
+    for (int k = 0; k < 128; ++k) ASSERT_EQ(Peak(k), 0) << k;
+    m_host.MediaPlay();
+    seen = WatchBars(600);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(Median(seen), 23);
 }
 
 }  // namespace
