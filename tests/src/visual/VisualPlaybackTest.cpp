@@ -180,7 +180,7 @@ TEST_F(VisualPlaybackTest, ASweepMovesTheTallestBarRightAndStopShowsTheIdlePictu
 
 TEST_F(VisualPlaybackTest, TheNextFileStartsFromPeaksAtZero) {
     const std::string first = SweepFile("visual_high.wav", 2000, 2000, 1.5);
-    const std::string second = SweepFile("visual_low.wav", 300, 300, 1.5);
+    const std::string second = SweepFile("visual_low.wav", 260, 260, 1.5);
     ASSERT_FALSE(first.empty());
     ASSERT_FALSE(second.empty());
     m_host.SetMediaFile(Wide(first), 4);
@@ -197,7 +197,7 @@ TEST_F(VisualPlaybackTest, TheNextFileStartsFromPeaksAtZero) {
     m_host.MediaPlay();
     seen = WatchBars(600);
     ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(Median(seen), 3);  // 300 Hz
+    EXPECT_EQ(Median(seen), 3);  // 260 Hz
     // The first file's peak would still be falling by 2 a frame: it is gone.
     EXPECT_LT(Peak(23), 8);
 
