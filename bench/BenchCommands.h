@@ -14,6 +14,9 @@ int BenchPhotoOpen(int argc, char** argv, double& figure);    // FILE W H: secon
 int BenchImageOpen(int argc, char** argv, double& figure);    // FILE W H: seconds of load and fitted draw
 int BenchPhotoRepaint(int argc, char** argv, double& figure); // FILE W H: seconds of one repaint
 int BenchGifCpu(int argc, char** argv, double& figure);       // FILE SECONDS: CPU share of one core
+int BenchSpectrum(int argc, char** argv, double& figure);     // N W H FRAMES [GRID]: median microseconds of DrawSpectrum
+int BenchVisualCallback(int argc, char** argv, double& figure); // CALLS: median microseconds of the sample callback
+int BenchVisualCpu(int argc, char** argv, double& figure);    // FILE VIEWTYPE SECONDS: CPU seconds of audio playback
 int BenchPeerTime(int argc, char** argv, double& figure);     // CMD ARGS...: wall seconds of a peer run
 int BenchPeerCpu(int argc, char** argv, double& figure);      // CMD ARGS...: CPU seconds of a peer run
 int BenchWriteMidi(int argc, char** argv, double& figure);    // OUT BYTES: writes a MIDI input (figure 0)

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
         {"photo-repaint", BenchPhotoRepaint}, {"image-open", BenchImageOpen}, {"gif-cpu", BenchGifCpu},
         {"peer-time", BenchPeerTime},  {"peer-cpu", BenchPeerCpu},     {"write-midi", BenchWriteMidi},
         {"write-ringtone", BenchWriteRingtone},
+        {"spectrum", BenchSpectrum},   {"visual-callback", BenchVisualCallback}, {"visual-cpu", BenchVisualCpu},
     };
     if (argc < 2 || !commands.count(argv[1])) {
         std::fprintf(stderr, "usage: zp-bench COMMAND ARGS...\ncommands:");

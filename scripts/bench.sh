@@ -35,6 +35,9 @@ ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 [ -s "$DATA/photo.webp" ] || cwebp -quiet -q 80 "$DATA/photo.png" -o "$DATA/photo.webp"
 [ -s "$DATA/photo.tif" ] || convert "$DATA/photo.png" -depth 8 -compress lzw "$DATA/photo.tif"
 [ -s "$DATA/anim.gif" ] || ff -f lavfi -i "testsrc2=size=500x500:rate=20" -frames:v 50 "$DATA/anim.gif"
+[ -s "$DATA/music44.wav" ] || ff -f lavfi -i "sine=frequency=330:sample_rate=44100:duration=30" \
+  -f lavfi -i "anoisesrc=color=pink:sample_rate=44100:amplitude=0.3:duration=30" \
+  -filter_complex "[0][1]amix=inputs=2,aformat=channel_layouts=stereo" -ar 44100 "$DATA/music44.wav"
 [ -s "$DATA/song.mid" ] || "$BIN" write-midi "$DATA/song.mid" 51200 >/dev/null
 
 # Median of RUNS runs of a command that prints one number; empty when a run fails.
@@ -102,6 +105,24 @@ compare "photo-open-tiff-6000x4000-vs-convert" "<= 0.5" \
   "$(median "$BIN" peer-time convert "$DATA/photo.tif" -resize 1280x720 ppm:-)"
 absolute "photo-repaint" "<= 0.005 s" "s" "$(median "$BIN" photo-repaint "$DATA/photo.jpg" 1280 720)"
 absolute "gif-500x500-20fps-cpu" "<= 0.05 of one core" "of one core" "$(RUNS=1 median "$BIN" gif-cpu "$DATA/anim.gif" 5)"
+# The audio spectrum: one frame's bars with their FFT for 256 samples in 300 x 100, in the two
+# layouts as the host sets them up (wide bars with peaks, narrow bars without), and narrow bars
+# with peaks, the most copies a frame can make there; the streaming thread's share of a sample (a copy of at most 512 bytes and at
+# most one thread start), and what the spectrum view costs while a 44.1 kHz stereo file plays,
+# against the same playback without a view (audio view type 1), side by side.
+absolute "spectrum-frame-256-into-300x100" "<= 50 us" "us per frame" "$(median "$BIN" spectrum 256 300 100 3000 0 1)"
+absolute "spectrum-frame-256-into-300x100-narrow-bars" "<= 50 us" "us per frame" "$(median "$BIN" spectrum 256 300 100 3000 1 0)"
+absolute "spectrum-frame-256-into-300x100-narrow-bars-with-peaks" "<= 50 us" "us per frame" \
+  "$(median "$BIN" spectrum 256 300 100 3000 1 1)"
+absolute "spectrum-sample-callback-mean" "a 512-byte copy and at most one thread start" "us per sample" \
+  "$(median "$BIN" visual-callback 4000)"
+vis_on="$(median "$BIN" visual-cpu "$DATA/music44.wav" 0 10)"
+vis_off="$(median "$BIN" visual-cpu "$DATA/music44.wav" 1 10)"
+if [ -n "$vis_on" ] && [ -n "$vis_off" ]; then
+  awk -v a="$vis_on" -v b="$vis_off" 'BEGIN { printf "spectrum-view-cpu-44k-stereo: view 0 %.3f s, view 1 %.3f s of CPU in 10 s: %.4f of one core beyond (target <= 0.02)\n", a, b, (a - b) / 10 }'
+else
+  echo "spectrum-view-cpu-44k-stereo: failed to run"
+fi
 # Offline rendering of the MIDI file to a WAV file, both sides with the same SoundFont, rate
 # (44.1 kHz, fluidsynth's default), polyphony (128), fourth-order interpolation and no reverb or
 # chorus (the emulator's synthesis has neither), each timed as a whole process: start, SoundFont

@@ -1,6 +1,8 @@
 #include "VsualizationWnd.h"
 
+#include "MPPlayWnd.h"
 #include "OffscreenDC.h"
+#include "SampleHandover.h"
 
 #include <cstring>
 
@@ -21,7 +23,6 @@ LPARAM PointParam(CPoint point)
 
 CRITICAL_SECTION g_csVisual;
 int g_nPeaks[128] = {};
-unsigned short g_nSampleCall = 0;
 static VisualLockInit s_visualLockInit;
 
 IMPLEMENT_DYNAMIC(CVsualizationWnd, CWnd)
@@ -45,22 +46,46 @@ CVsualizationWnd::CVsualizationWnd()
       m_bUseMargins(FALSE),
       m_bFullScreen(FALSE),
       m_nBackID(0),
-      m_nBarID(0)
+      m_nBarID(0),
+      m_nFrameSamples(64)
 {
     std::memset(m_cLeft, 0, sizeof(m_cLeft));
     std::memset(m_cRight, 0, sizeof(m_cRight));
+    visual::CCriticalSectionLock lock(visual::HandoverLock());
+    visual::AddLiveWindow(this);
 }
 
 CVsualizationWnd::~CVsualizationWnd()
 {
-    if (m_hDrawThread) {
-        CloseHandle(m_hDrawThread);
+    // The owner may delete the window while samples still arrive or a frame draws: from here on
+    // the callback ignores it, and the frame started last is waited for before anything goes.
+    {
+        visual::CCriticalSectionLock lock(visual::HandoverLock());
+        visual::RemoveLiveWindow(this);
+    }
+    EndDrawing();
+}
+
+void CVsualizationWnd::EndDrawing()
+{
+    m_bRunning = FALSE;
+    HANDLE hThread;
+    {
+        visual::CCriticalSectionLock lock(visual::HandoverLock());
+        hThread = m_hDrawThread;
         m_hDrawThread = nullptr;
+    }
+    // Any frame before it had ended when this one was started.
+    if (hThread) {
+        WaitForSingleObject(hThread, INFINITE);
+        CloseHandle(hThread);
     }
 }
 
 void CVsualizationWnd::SetImages(UINT nBackID, UINT nBarID)
 {
+    // Not while a frame draws with the bitmaps being replaced.
+    visual::CCriticalSectionLock lock(&g_csVisual);
     m_nBackID = nBackID;
     m_nBarID = nBarID;
     m_bmpBar.Load(nBarID);
@@ -69,6 +94,7 @@ void CVsualizationWnd::SetImages(UINT nBackID, UINT nBarID)
 
 void CVsualizationWnd::SetImages(HBITMAP hBack, HBITMAP hBar)
 {
+    visual::CCriticalSectionLock lock(&g_csVisual);
     m_bmpBar.SetBitmap(hBar);
     m_bmpBack.SetBitmap(hBack);
 }
@@ -77,19 +103,28 @@ void CVsualizationWnd::SetFullScreen(int bFullScreen) { m_bFullScreen = bFullScr
 
 int CVsualizationWnd::InitVisualization(CPlayWnd* pPlayer)
 {
-    m_pPlayer = pPlayer;
+    {
+        visual::CCriticalSectionLock lock(visual::HandoverLock());
+        m_pPlayer = pPlayer;
+    }
+    // A new file starts from peaks at 0, also when the host opened it without stopping first.
+    {
+        visual::CCriticalSectionLock lock(&g_csVisual);
+        std::memset(g_nPeaks, 0, sizeof(g_nPeaks));
+    }
+    // Outside the hand-over lock: the tap holds its own lock while it calls the callback.
+    if (pPlayer && pPlayer->IsKindOf(RUNTIME_CLASS(CMPPlayWnd)))
+        static_cast<CMPPlayWnd*>(pPlayer)->SetSampleCallback(&VisualSampleCallback, this);
     return 0;
 }
 
 int CVsualizationWnd::Stop()
 {
-    m_bRunning = FALSE;
-    if (m_hDrawThread) {
-        WaitForSingleObject(m_hDrawThread, INFINITE);
-        CloseHandle(m_hDrawThread);
-        m_hDrawThread = nullptr;
+    EndDrawing();
+    {
+        visual::CCriticalSectionLock lock(&g_csVisual);
+        std::memset(g_nPeaks, 0, sizeof(g_nPeaks));
     }
-    std::memset(g_nPeaks, 0, sizeof(g_nPeaks));
     if (GetSafeHwnd())
         Invalidate(TRUE);
     return 0;
@@ -102,7 +137,12 @@ int CVsualizationWnd::OnCreate(LPCREATESTRUCT lpCreateStruct)
     return 0;
 }
 
-void CVsualizationWnd::OnDestroy() { CWnd::OnDestroy(); }
+void CVsualizationWnd::OnDestroy()
+{
+    // The window handle goes after this: no frame may still draw with it.
+    EndDrawing();
+    CWnd::OnDestroy();
+}
 
 void CVsualizationWnd::OnSize(UINT nType, int cx, int cy)
 {
@@ -118,6 +158,8 @@ void CVsualizationWnd::OnPaint()
     CPaintDC dc(this);
     CRect rcClient;
     GetClientRect(&rcClient);
+    // A frame selects the background bitmap too, and a bitmap is selected into one DC at a time.
+    visual::CCriticalSectionLock lock(&g_csVisual);
     {
         COffscreenDC memDC(&dc, nullptr, FALSE);
         memDC.FillSolidRect(&rcClient, RGB(0, 0, 0));

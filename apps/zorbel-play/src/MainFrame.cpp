@@ -53,6 +53,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     if (!m_wndMenu.Create(this, kMenuID)) return -1;
     if (!m_panels.Create(this, &m_wndPlayer)) return -1;
     m_wndPlayer.SetESCKeyMSGID(ID_CTRL_LEAVE_FULLSCREEN);
+    m_visual.Install(m_wndPlayer, m_opt.visualGrid, m_opt.visualSamples);
     DragAcceptFiles(TRUE);
     LayoutChildren();
     // Open once the message loop runs, so that the first paint and the open report reach us.
@@ -144,6 +145,7 @@ bool CMainFrame::OpenFile(const CString& strPath, int nMediaType, bool bApplyOpt
     m_wndPlayer.SetControlWnd(this);
     m_wndPlayer.SetMediaFile(strPath, nMediaType);
     m_wndPlayer.SetControlWnd(this);
+    if (nMediaType == 4) m_visual.Apply(m_wndPlayer);
     if (nMediaType == 3 || nMediaType == 4) {
         unsigned long ulError = m_wndPlayer.GetErrorCode();
         if (ulError != 0) {
@@ -367,6 +369,7 @@ void CMainFrame::OpenMenu() {
     };
     const auto panelItems = m_panels.MenuItems();
     items.insert(items.end() - 1, panelItems.begin(), panelItems.end());
+    m_visual.AddMenuItems(items);
     // Tabs separate the key from the text; the menu shows both with spaces.
     for (auto& item : items) item.strText.Replace(u"\t", u"   ");
     POINT pt{0, 0};
@@ -381,6 +384,11 @@ bool CMainFrame::IsInPlayer(HWND hWnd) const {
 }
 
 bool CMainFrame::HandleKey(UINT nKey) {
+    CString strVisual;
+    if (m_visual.HandleKey(m_wndPlayer, nKey, strVisual)) {
+        m_wndBar.SetStatus(strVisual);
+        return true;
+    }
     switch (nKey) {
     case VK_SPACE: Command(ID_CTRL_PLAYPAUSE); return true;
     case 'S': Command(ID_CTRL_STOP); return true;
@@ -461,6 +469,11 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
     UINT nID = LOWORD(wParam);
     if (m_panels.Command(nID)) return TRUE;
+    CString strVisual;
+    if (m_visual.Command(m_wndPlayer, nID, strVisual)) {
+        m_wndBar.SetStatus(strVisual);
+        return TRUE;
+    }
     if (nID < ID_CTRL_PLAYPAUSE || nID > ID_CTRL_QUIT) return CFrameWnd::OnCommand(wParam, lParam);
     if (nID == ID_CTRL_LEAVE_FULLSCREEN) m_log.Write("WM_COMMAND", WM_COMMAND, wParam, lParam);
     Command(nID);

@@ -12,6 +12,7 @@
 #include "EventLog.h"
 #include "Options.h"
 #include "Panels.h"
+#include "VisualSkin.h"
 
 class CMainFrame : public CFrameWnd {
 public:
@@ -75,6 +76,7 @@ private:
     CContextMenu m_wndMenu;
     CPanels m_panels;
     CEventLog m_log;
+    CVisualSkin m_visual;
     int m_nMediaType = 0;
     LONGLONG m_llPos = 0;
     LONGLONG m_llDuration = 0;

@@ -66,6 +66,8 @@ const char* UsageText() {
            "  --zoom F  --fit  --fullscreen  --rotate DEG  --flip-h  --flip-v\n"
            "  --subtitles on|off  --effect B,C,S\n"
            "  --subtitle-file FILE     show this SAMI file on the video (as SetSubtitleFont with it as the source)\n"
+           "  --visual-grid 0|1        the audio spectrum's bars: 0 wide (default), 1 narrow\n"
+           "  --visual-samples 0..3    samples per spectrum frame: 32, 64 (default), 128, 256\n"
            "  --duration               print the ringtone's length in milliseconds (GetMmfDuration) and exit\n"
            "  --info                   print the photo information record as one JSON object and exit\n"
            "  --events                 print every message the library sends to the application, one JSON object a line\n"
@@ -272,6 +274,18 @@ bool ParseOptions(int argc, char** argv, PlayOptions& o, std::string& error) {
                 return false;
             }
             o.hasEffect = true;
+        } else if (a == "--visual-grid") {
+            if (!(v = need(i, "--visual-grid")) || !ParseLong(v, l) || l < 0 || l > 1) {
+                if (error.empty()) error = "--visual-grid takes 0 (wide bars) or 1 (narrow bars)";
+                return false;
+            }
+            o.visualGrid = static_cast<int>(l);
+        } else if (a == "--visual-samples") {
+            if (!(v = need(i, "--visual-samples")) || !ParseLong(v, l) || l < 0 || l > 3) {
+                if (error.empty()) error = "--visual-samples takes 0 to 3 (32, 64, 128 or 256 samples)";
+                return false;
+            }
+            o.visualSamples = static_cast<int>(l);
         } else if (a == "--duration") {
             o.duration = true;
         } else if (a == "--info") {

@@ -38,6 +38,8 @@ struct PlayOptions {
     bool info = false;
     bool events = false;
     bool help = false;
+    int visualGrid = 0;             // the spectrum's bars: 0 wide, 1 narrow
+    int visualSamples = 1;          // samples per spectrum frame: 0..3 for 32, 64, 128, 256
 };
 
 // Parses argv; on a bad option returns false and sets error to a one-line message.
