@@ -212,7 +212,12 @@ TEST_F(ZorbelPlayWindow, RightClickOpensTheMenuAndItsItemsAct) {
     POINT click{mx, my};
     ::ClientToScreen(Host(), &click);
     EXPECT_EQ(rcMenu.left, click.x);
-    EXPECT_EQ(rcMenu.top, click.y);
+    // A menu taller than the room below the click is moved up to end at the frame's bottom.
+    RECT rcFrame{};
+    ::GetClientRect(m_pFrame->GetSafeHwnd(), &rcFrame);
+    POINT frameBottom{0, rcFrame.bottom};
+    ::ClientToScreen(m_pFrame->GetSafeHwnd(), &frameBottom);
+    EXPECT_EQ(rcMenu.top, std::min<LONG>(click.y, frameBottom.y - (rcMenu.bottom - rcMenu.top)));
     zp::test::Pump(50);
     CRect rcLast = menu.ItemRect(menu.Items().size() - 1);
     EXPECT_EQ(ColourAt(menu.GetSafeHwnd(), rcLast.right - 4, rcLast.top + 2), RGB(44, 44, 50));
