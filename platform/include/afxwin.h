@@ -1,10 +1,12 @@
 // The class library's window layer: command targets and message maps, CWnd, frames, the
 // application and its threads, device contexts and drawing objects.
 //
-// Running an application: declare one global application object and hand main to the library,
+// Running an application: declare one global application object,
 //     class CMyApp : public CWinApp { BOOL InitInstance() override; };
 //     CMyApp theApp;
+// and link the package's entry point (libzp_afx_main.a, part of its link flags), whose main is
 //     int main(int argc, char** argv) { return AfxWinMain(argc, argv); }
+// A program may write that main itself; its own then wins over the archive's.
 // AfxWinMain calls InitInstance, then Run (the message pump) and ExitInstance, as on the system.
 #pragma once
 

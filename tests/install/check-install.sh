@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build with a DESTDIR, checks the installed layout, builds an MFC-style host (no main
-# of its own, L"" literals) against it with CMake's package and with pkg-config, and runs both:
+# of its own, L"" literals) against it with CMake's package and with pkg-config (and the README's
+# host with pkg-config), and runs both:
 # on a MIDI file (the installed emulator plug-in must be found), and on a video under an Xvfb of
 # our own with the SDL2 display, where X's own screen capture must show the host's window with
 # the video in it, and a key press that quits while the video plays must end the process in 2 s.
@@ -42,6 +43,12 @@ export PKG_CONFIG_PATH="$PREFIX/lib/pkgconfig"
 # shellcheck disable=SC2046
 c++ "$SRC/consumer/Host.cpp" -o "$WORK/consumer-pc" $(pkg-config --cflags --libs zorbelplayerviewer)
 HOSTS=("$WORK/consumer/consumer" "$WORK/consumer-pc")
+# The README's host builds as it is shown.
+awk '/^```cpp/ { f = 1; next } /^```/ { if (f) exit } f' "$SRC/../../README.md" > "$WORK/readme-host.cpp"
+[ -s "$WORK/readme-host.cpp" ] || fail "no host example in the README"
+# shellcheck disable=SC2046
+c++ "$WORK/readme-host.cpp" -o "$WORK/readme-host" $(pkg-config --cflags --libs zorbelplayerviewer) ||
+  fail "the README's host does not build"
 
 for exe in "${HOSTS[@]}"; do
   out="$(ZP_DISPLAY=headless ZP_AUDIO=null "$exe" --duration "$MIDI")"

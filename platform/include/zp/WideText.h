@@ -10,7 +10,8 @@
 // one argument is wchar_t text; each wchar_t argument becomes UTF-16, every other argument (null,
 // u"" text, a CString, numbers) is passed on unchanged, and overload resolution then picks the
 // exported function as for any call. ZP_WIDE_TEXT_MEMBER and ZP_WIDE_TEXT_STATIC do the same inside
-// a class for member functions.
+// a class for member functions, ZP_WIDE_TEXT_PRINTF for a printf-style function (its variable
+// arguments get plain values: UTF-16 pointers and ints).
 #pragma once
 
 #include <cstdint>
@@ -129,40 +130,40 @@ T&& PassVarArg(T&& value) noexcept
 
 #define ZP_WIDEN_ARGS zp::PassText(zp::Widen(std::forward<ZpArgs>(zpArgs)))...
 
-#define ZP_WIDE_TEXT_CALL(fn)                                                                 \
-    template <class... ZpArgs>                                                                \
-        requires zp::AnyWideChars<ZpArgs...>                                                  \
+#define ZP_WIDE_TEXT_CALL(fn)                                       \
+    template <class... ZpArgs>                                      \
+        requires zp::AnyWideChars<ZpArgs...>                        \
     inline auto fn(ZpArgs&&... zpArgs)->decltype(fn(ZP_WIDEN_ARGS)) \
-    {                                                                                         \
-        return fn(ZP_WIDEN_ARGS);                                \
+    {                                                               \
+        return fn(ZP_WIDEN_ARGS);                                   \
     }
 
-#define ZP_WIDE_TEXT_MEMBER(fn)                                                                      \
-    template <class... ZpArgs>                                                                       \
-        requires zp::AnyWideChars<ZpArgs...>                                                         \
-    auto fn(ZpArgs&&... zpArgs)->decltype(this->fn(ZP_WIDEN_ARGS))      \
-    {                                                                                                \
-        return this->fn(ZP_WIDEN_ARGS);                                 \
-    }                                                                                                \
-    template <class... ZpArgs>                                                                       \
-        requires zp::AnyWideChars<ZpArgs...>                                                         \
+#define ZP_WIDE_TEXT_MEMBER(fn)                                          \
+    template <class... ZpArgs>                                           \
+        requires zp::AnyWideChars<ZpArgs...>                             \
+    auto fn(ZpArgs&&... zpArgs)->decltype(this->fn(ZP_WIDEN_ARGS))       \
+    {                                                                    \
+        return this->fn(ZP_WIDEN_ARGS);                                  \
+    }                                                                    \
+    template <class... ZpArgs>                                           \
+        requires zp::AnyWideChars<ZpArgs...>                             \
     auto fn(ZpArgs&&... zpArgs) const->decltype(this->fn(ZP_WIDEN_ARGS)) \
-    {                                                                                                \
-        return this->fn(ZP_WIDEN_ARGS);                                 \
+    {                                                                    \
+        return this->fn(ZP_WIDEN_ARGS);                                  \
     }
 
-#define ZP_WIDE_TEXT_STATIC(fn)                                                               \
-    template <class... ZpArgs>                                                                \
-        requires zp::AnyWideChars<ZpArgs...>                                                  \
+#define ZP_WIDE_TEXT_STATIC(fn)                                     \
+    template <class... ZpArgs>                                      \
+        requires zp::AnyWideChars<ZpArgs...>                        \
     static auto fn(ZpArgs&&... zpArgs)->decltype(fn(ZP_WIDEN_ARGS)) \
-    {                                                                                         \
-        return fn(ZP_WIDEN_ARGS);                                \
+    {                                                               \
+        return fn(ZP_WIDEN_ARGS);                                   \
     }
 
-#define ZP_WIDE_TEXT_PRINTF(fn)                                                               \
-    template <class... ZpArgs>                                                                \
-        requires zp::AnyWideChars<ZpArgs...>                                                  \
-    inline void fn(ZpArgs&&... zpArgs)                                                        \
-    {                                                                                         \
-        fn(zp::PassVarArg(zp::Widen(std::forward<ZpArgs>(zpArgs)))...);                       \
+#define ZP_WIDE_TEXT_PRINTF(fn)                                         \
+    template <class... ZpArgs>                                          \
+        requires zp::AnyWideChars<ZpArgs...>                            \
+    inline void fn(ZpArgs&&... zpArgs)                                  \
+    {                                                                   \
+        fn(zp::PassVarArg(zp::Widen(std::forward<ZpArgs>(zpArgs)))...); \
     }
