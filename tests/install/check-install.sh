@@ -121,4 +121,13 @@ for i in "${!HOSTS[@]}"; do
   fi
 done
 [ -z "$QUIT_SLOW" ] || fail "quitting while the video plays: $QUIT_SLOW"
+
+# Without its display backend the host's frame is refused, with one line saying why.
+mv "$PREFIX/lib/zorbelplayerviewer/libzp_display.so.1" "$WORK/display-away.so"
+status=0
+ZP_DISPLAY=sdl ZP_AUDIO=null timeout 60 "${HOSTS[0]}" "$VIDEO" > "$WORK/host.log" 2>&1 || status=$?
+mv "$WORK/display-away.so" "$PREFIX/lib/zorbelplayerviewer/libzp_display.so.1"
+[ "$status" -ne 124 ] || fail "without a display backend the host did not end"
+[ "$(grep -c 'no display backend' "$WORK/host.log")" -eq 1 ] ||
+  fail "without a display backend: expected one line saying so, got: $(cat "$WORK/host.log")"
 echo ok
