@@ -121,6 +121,14 @@ TEST(WideCallTest, FileCallsTakeWidePaths)
     EXPECT_TRUE(DeleteFileW(second.c_str()));
     EXPECT_FALSE(DeleteFileW(second.c_str()));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+    FILE* c = _wfopen(first.c_str(), L"wb");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(std::fputs("abc", c), 1);
+    std::fclose(c);
+    EXPECT_EQ(fs::file_size(dir / u8"파일 one.txt"), 3u);
+    EXPECT_EQ(_wremove(first.c_str()), 0);
+    EXPECT_EQ(_wfopen(first.c_str(), L"rb"), nullptr);
     EXPECT_TRUE(RemoveDirectoryW(dir.wstring().c_str()));
 }
 
@@ -142,6 +150,18 @@ TEST(WideCallTest, LoaderAndResourceCallsTakeWideNames)
     EXPECT_EQ(SizeofResource(nullptr, found), 5u);
     EXPECT_EQ(FindResourceW(nullptr, L"NoSuchSkin", RT_RCDATA), nullptr);
     zp::UnregisterResources(nullptr);
+}
+
+TEST(WideCallTest, RunTimeStringCallsTakeWideLiterals)
+{
+    EXPECT_EQ(_wcsicmp(L"Ábc", u"ábC"), 0);
+    EXPECT_LT(_wcsnicmp(L"abc", L"ABD", 3), 0);
+    EXPECT_EQ(_wcsnicmp(L"abc", L"ABD", 2), 0);
+    EXPECT_EQ(_wtoi(L"42"), 42);
+    EXPECT_EQ(_wtol(L"-7"), -7);
+    EXPECT_DOUBLE_EQ(_wtof(L"2.5"), 2.5);
+    EXPECT_EQ(lstrlenW(L"a😀"), 3);  // UTF-16 units
+    EXPECT_EQ(lstrcmpiW(L"ABC", u"abc"), 0);
 }
 
 }  // namespace
