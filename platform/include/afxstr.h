@@ -35,7 +35,7 @@ public:
     template <std::same_as<wchar_t> C>
     CString(C ch, int nRepeat = 1)
     {
-        for (int i = 0; i < nRepeat; ++i) zp::AppendUtf16(m_str, ch);
+        for (int i = 0; i < nRepeat; ++i) zp::AppendUtf16(m_str, static_cast<char32_t>(ch));
     }
     ~CString() = default;
 
@@ -84,7 +84,7 @@ public:
     template <std::same_as<wchar_t> C>
     CString& operator+=(C ch)
     {
-        zp::AppendUtf16(m_str, ch);
+        zp::AppendUtf16(m_str, static_cast<char32_t>(ch));
         return *this;
     }
     ZP_WIDE_TEXT_MEMBER(Append)

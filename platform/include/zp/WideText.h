@@ -29,9 +29,9 @@ concept WideChars = std::is_pointer_v<std::decay_t<T>> &&
 template <class... T>
 concept AnyWideChars = (WideChars<T> || ...);
 
-// UTF-32 code points to UTF-16; a value that is no code point (a surrogate, above U+10FFFF)
+// Appends a code point as UTF-16; a value that is no code point (a surrogate, above U+10FFFF)
 // becomes U+FFFD.
-inline void AppendUtf16(std::u16string& out, wchar_t ch)
+inline void AppendUtf16(std::u16string& out, char32_t ch)
 {
     auto cp = static_cast<std::uint32_t>(ch);
     if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
@@ -49,7 +49,7 @@ inline std::u16string ToUtf16(const wchar_t* text)
 {
     std::u16string out;
     if (text)
-        for (; *text; ++text) AppendUtf16(out, *text);
+        for (; *text; ++text) AppendUtf16(out, static_cast<char32_t>(*text));
     return out;
 }
 
@@ -57,7 +57,7 @@ inline std::u16string ToUtf16(const wchar_t* text, std::size_t length)
 {
     std::u16string out;
     if (text)
-        for (std::size_t i = 0; i < length; ++i) AppendUtf16(out, text[i]);
+        for (std::size_t i = 0; i < length; ++i) AppendUtf16(out, static_cast<char32_t>(text[i]));
     return out;
 }
 
