@@ -345,7 +345,10 @@ public:
     CFile(HANDLE hFile);
     // Opens or throws a CFileException*.
     CFile(LPCWSTR lpszFileName, UINT nOpenFlags);
-    CFile(const wchar_t* lpszFileName, UINT nOpenFlags) : CFile(zp::WideText(lpszFileName).get(), nOpenFlags) {}
+    template <zp::WideChars W>
+    CFile(const W& lpszFileName, UINT nOpenFlags) : CFile(zp::WideText(lpszFileName).get(), nOpenFlags)
+    {
+    }
     ~CFile() override;
 
     // FALSE on failure, with the cause in *pError when given.

@@ -235,10 +235,27 @@ public:
     {
         return CString(a) += b;
     }
-    friend bool operator==(const CString& a, const wchar_t* b) { return a.m_str == zp::ToUtf16(b); }
-    friend bool operator!=(const CString& a, const wchar_t* b) { return !(a == b); }
-    friend bool operator<(const CString& a, const wchar_t* b) { return a.m_str < zp::ToUtf16(b); }
-    friend bool operator<(const wchar_t* a, const CString& b) { return zp::ToUtf16(a) < b.m_str; }
+    // Templates, so that a comparison with nullptr still means the UTF-16 form.
+    template <zp::WideChars W>
+    friend bool operator==(const CString& a, const W& b)
+    {
+        return a.m_str == zp::ToUtf16(b);
+    }
+    template <zp::WideChars W>
+    friend bool operator!=(const CString& a, const W& b)
+    {
+        return !(a == b);
+    }
+    template <zp::WideChars W>
+    friend bool operator<(const CString& a, const W& b)
+    {
+        return a.m_str < zp::ToUtf16(b);
+    }
+    template <zp::WideChars W>
+    friend bool operator<(const W& a, const CString& b)
+    {
+        return zp::ToUtf16(a) < b.m_str;
+    }
 
 private:
     static LPCWSTR PassArg(const CString& s) noexcept { return s.GetString(); }

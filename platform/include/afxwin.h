@@ -491,7 +491,11 @@ class ZP_EXPORT CWinApp : public CWinThread {
     DECLARE_DYNAMIC(CWinApp)
 public:
     explicit CWinApp(LPCWSTR lpszAppName = nullptr);
-    explicit CWinApp(const wchar_t* lpszAppName) : CWinApp(zp::WideText(lpszAppName).get()) {}
+    // A template, so that CWinApp(nullptr) still means the UTF-16 form.
+    template <zp::WideChars W>
+    explicit CWinApp(const W& lpszAppName) : CWinApp(zp::WideText(lpszAppName).get())
+    {
+    }
     ~CWinApp() override;
 
     virtual BOOL InitApplication();

@@ -72,6 +72,10 @@ TEST(WideLiteralTest, CStringComparesAndSearchesWideLiterals)
     EXPECT_EQ(s.SpanIncluding(L"Ab").str(), u"Ab");
     int pos = 0;
     EXPECT_EQ(CString(u"a,b").Tokenize(L",", pos).str(), u"a");
+    // nullptr keeps meaning the UTF-16 form (the wchar_t overloads take only wchar_t text).
+    EXPECT_EQ(CString() == nullptr, CString().Compare(static_cast<LPCWSTR>(nullptr)) == 0);
+    EXPECT_EQ(s != nullptr, s.Compare(static_cast<LPCWSTR>(nullptr)) != 0);
+    EXPECT_EQ(s.Find(static_cast<LPCWSTR>(nullptr)), s.Find(static_cast<const wchar_t*>(nullptr)));
 }
 
 TEST(WideLiteralTest, FormatTakesWideTextForPercentSAndPercentLs)
