@@ -94,9 +94,11 @@ for i in "${!HOSTS[@]}"; do
   # The screen as the X server has it: the left half of the window red, the right half blue.
   shown=""
   for _ in $(seq 60); do
-    import -window root "$WORK/screen.png"
-    read -r lr lg lb < <("$REGION_COLOUR" "$WORK/screen.png" $(( X + 40 )) $(( Y + 60 )) 80 120)
-    read -r rr rg rb < <("$REGION_COLOUR" "$WORK/screen.png" $(( X + 200 )) $(( Y + 60 )) 80 120)
+    import -window root "$WORK/screen.png" || fail "no capture of the X screen"
+    read -r lr lg lb < <("$REGION_COLOUR" "$WORK/screen.png" $(( X + 40 )) $(( Y + 60 )) 80 120) ||
+      fail "cannot read the capture's left half"
+    read -r rr rg rb < <("$REGION_COLOUR" "$WORK/screen.png" $(( X + 200 )) $(( Y + 60 )) 80 120) ||
+      fail "cannot read the capture's right half"
     if [ "$lr" -gt 180 ] && [ "$lg" -lt 80 ] && [ "$lb" -lt 80 ] &&
        [ "$rb" -gt 180 ] && [ "$rr" -lt 80 ] && [ "$rg" -lt 80 ]; then
       shown=1
