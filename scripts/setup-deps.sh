@@ -12,7 +12,8 @@ PACKAGES=(
   libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev libgif-dev libwebp-dev webp libtiff-dev libtiff-tools
   libfluidsynth-dev fluidsynth fluid-soundfont-gm
   libgtest-dev libgmock-dev libbenchmark-dev
-  imagemagick xvfb xauth
+  imagemagick xvfb xauth xdotool
+  dpkg-dev
 )
 
 missing=()

@@ -26,6 +26,7 @@
 // ---- Diagnostics ------------------------------------------------------------------------------
 // TRACE writes a formatted line to the debug output (OutputDebugString) in debug builds only.
 ZP_EXPORT void AFX_CDECL AfxTrace(LPCWSTR lpszFormat, ...);
+ZP_WIDE_TEXT_PRINTF(AfxTrace)
 #ifdef _DEBUG
 #define TRACE AfxTrace
 #define TRACE0(sz) AfxTrace(u"%s", u##sz)
@@ -273,6 +274,8 @@ public:
     // strftime codes over local time (%Y-%m-%d %H:%M:%S ...).
     CString Format(LPCWSTR pszFormat) const;
     CString FormatGmt(LPCWSTR pszFormat) const;
+    ZP_WIDE_TEXT_MEMBER(Format)
+    ZP_WIDE_TEXT_MEMBER(FormatGmt)
 
     CTime& operator+=(CTimeSpan span) noexcept
     {
@@ -342,10 +345,15 @@ public:
     CFile(HANDLE hFile);
     // Opens or throws a CFileException*.
     CFile(LPCWSTR lpszFileName, UINT nOpenFlags);
+    template <zp::WideChars W>
+    CFile(const W& lpszFileName, UINT nOpenFlags) : CFile(zp::WideText(lpszFileName).get(), nOpenFlags)
+    {
+    }
     ~CFile() override;
 
     // FALSE on failure, with the cause in *pError when given.
     virtual BOOL Open(LPCWSTR lpszFileName, UINT nOpenFlags, CFileException* pError = nullptr);
+    ZP_WIDE_TEXT_MEMBER(Open)
     // Reads up to nCount bytes; returns what was read (0 at the end). Errors throw CFileException*.
     virtual UINT Read(void* lpBuf, UINT nCount);
     virtual void Write(const void* lpBuf, UINT nCount);
@@ -364,11 +372,15 @@ public:
     static BOOL PASCAL GetStatus(LPCWSTR lpszFileName, CFileStatus& rStatus);
     static void PASCAL Rename(LPCWSTR lpszOldName, LPCWSTR lpszNewName);
     static void PASCAL Remove(LPCWSTR lpszFileName);
+    ZP_WIDE_TEXT_STATIC(GetStatus)
+    ZP_WIDE_TEXT_STATIC(Rename)
+    ZP_WIDE_TEXT_STATIC(Remove)
 
     virtual CString GetFilePath() const { return m_strFileName; }
     virtual CString GetFileName() const;
     virtual CString GetFileTitle() const;
     virtual void SetFilePath(LPCWSTR lpszNewName) { m_strFileName = lpszNewName; }
+    ZP_WIDE_TEXT_MEMBER(SetFilePath)
     operator HANDLE() const { return m_hFile; }
 
     HANDLE m_hFile;

@@ -3,10 +3,12 @@
 // return what exists, GetAt and SetAt ignore positions past the end.
 #pragma once
 
+#include <concepts>
 #include <cstdarg>
 #include <string>
 #include <type_traits>
 #include <windows.h>
+#include "zp/WideText.h"
 
 class CStringA;
 
@@ -26,6 +28,15 @@ public:
     CString(WCHAR ch, int nRepeat = 1);
     CString(const CStringA& str);
     CString(const std::u16string& str) : m_str(str) {}
+    // L"" text (UTF-32 here) is converted to UTF-16; null gives an empty string.
+    CString(const wchar_t* psz) : m_str(zp::ToUtf16(psz)) {}
+    CString(const wchar_t* pch, int nLength) : m_str(zp::ToUtf16(pch, nLength > 0 ? nLength : 0)) {}
+    // A wchar_t character (only exactly that type: char and int arguments keep their meaning).
+    template <std::same_as<wchar_t> C>
+    CString(C ch, int nRepeat = 1)
+    {
+        for (int i = 0; i < nRepeat; ++i) zp::AppendUtf16(m_str, static_cast<char32_t>(ch));
+    }
     ~CString() = default;
 
     CString& operator=(const CString&) = default;
@@ -33,6 +44,16 @@ public:
     CString& operator=(LPCWSTR psz);
     CString& operator=(LPCSTR psz);
     CString& operator=(WCHAR ch);
+    CString& operator=(const wchar_t* psz)
+    {
+        m_str = zp::ToUtf16(psz);
+        return *this;
+    }
+    template <std::same_as<wchar_t> C>
+    CString& operator=(C ch)
+    {
+        return *this = CString(ch);
+    }
 
     operator LPCWSTR() const noexcept { return m_str.c_str(); }
     LPCWSTR GetString() const noexcept { return m_str.c_str(); }
@@ -55,12 +76,28 @@ public:
     void Append(LPCWSTR psz) { *this += psz; }
     void Append(LPCWSTR pch, int nLength);
     void AppendChar(WCHAR ch) { *this += ch; }
+    CString& operator+=(const wchar_t* psz)
+    {
+        m_str += zp::ToUtf16(psz);
+        return *this;
+    }
+    template <std::same_as<wchar_t> C>
+    CString& operator+=(C ch)
+    {
+        zp::AppendUtf16(m_str, static_cast<char32_t>(ch));
+        return *this;
+    }
+    ZP_WIDE_TEXT_MEMBER(Append)
 
     // Comparisons: <0, 0 or >0 by UTF-16 code units; NoCase folds ASCII and Latin letters.
     int Compare(LPCWSTR psz) const noexcept;
     int CompareNoCase(LPCWSTR psz) const noexcept;
     int Collate(LPCWSTR psz) const noexcept;
     int CollateNoCase(LPCWSTR psz) const noexcept;
+    ZP_WIDE_TEXT_MEMBER(Compare)
+    ZP_WIDE_TEXT_MEMBER(CompareNoCase)
+    ZP_WIDE_TEXT_MEMBER(Collate)
+    ZP_WIDE_TEXT_MEMBER(CollateNoCase)
 
     CString& MakeLower();
     CString& MakeUpper();
@@ -79,6 +116,11 @@ public:
     CString SpanIncluding(LPCWSTR pszCharSet) const;
     CString SpanExcluding(LPCWSTR pszCharSet) const;
     CString Tokenize(LPCWSTR pszTokens, int& iStart) const;
+    ZP_WIDE_TEXT_MEMBER(Find)
+    ZP_WIDE_TEXT_MEMBER(FindOneOf)
+    ZP_WIDE_TEXT_MEMBER(SpanIncluding)
+    ZP_WIDE_TEXT_MEMBER(SpanExcluding)
+    ZP_WIDE_TEXT_MEMBER(Tokenize)
 
     // Editing returns the new length; positions are clamped into the string.
     int Insert(int iIndex, WCHAR ch);
@@ -96,6 +138,11 @@ public:
     CString& TrimRight();
     CString& TrimRight(WCHAR chTarget);
     CString& TrimRight(LPCWSTR pszTargets);
+    ZP_WIDE_TEXT_MEMBER(Insert)
+    ZP_WIDE_TEXT_MEMBER(Replace)
+    ZP_WIDE_TEXT_MEMBER(Trim)
+    ZP_WIDE_TEXT_MEMBER(TrimLeft)
+    ZP_WIDE_TEXT_MEMBER(TrimRight)
 
     // Direct access: the buffer holds at least nMinBufferLength units plus a terminator until
     // ReleaseBuffer, which sets the length (-1: up to the first 0, within the buffer).
@@ -111,27 +158,41 @@ public:
     void Truncate(int nNewLength);
     void SetString(LPCWSTR psz) { *this = psz; }
     void SetString(LPCWSTR pch, int nLength) { *this = CString(pch, nLength); }
+    void SetString(const wchar_t* psz) { *this = psz; }
+    void SetString(const wchar_t* pch, int nLength) { *this = CString(pch, nLength); }
 
-    // printf-style formatting over UTF-16: %s is wide text, %S and %hs narrow (UTF-8) text.
-    // CString arguments may be passed directly; they are handed on as their text pointer.
+    // printf-style formatting over UTF-16: %s and %ls are wide text, %S and %hs narrow (UTF-8)
+    // text. CString arguments may be passed directly; they are handed on as their text pointer.
+    // The format and wide-text arguments may be L"" text too: it is converted to UTF-16 for the
+    // call, so %s takes u"", L"" and CString alike.
     template <typename... Args>
     void Format(LPCWSTR pszFormat, const Args&... args)
     {
-        FormatImpl(pszFormat, PassArg(args)...);
+        FormatImpl(pszFormat, PassArg(Hold(args))...);
+    }
+    template <typename... Args>
+    void Format(const wchar_t* pszFormat, const Args&... args)
+    {
+        FormatImpl(zp::WideText(pszFormat), PassArg(Hold(args))...);
     }
     template <typename... Args>
     void Format(UINT nFormatID, const Args&... args)
     {
         CString fmt;
         if (fmt.LoadString(nFormatID))
-            FormatImpl(fmt, PassArg(args)...);
+            FormatImpl(fmt, PassArg(Hold(args))...);
         else
             Empty();
     }
     template <typename... Args>
     void AppendFormat(LPCWSTR pszFormat, const Args&... args)
     {
-        AppendFormatImpl(pszFormat, PassArg(args)...);
+        AppendFormatImpl(pszFormat, PassArg(Hold(args))...);
+    }
+    template <typename... Args>
+    void AppendFormat(const wchar_t* pszFormat, const Args&... args)
+    {
+        AppendFormatImpl(zp::WideText(pszFormat), PassArg(Hold(args))...);
     }
     void FormatV(LPCWSTR pszFormat, va_list args);
     void AppendFormatV(LPCWSTR pszFormat, va_list args);
@@ -162,10 +223,56 @@ public:
     friend bool operator>(const CString& a, const CString& b) noexcept { return b < a; }
     friend bool operator<=(const CString& a, const CString& b) noexcept { return !(b < a); }
     friend bool operator>=(const CString& a, const CString& b) noexcept { return !(a < b); }
+    friend CString operator+(const CString& a, const wchar_t* b) { return CString(a) += b; }
+    friend CString operator+(const wchar_t* a, const CString& b) { return CString(a) += b; }
+    template <std::same_as<wchar_t> C>
+    friend CString operator+(const CString& a, C b)
+    {
+        return CString(a) += b;
+    }
+    template <std::same_as<wchar_t> C>
+    friend CString operator+(C a, const CString& b)
+    {
+        return CString(a) += b;
+    }
+    // Templates, so that a comparison with nullptr still means the UTF-16 form.
+    template <zp::WideChars W>
+    friend bool operator==(const CString& a, const W& b)
+    {
+        return a.m_str == zp::ToUtf16(b);
+    }
+    template <zp::WideChars W>
+    friend bool operator!=(const CString& a, const W& b)
+    {
+        return !(a == b);
+    }
+    template <zp::WideChars W>
+    friend bool operator<(const CString& a, const W& b)
+    {
+        return a.m_str < zp::ToUtf16(b);
+    }
+    template <zp::WideChars W>
+    friend bool operator<(const W& a, const CString& b)
+    {
+        return zp::ToUtf16(a) < b.m_str;
+    }
 
 private:
     static LPCWSTR PassArg(const CString& s) noexcept { return s.GetString(); }
     static LPCSTR PassArg(const CStringA& s) noexcept;
+    static LPCWSTR PassArg(const zp::WideText& s) noexcept { return s.get(); }
+    // Format's arguments are held for the call: wchar_t text as UTF-16, the rest as they are.
+    template <zp::WideChars T>
+    static zp::WideText Hold(const T& text)
+    {
+        return zp::WideText(text);
+    }
+    template <typename T>
+        requires(!zp::WideChars<T>)
+    static const T& Hold(const T& v) noexcept
+    {
+        return v;
+    }
     template <typename T>
     static const T& PassArg(const T& v) noexcept
     {

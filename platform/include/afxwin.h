@@ -1,10 +1,12 @@
 // The class library's window layer: command targets and message maps, CWnd, frames, the
 // application and its threads, device contexts and drawing objects.
 //
-// Running an application: declare one global application object and hand main to the library,
+// Running an application: declare one global application object,
 //     class CMyApp : public CWinApp { BOOL InitInstance() override; };
 //     CMyApp theApp;
+// and link the package's entry point (libzp_afx_main.a, part of its link flags), whose main is
 //     int main(int argc, char** argv) { return AfxWinMain(argc, argv); }
+// A program may write that main itself; its own then wins over the archive's.
 // AfxWinMain calls InitInstance, then Run (the message pump) and ExitInstance, as on the system.
 #pragma once
 
@@ -260,6 +262,9 @@ public:
                           LPVOID lpParam = nullptr);
     virtual BOOL CreateEx(DWORD dwExStyle, LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle,
                           const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam = nullptr);
+    // L"" literals for the class and window names (zp/WideText.h).
+    ZP_WIDE_TEXT_MEMBER(Create)
+    ZP_WIDE_TEXT_MEMBER(CreateEx)
     virtual BOOL DestroyWindow();
     virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
 
@@ -312,6 +317,7 @@ public:
     CWnd* GetSafeOwner(CWnd* pParent = nullptr) const;
     static CWnd* PASCAL GetSafeOwner_(HWND hParent);
     void SetWindowText(LPCWSTR lpszString);
+    ZP_WIDE_TEXT_MEMBER(SetWindowText)
     int GetWindowText(LPWSTR lpszStringBuf, int nMaxCount) const;
     void GetWindowText(CString& rString) const;
     int GetWindowTextLength() const;
@@ -344,6 +350,7 @@ public:
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     int MessageBox(LPCWSTR lpszText, LPCWSTR lpszCaption = nullptr, UINT nType = MB_OK);
+    ZP_WIDE_TEXT_MEMBER(MessageBox)
 
     // Default handlers: each runs the default processing of its message.
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
@@ -420,6 +427,7 @@ public:
     virtual BOOL Create(LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle = WS_OVERLAPPEDWINDOW,
                         const RECT& rect = rectDefault, CWnd* pParentWnd = nullptr, LPCWSTR lpszMenuName = nullptr,
                         DWORD dwExStyle = 0, void* pContext = nullptr);
+    ZP_WIDE_TEXT_MEMBER(Create)
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     void PostNcDestroy() override;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
@@ -483,6 +491,11 @@ class ZP_EXPORT CWinApp : public CWinThread {
     DECLARE_DYNAMIC(CWinApp)
 public:
     explicit CWinApp(LPCWSTR lpszAppName = nullptr);
+    // A template, so that CWinApp(nullptr) still means the UTF-16 form.
+    template <zp::WideChars W>
+    explicit CWinApp(const W& lpszAppName) : CWinApp(zp::WideText(lpszAppName).get())
+    {
+    }
     ~CWinApp() override;
 
     virtual BOOL InitApplication();
@@ -492,6 +505,8 @@ public:
     HCURSOR LoadCursor(LPCWSTR lpszResourceName) const;
     HCURSOR LoadCursor(UINT nIDResource) const;
     HCURSOR LoadStandardCursor(LPCWSTR lpszCursorName) const;
+    ZP_WIDE_TEXT_MEMBER(LoadCursor)
+    ZP_WIDE_TEXT_MEMBER(LoadStandardCursor)
     HICON LoadIcon(UINT nIDResource) const;
 
     HINSTANCE m_hInstance;
@@ -518,6 +533,7 @@ ZP_EXPORT void AFXAPI AfxSetResourceHandle(HINSTANCE hInstResource);
 // The module that holds the resource: the application's resources first, then the extension
 // libraries' in the chain; the application's handle when none has it.
 ZP_EXPORT HINSTANCE AFXAPI AfxFindResourceHandle(LPCWSTR lpszName, LPCWSTR lpszType);
+ZP_WIDE_TEXT_CALL(AfxFindResourceHandle)
 ZP_EXPORT LPCWSTR AFXAPI AfxGetAppName();
 
 // Starts a worker thread running pfnThreadProc(pParam); the object deletes itself when the thread
@@ -540,6 +556,7 @@ ZP_EXPORT int AFXAPI AfxWinMain(int argc, char** argv);
 
 // A message box owned by the main window, captioned with the application's name.
 ZP_EXPORT int AFXAPI AfxMessageBox(LPCWSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
+ZP_WIDE_TEXT_CALL(AfxMessageBox)
 ZP_EXPORT int AFXAPI AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = (UINT)-1);
 
 // ---- Drawing objects --------------------------------------------------------------------------
@@ -610,6 +627,7 @@ public:
                     BYTE nQuality, BYTE nPitchAndFamily, LPCWSTR lpszFacename);
     // nPointSize in tenths of a point, converted for the screen's logical resolution (or pDC's).
     BOOL CreatePointFont(int nPointSize, LPCWSTR lpszFaceName, CDC* pDC = nullptr);
+    ZP_WIDE_TEXT_MEMBER(CreatePointFont)
     int GetLogFont(LOGFONTW* pLogFont) { return GetObject(sizeof(LOGFONTW), pLogFont); }
     operator HFONT() const { const CGdiObject* p = AfxNullableThis(static_cast<const CGdiObject*>(this)); return (HFONT)(p ? p->m_hObject : nullptr); }
 };
@@ -622,6 +640,7 @@ public:
     // Loads a bitmap resource from the module AfxFindResourceHandle names.
     BOOL LoadBitmap(UINT nIDResource);
     BOOL LoadBitmap(LPCWSTR lpszResourceName);
+    ZP_WIDE_TEXT_MEMBER(LoadBitmap)
     BOOL CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitcount, const void* lpBits);
     BOOL CreateBitmapIndirect(LPBITMAP lpBitmap);
     BOOL CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight);
@@ -684,6 +703,7 @@ public:
     BOOL IsPrinting() const { return m_bPrinting; }
 
     BOOL CreateDC(LPCWSTR lpszDriverName, LPCWSTR lpszDeviceName, LPCWSTR lpszOutput, const void* lpInitData);
+    ZP_WIDE_TEXT_MEMBER(CreateDC)
     BOOL CreateCompatibleDC(CDC* pDC);
     BOOL DeleteDC();
     virtual int SaveDC();
@@ -735,6 +755,9 @@ public:
     int DrawText(const CString& str, LPRECT lpRect, UINT nFormat);
     CSize GetTextExtent(LPCWSTR lpszString, int nCount) const;
     CSize GetTextExtent(const CString& str) const;
+    ZP_WIDE_TEXT_MEMBER(TextOut)
+    ZP_WIDE_TEXT_MEMBER(DrawText)
+    ZP_WIDE_TEXT_MEMBER(GetTextExtent)
     BOOL GetTextMetrics(LPTEXTMETRICW lpMetrics) const;
     virtual COLORREF SetBkColor(COLORREF crColor);
     COLORREF GetBkColor() const;

@@ -430,6 +430,27 @@ ZP_EXPORT int WINAPI MulDiv(int nNumber, int nNumerator, int nDenominator);
 
 }  // extern "C"
 
+// L"" literals in loader, resource, file and string calls (zp/WideText.h).
+#include "zp/WideText.h"
+ZP_WIDE_TEXT_CALL(OutputDebugStringW)
+ZP_WIDE_TEXT_CALL(LoadLibraryW)
+ZP_WIDE_TEXT_CALL(LoadLibraryExW)
+ZP_WIDE_TEXT_CALL(GetModuleHandleW)
+ZP_WIDE_TEXT_CALL(FindResourceW)
+ZP_WIDE_TEXT_CALL(FindResourceExW)
+ZP_WIDE_TEXT_CALL(CreateFileW)
+ZP_WIDE_TEXT_CALL(GetFileAttributesW)
+ZP_WIDE_TEXT_CALL(GetFileAttributesExW)
+ZP_WIDE_TEXT_CALL(DeleteFileW)
+ZP_WIDE_TEXT_CALL(MoveFileW)
+ZP_WIDE_TEXT_CALL(CreateDirectoryW)
+ZP_WIDE_TEXT_CALL(RemoveDirectoryW)
+ZP_WIDE_TEXT_CALL(SetCurrentDirectoryW)
+ZP_WIDE_TEXT_CALL(FindFirstFileW)
+ZP_WIDE_TEXT_CALL(lstrlenW)
+ZP_WIDE_TEXT_CALL(lstrcmpW)
+ZP_WIDE_TEXT_CALL(lstrcmpiW)
+
 // ---- Interlocked operations (full barriers, as on the system) --------------------------------
 inline LONG InterlockedIncrement(LONG volatile* p) { return __atomic_add_fetch(p, 1, __ATOMIC_SEQ_CST); }
 inline LONG InterlockedDecrement(LONG volatile* p) { return __atomic_sub_fetch(p, 1, __ATOMIC_SEQ_CST); }

@@ -696,4 +696,11 @@ ZP_EXPORT UINT WINAPI GetSystemPaletteEntries(HDC hdc, UINT iStart, UINT cEntrie
 #define DT_PREFIXONLY 0x00200000
 #endif
 extern "C" ZP_EXPORT int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format);
+
+// L"" literals in bitmap-resource and text calls (zp/WideText.h).
+#include "zp/WideText.h"
+ZP_WIDE_TEXT_CALL(LoadBitmapW)
+ZP_WIDE_TEXT_CALL(TextOutW)
+ZP_WIDE_TEXT_CALL(GetTextExtentPoint32W)
+ZP_WIDE_TEXT_CALL(DrawTextW)
 #define DrawText DrawTextW

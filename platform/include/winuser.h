@@ -1110,6 +1110,22 @@ ZP_EXPORT BOOL WINAPI EqualRect(const RECT* lprc1, const RECT* lprc2);
 
 }  // extern "C"
 
+// L"" literals in window, class, property, resource and message-box calls (zp/WideText.h).
+#include "zp/WideText.h"
+ZP_WIDE_TEXT_CALL(UnregisterClassW)
+ZP_WIDE_TEXT_CALL(GetClassInfoW)
+ZP_WIDE_TEXT_CALL(GetClassInfoExW)
+ZP_WIDE_TEXT_CALL(CreateWindowExW)
+ZP_WIDE_TEXT_CALL(FindWindowW)
+ZP_WIDE_TEXT_CALL(SetWindowTextW)
+ZP_WIDE_TEXT_CALL(SetPropW)
+ZP_WIDE_TEXT_CALL(GetPropW)
+ZP_WIDE_TEXT_CALL(RemovePropW)
+ZP_WIDE_TEXT_CALL(RegisterWindowMessageW)
+ZP_WIDE_TEXT_CALL(LoadCursorW)
+ZP_WIDE_TEXT_CALL(LoadIconW)
+ZP_WIDE_TEXT_CALL(MessageBoxW)
+
 // The unsuffixed names of a UNICODE build.
 #define RegisterClass RegisterClassW
 #define RegisterClassEx RegisterClassExW

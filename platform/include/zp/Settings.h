@@ -34,8 +34,15 @@ ZP_EXPORT bool AddLibraryDirectory(const std::string& utf8Dir);
 ZP_EXPORT void ClearLibraryDirectories();
 ZP_EXPORT std::vector<std::string> GetLibraryDirectories();  // the setting, then ZP_LIBRARY_PATH
 
-// The installed library folder, searched last. Empty unless set (or built in at configure time).
+// The installed library folder, searched last: unless set, the folder the platform's window
+// library was loaded from (the package's private library folder when installed).
 ZP_EXPORT bool SetInstalledLibraryDirectory(const std::string& utf8Dir);
 ZP_EXPORT std::string GetInstalledLibraryDirectory();
+
+// The display backend's library, which the window manager loads through LoadLibraryW the first
+// time a top-level window is made while no backend is registered (default: the platform's own,
+// "libzp_display.so.1"). Takes effect only before that first load.
+ZP_EXPORT void SetDisplayLibrary(const std::string& utf8Name);
+ZP_EXPORT std::string GetDisplayLibrary();
 
 }  // namespace zp::settings

@@ -59,6 +59,16 @@ ZP_EXPORT double _wtof(const WCHAR* str);
 
 }  // extern "C"
 
+// L"" literals for the file and comparison calls (zp/WideText.h).
+#include "WideText.h"
+ZP_WIDE_TEXT_CALL(_wfopen)
+ZP_WIDE_TEXT_CALL(_wremove)
+ZP_WIDE_TEXT_CALL(_wcsicmp)
+ZP_WIDE_TEXT_CALL(_wcsnicmp)
+ZP_WIDE_TEXT_CALL(_wtoi)
+ZP_WIDE_TEXT_CALL(_wtol)
+ZP_WIDE_TEXT_CALL(_wtof)
+
 #define _MAX__TIME64_T 32535215999LL
 
 // The standard wide-character names, overloaded for WCHAR so code written for the system compiles.

@@ -1,5 +1,7 @@
 // Platform settings with their defaults and environment overrides (ZP_WINVER, ZP_ACP, ZP_OEMCP,
 // ZP_LIBRARY_PATH), and GetVersionExW, which reports the version setting.
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -159,11 +161,17 @@ std::string GetInstalledLibraryDirectory() {
     State& s = TheState();
     std::lock_guard guard(s.lock);
     if (s.installedSet) return s.installedDir;
-#ifdef ZP_INSTALLED_LIBDIR
-    return ZP_INSTALLED_LIBDIR;
-#else
-    return {};
-#endif
+    // The folder this library was loaded from: the package keeps the platform's libraries and
+    // the plug-ins together in its private folder, wherever the package was installed.
+    static const std::string own = [] {
+        Dl_info info;
+        if (!dladdr(reinterpret_cast<const void*>(&GetInstalledLibraryDirectory), &info) || !info.dli_fname)
+            return std::string();
+        std::string path = info.dli_fname;
+        auto slash = path.rfind('/');
+        return (path.empty() || path[0] != '/' || slash == std::string::npos) ? std::string() : path.substr(0, slash);
+    }();
+    return own;
 }
 
 }  // namespace zp::settings

@@ -176,6 +176,9 @@ std::uint64_t NowMs();
 // The calling thread's id (the same value as GetCurrentThreadId).
 DWORD CurrentThreadId();
 void SetError(DWORD code);
+// Loads the display backend when none is registered yet (once per process; DisplayLoader.cpp).
+// ERROR_SUCCESS when a backend is there, else the error that top-level windows fail with.
+DWORD EnsureDisplayBackend();
 
 // Lookups; call with the mutex held. Null for null, stale or foreign values.
 Window* FindWindowLocked(HWND hwnd);

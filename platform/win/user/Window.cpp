@@ -273,6 +273,13 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
     RECT screenRect{};
     bool topLevel = false;
     CREATESTRUCTW cs{};
+    // A top-level window needs a display to show on (loaded here, outside the lock, the first time).
+    if (!(dwStyle & WS_CHILD) && hWndParent != HWND_MESSAGE) {
+        if (DWORD error = EnsureDisplayBackend(); error != ERROR_SUCCESS) {
+            SetError(error);
+            return nullptr;
+        }
+    }
     {
         auto& s = S();
         std::lock_guard lock(s.mutex);

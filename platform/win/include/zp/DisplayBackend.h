@@ -1,6 +1,8 @@
 // Where top-level windows end up. The window manager calls a registered backend (platform/display
-// registers one when its library loads) and otherwise runs headless on its own. The backend feeds
-// real input back through the Inject* calls below, which take the same path as any input.
+// registers one when its library loads; the window manager loads that library itself for the
+// first top-level window when no backend is registered, and without one top-level windows fail).
+// The backend feeds real input back through the Inject* calls below, which take the same path as
+// any input.
 #pragma once
 
 #include <cstdint>
