@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
-  libsdl2-dev
+  libsdl2-dev libdbus-1-dev
   libass-dev libfontconfig-dev libfreetype-dev libharfbuzz-dev libfribidi-dev
   fonts-nanum fonts-dejavu-core
   libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev libgif-dev

@@ -4,6 +4,7 @@
 
 #include "AudioCapture.h"
 #include "MainFrame.h"
+#include "Signals.h"
 
 CZorbelPlayApp theApp;
 
@@ -37,6 +38,18 @@ CMainFrame* CZorbelPlayApp::CreateMainFrame() {
     pFrame->ShowWindow(SW_SHOW);
     pFrame->UpdateWindow();
     return pFrame;
+}
+
+BOOL CZorbelPlayApp::PreTranslateMessage(MSG* pMsg) {
+    if (pMsg && !pMsg->hwnd && pMsg->message == WM_APP_SIGNAL) {
+        const int nSignal = static_cast<int>(pMsg->wParam);
+        if (auto* pFrame = dynamic_cast<CMainFrame*>(m_pMainWnd); pFrame && pFrame->GetSafeHwnd())
+            pFrame->EndOnSignal(nSignal);
+        else
+            PostQuitMessage(128 + nSignal);
+        return TRUE;
+    }
+    return CWinApp::PreTranslateMessage(pMsg);
 }
 
 int CZorbelPlayApp::ExitInstance() {

@@ -73,6 +73,7 @@ PlayOptions Options(const std::string& file) {
     o.headless = false;
     o.width = 640;
     o.height = 480;
+    o.sizeGiven = true;
     return o;
 }
 
