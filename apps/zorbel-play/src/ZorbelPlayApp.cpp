@@ -24,7 +24,9 @@ BOOL CZorbelPlayApp::InitInstance() {
 CMainFrame* CZorbelPlayApp::CreateMainFrame() {
     auto* pFrame = new CMainFrame(m_options);
     const int cx = m_options.width, cy = m_options.height + CControlBar::Height();
-    if (!pFrame->Create(nullptr, u"zorbel-play", WS_OVERLAPPEDWINDOW, CRect(40, 40, 40 + cx, 40 + cy))) {
+    // WS_CLIPCHILDREN: the window's own painting (the hint without a file) leaves what shows over
+    // it alone.
+    if (!pFrame->Create(nullptr, u"zorbel-play", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CRect(40, 40, 40 + cx, 40 + cy))) {
         // A frame whose creation failed has deleted itself with its window.
         return nullptr;
     }

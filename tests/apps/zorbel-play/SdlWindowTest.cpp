@@ -113,6 +113,7 @@ protected:
         o.file = m_clip;
         o.width = 480;
         o.height = 320;
+        o.sizeGiven = true;
         ASSERT_NE(Start(o), nullptr);
         ASSERT_TRUE(PumpUntil([&] { return m_pFrame->Player().IsPlaying() == 1; }));
     }
