@@ -450,7 +450,7 @@ void CMainFrame::SeekBy(LONGLONG llDelta) {
     m_llSeekTarget = target;
     m_dwSeekTick = now;
     m_bSeekPending = true;
-    if (target != base || !bChain) m_wndPlayer.SetCurrentPos(target);
+    if (target != base) m_wndPlayer.SetCurrentPos(target);
     m_wndBar.SetPosition(target, m_llDuration);
     ShowOsd(TimeText(target) + u" / " + TimeText(m_llDuration));
 }

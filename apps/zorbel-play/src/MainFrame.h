@@ -46,6 +46,8 @@ public:
     const CString& FilePath() const { return m_strFile; }
     // Where the last seek went (a quick second seek goes on from there, not from the position).
     LONGLONG SeekTarget() const { return m_llSeekTarget; }
+    // The media is fitted to the window (FitWindow), not at a zoom factor.
+    bool IsFitView() const { return m_bFitView; }
     // No file: the window shows how to open one.
     bool IsHintShown() const { return m_nMediaType == 0; }
     // Opens the next (+1) or previous (-1) media file of the current file's folder in name order,

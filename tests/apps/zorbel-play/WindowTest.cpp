@@ -839,3 +839,62 @@ TEST_F(ZorbelPlayWindow, OOpensTheDesktopChooserAsAChildProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without --size the window takes the picture's size, within 80 % of the (1920x1080 headless)
+// screen; what is larger than the window is fitted, and --zoom keeps its factor.
+TEST_F(ZorbelPlayWindow, WithoutASizeTheWindowTakesTheMediaSizeWithinTheScreen) {
+    auto clip = [](int w, int h) {
+        zp::test::ClipSpec spec;
+        spec.width = w;
+        spec.height = h;
+        spec.seconds = 1.0;
+        return zp::test::MediaClip(spec);
+    };
+    const std::string photo = (WorkDir() / "large.png").string();
+    ASSERT_TRUE(WriteGradient(photo, 2400, 1800));
+    const int screenX = GetSystemMetrics(SM_CXSCREEN), screenY = GetSystemMetrics(SM_CYSCREEN);
+    const struct {
+        const char* name;
+        std::string file;
+        double zoom;
+        int width, height;  // the host's size, 0 for "within the screen, the media's shape"
+        bool fitted;
+    } cases[] = {
+        {"small video", clip(640, 360), 0, 640, 360, false},
+        {"large video", clip(1600, 1200), 0, 0, 0, true},
+        {"large video at --zoom 1", clip(1600, 1200), 1.0, 0, 0, false},
+        {"large photo", photo, 0, 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.file.empty());
+        PlayOptions o = Options(c.file);
+        o.sizeGiven = false;
+        o.zoom = c.zoom;
+        ASSERT_NE(Start(o), nullptr);
+        RECT rcHost{}, rcFrame{};
+        ::GetClientRect(Host(), &rcHost);
+        ::GetWindowRect(m_hFrame, &rcFrame);
+        if (c.width) {
+            EXPECT_EQ(rcHost.right, c.width);
+            EXPECT_EQ(rcHost.bottom, c.height);
+        } else {
+            EXPECT_LE(rcFrame.right - rcFrame.left, screenX * 8 / 10);
+            EXPECT_LE(rcFrame.bottom - rcFrame.top, screenY * 8 / 10 + 1);
+            EXPECT_NEAR(static_cast<double>(rcHost.right) / rcHost.bottom, 4.0 / 3.0, 0.01);
+            EXPECT_GE(rcFrame.bottom - rcFrame.top, screenY * 8 / 10 - 2) << "not as large as the screen allows";
+        }
+        EXPECT_EQ(m_pFrame->IsFitView(), c.fitted);
+        if (c.zoom > 0) {
+            EXPECT_NEAR(m_pFrame->Player().GetZoomScale(), c.zoom, 1e-9);
+        }
+        if (m_pFrame->MediaType() == 2) {
+            EXPECT_NEAR(m_pFrame->Player().GetViewScale(), rcHost.bottom / 1800.0, 0.002);
+        }
+        Close();
+    }
+}
+
+}  // namespace
