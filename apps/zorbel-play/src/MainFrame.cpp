@@ -243,9 +243,10 @@ bool CMainFrame::OpenFile(const CString& strPath, int nMediaType, bool bApplyOpt
         Invalidate(FALSE);
     }
     m_szMedia = MediaSize();
-    // The first file sizes the window (without --size); then what is larger than the window is
-    // fitted, unless --zoom asked for a factor.
-    if (bApplyOptions) SizeToMedia();
+    // The first file sizes the window (without --size; also one opened into the empty window);
+    // then what is larger than the window is fitted, unless --zoom asked for a factor.
+    if (bApplyOptions || !m_bSized) SizeToMedia();
+    m_bSized = true;
     if (!bApplyOptions || m_opt.zoom <= 0) FitIfLarger();
     if (bApplyOptions) ApplyOptions();
     if (nMediaType == 3 || nMediaType == 4) {
@@ -836,7 +837,7 @@ void CMainFrame::ToggleKeyPanel() {
         return;
     }
     std::vector<CString> lines = {u"Keys"};
-    for (const KeyHelpEntry& e : KeyHelpList()) lines.push_back(Wide(std::string(e.keys) + "   " + e.what));
+    for (const KeyHelpEntry& e : KeyHelpList()) lines.push_back(Wide(std::string(e.keys) + "\t" + e.what));
     CRect rc;
     GetClientRect(&rc);
     m_wndKeys.SetArea(rc);

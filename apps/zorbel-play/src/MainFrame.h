@@ -127,6 +127,7 @@ private:
     DWORD m_dwSeekTick = 0;
     bool m_bSeekPending = false;
     bool m_bFitView = false;      // the media is fitted to the window (a photo at open)
+    bool m_bSized = false;        // the window has taken the size of a first file
     CSize m_szMedia;
     bool m_bClickArmed = false;   // a press on the media that a second one may make a double click
     DWORD m_dwClickTime = 0;

@@ -6,12 +6,17 @@
 
 #include "FolderFiles.h"
 
+#include <cstdlib>
+#include <memory>
+
 namespace {
 
 // The folder to list or start a chooser in: the current file's, else the working folder.
 std::string CurrentFolder(const CString& strFile) {
-    if (strFile.IsEmpty()) return ".";
-    return FolderOf(zp::NativePath(strFile));
+    const std::string folder = strFile.IsEmpty() ? std::string(".") : FolderOf(zp::NativePath(strFile));
+    // The whole path, so the list's title and a chooser say where they are.
+    std::unique_ptr<char, void (*)(void*)> full(realpath(folder.c_str(), nullptr), std::free);
+    return full ? std::string(full.get()) : folder;
 }
 
 }  // namespace

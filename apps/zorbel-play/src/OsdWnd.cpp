@@ -63,14 +63,29 @@ void COsdWnd::Hide() {
     ShowWindow(SW_HIDE);
 }
 
+// The widest text before a tab, plus a gap; 0 when no line has a tab.
+int COsdWnd::FirstColumnWidth(CDC& dc) const {
+    int width = 0;
+    for (const CString& line : m_lines) {
+        int tab = line.Find(u'\t');
+        if (tab < 0) continue;
+        CSize size = dc.GetTextExtent(line.Left(tab));
+        if (size.cx + 16 > width) width = size.cx + 16;
+    }
+    return width;
+}
+
 // The box around the text, at the top left of the area or (a panel) centred in it.
 void COsdWnd::Place() {
     if (!m_hWnd) return;
     int width = 0;
     {
         CClientDC dc(this);
+        const int column = FirstColumnWidth(dc);
         for (const CString& line : m_lines) {
-            CSize size = dc.GetTextExtent(line);
+            int tab = line.Find(u'\t');
+            CSize size = dc.GetTextExtent(tab < 0 ? line : line.Mid(tab + 1));
+            if (tab >= 0) size.cx += column;
             if (size.cx > width) width = size.cx;
         }
     }
@@ -96,10 +111,19 @@ void COsdWnd::OnPaint() {
     dc.FillSolidRect(&rc, kBox);
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(Blend(Strength(), kFadeTicks + 1));
+    const int column = FirstColumnWidth(dc);
     int y = kPad;
     for (const CString& line : m_lines) {
         CRect rcLine(kPad, y, rc.right - kPad, y + kLine);
-        dc.DrawText(line, &rcLine, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        const int tab = line.Find(u'\t');
+        if (tab < 0) {
+            dc.DrawText(line, &rcLine, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        } else {
+            dc.DrawText(line.Left(tab), &rcLine, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+            CRect rcSecond = rcLine;
+            rcSecond.left += column;
+            dc.DrawText(line.Mid(tab + 1), &rcSecond, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        }
         y += kLine;
     }
 }

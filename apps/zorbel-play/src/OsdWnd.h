@@ -22,7 +22,8 @@ public:
     void SetArea(const CRect& rcArea);
     // One line of text that fades (the display's timer runs while it shows).
     void Show(const CString& strText);
-    // Lines centred in the area until Hide; no fading.
+    // Lines centred in the area until Hide; no fading. A tab in a line starts a second column,
+    // aligned over all lines.
     void ShowPanel(const std::vector<CString>& lines);
     void Hide();
     bool IsShown() const { return m_bShown; }
@@ -40,6 +41,7 @@ protected:
 
 private:
     void Place();
+    int FirstColumnWidth(CDC& dc) const;
 
     CRect m_rcArea;
     std::vector<CString> m_lines;
