@@ -12,7 +12,7 @@ PACKAGES=(
   libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev libgif-dev
   libfluidsynth-dev fluidsynth fluid-soundfont-gm
   libgtest-dev libgmock-dev libbenchmark-dev
-  imagemagick xvfb xauth
+  imagemagick xvfb xauth dbus-daemon
 )
 
 missing=()

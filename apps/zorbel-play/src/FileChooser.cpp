@@ -45,16 +45,28 @@ bool HasSessionBus() {
     return address && *address;
 }
 
-bool PortalRuns() {
-    if (!HasSessionBus()) return false;
+// A private connection to the session bus named by the environment now (the D-Bus library's own
+// look-up keeps the first address it saw for the whole process).
+DBusConnection* OpenSessionBus() {
+    if (!HasSessionBus()) return nullptr;
     DBusError err;
     dbus_error_init(&err);
-    DBusConnection* c = dbus_bus_get_private(DBUS_BUS_SESSION, &err);
-    if (!c) {
-        dbus_error_free(&err);
-        return false;
+    DBusConnection* c = dbus_connection_open_private(std::getenv("DBUS_SESSION_BUS_ADDRESS"), &err);
+    if (c && !dbus_bus_register(c, &err)) {
+        dbus_connection_close(c);
+        dbus_connection_unref(c);
+        c = nullptr;
     }
-    dbus_connection_set_exit_on_disconnect(c, FALSE);
+    dbus_error_free(&err);
+    if (c) dbus_connection_set_exit_on_disconnect(c, FALSE);
+    return c;
+}
+
+bool PortalRuns() {
+    DBusConnection* c = OpenSessionBus();
+    if (!c) return false;
+    DBusError err;
+    dbus_error_init(&err);
     bool owned = dbus_bus_name_has_owner(c, kPortalName, &err) != FALSE;
     dbus_error_free(&err);
     dbus_connection_close(c);
@@ -231,14 +243,10 @@ std::string CFileChooser::RunChild(const std::string& program, const std::string
 
 // org.freedesktop.portal.FileChooser.OpenFile, then the Response signal of its request object.
 std::string CFileChooser::RunPortal(const std::string& folder) {
+    DBusConnection* c = OpenSessionBus();
+    if (!c) return {};
     DBusError err;
     dbus_error_init(&err);
-    DBusConnection* c = dbus_bus_get_private(DBUS_BUS_SESSION, &err);
-    if (!c) {
-        dbus_error_free(&err);
-        return {};
-    }
-    dbus_connection_set_exit_on_disconnect(c, FALSE);
     // The request's object path follows from our bus name and the token, so the match for its
     // Response is in place before the call can answer.
     std::string sender = dbus_bus_get_unique_name(c) ? dbus_bus_get_unique_name(c) + 1 : "";

@@ -1,13 +1,23 @@
 // zorbel-play's main window in the headless display: keys, the right-click menu, full screen with
 // the control bar on demand, dropped files, the caption drag and the control bar's own buttons.
+#include <dbus/dbus.h>
+#include <fcntl.h>
 #include <png.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include <zp/crt.h>
+
 #include "AppFixture.h"
 #include "media_fixtures.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -895,6 +905,180 @@ TEST_F(ZorbelPlayWindow, WithoutASizeTheWindowTakesTheMediaSizeWithinTheScreen) 
         }
         Close();
     }
+}
+
+}  // namespace
+
+
+namespace {
+
+// A session bus of the test's own (dbus-daemon), with a stand-in for the desktop portal's file
+// chooser on it: it answers OpenFile with the request's object path and then sends that request's
+// Response with one URI, as the portal does once the user chose.
+class PortalStandIn {
+public:
+    explicit PortalStandIn(std::string uri) : m_uri(std::move(uri)) {
+        const std::string daemon = "/usr/bin/dbus-daemon";
+        if (::access(daemon.c_str(), X_OK) != 0) return;
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        const char* argv[] = {daemon.c_str(), "--session", "--nofork", "--print-address=1", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        int rc = posix_spawn(&m_daemon, daemon.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        if (rc != 0) {
+            ::close(fds[0]);
+            m_daemon = -1;
+            return;
+        }
+        char ch = 0;
+        while (::read(fds[0], &ch, 1) == 1 && ch != '\n') m_address += ch;
+        ::close(fds[0]);
+        DBusError err;
+        dbus_error_init(&err);
+        m_bus = dbus_connection_open_private(m_address.c_str(), &err);
+        if (!m_bus || !dbus_bus_register(m_bus, &err) ||
+            dbus_bus_request_name(m_bus, "org.freedesktop.portal.Desktop", DBUS_NAME_FLAG_DO_NOT_QUEUE, &err) !=
+                DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER) {
+            dbus_error_free(&err);
+            return;
+        }
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~PortalStandIn() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        if (m_bus) {
+            dbus_connection_close(m_bus);
+            dbus_connection_unref(m_bus);
+        }
+        if (m_daemon > 0) {
+            ::kill(m_daemon, SIGTERM);
+            ::waitpid(m_daemon, nullptr, 0);
+        }
+    }
+    bool Running() const { return m_thread.joinable(); }
+    const std::string& Address() const { return m_address; }
+    // The "current_folder" option of the last OpenFile, without its terminating zero.
+    std::string Folder() {
+        std::lock_guard lock(m_mutex);
+        return m_folder;
+    }
+
+private:
+    void Serve() {
+        while (!m_stop && dbus_connection_read_write(m_bus, 50)) {
+            while (DBusMessage* m = dbus_connection_pop_message(m_bus)) {
+                if (dbus_message_is_method_call(m, "org.freedesktop.portal.FileChooser", "OpenFile")) Answer(m);
+                dbus_message_unref(m);
+            }
+        }
+    }
+    void Answer(DBusMessage* call) {
+        std::string token;
+        DBusMessageIter it, dict;
+        dbus_message_iter_init(call, &it);
+        dbus_message_iter_next(&it);  // parent window
+        dbus_message_iter_next(&it);  // title
+        dbus_message_iter_recurse(&it, &dict);
+        for (; dbus_message_iter_get_arg_type(&dict) == DBUS_TYPE_DICT_ENTRY; dbus_message_iter_next(&dict)) {
+            DBusMessageIter entry, variant;
+            dbus_message_iter_recurse(&dict, &entry);
+            const char* key = nullptr;
+            dbus_message_iter_get_basic(&entry, &key);
+            dbus_message_iter_next(&entry);
+            dbus_message_iter_recurse(&entry, &variant);
+            if (std::string(key) == "handle_token") {
+                const char* value = nullptr;
+                dbus_message_iter_get_basic(&variant, &value);
+                token = value;
+            } else if (std::string(key) == "current_folder") {
+                DBusMessageIter bytes;
+                dbus_message_iter_recurse(&variant, &bytes);
+                const char* data = nullptr;
+                int n = 0;
+                dbus_message_iter_get_fixed_array(&bytes, &data, &n);
+                std::lock_guard lock(m_mutex);
+                m_folder.assign(data, n > 0 && data[n - 1] == 0 ? static_cast<size_t>(n - 1) : static_cast<size_t>(n));
+            }
+        }
+        std::string sender = dbus_message_get_sender(call) + 1;
+        for (char& c : sender)
+            if (c == '.') c = '_';
+        const std::string path = "/org/freedesktop/portal/desktop/request/" + sender + "/" + token;
+        const char* pathText = path.c_str();
+        DBusMessage* reply = dbus_message_new_method_return(call);
+        dbus_message_append_args(reply, DBUS_TYPE_OBJECT_PATH, &pathText, DBUS_TYPE_INVALID);
+        dbus_connection_send(m_bus, reply, nullptr);
+        dbus_message_unref(reply);
+
+        DBusMessage* signal = dbus_message_new_signal(path.c_str(), "org.freedesktop.portal.Request", "Response");
+        dbus_message_set_destination(signal, dbus_message_get_sender(call));
+        DBusMessageIter args, results, entry, variant, uris;
+        dbus_message_iter_init_append(signal, &args);
+        dbus_uint32_t ok = 0;
+        dbus_message_iter_append_basic(&args, DBUS_TYPE_UINT32, &ok);
+        dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &results);
+        dbus_message_iter_open_container(&results, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+        const char* key = "uris";
+        dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
+        dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "as", &variant);
+        dbus_message_iter_open_container(&variant, DBUS_TYPE_ARRAY, "s", &uris);
+        const char* uri = m_uri.c_str();
+        dbus_message_iter_append_basic(&uris, DBUS_TYPE_STRING, &uri);
+        dbus_message_iter_close_container(&variant, &uris);
+        dbus_message_iter_close_container(&entry, &variant);
+        dbus_message_iter_close_container(&results, &entry);
+        dbus_message_iter_close_container(&args, &results);
+        dbus_connection_send(m_bus, signal, nullptr);
+        dbus_connection_flush(m_bus);
+        dbus_message_unref(signal);
+    }
+
+    std::string m_uri;
+    pid_t m_daemon = -1;
+    std::string m_address;
+    DBusConnection* m_bus = nullptr;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::string m_folder;
+};
+
+TEST_F(ZorbelPlayWindow, OOpensTheDesktopPortalsFileChooser) {
+    const fs::path dir = WorkDir() / "portal dir";
+    fs::create_directories(dir);
+    // The URI escapes the space and the byte that is not UTF-8; the path comes back as bytes.
+    const std::string chosen = (dir / "pick \xe9.png").string();
+    ASSERT_TRUE(WriteGradient(chosen, 64, 48));
+    std::string uri = "file://";
+    for (unsigned char c : chosen) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%%%02X", c);
+        uri += (std::isalnum(c) || c == '/' || c == '.' || c == '-') ? std::string(1, static_cast<char>(c)) : std::string(hex);
+    }
+    PortalStandIn portal(uri);
+    if (!portal.Running()) GTEST_SKIP() << "no dbus-daemon for a session bus of the test's own";
+    const char* oldBus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string keepBus = oldBus ? oldBus : "";
+    setenv("DBUS_SESSION_BUS_ADDRESS", portal.Address().c_str(), 1);
+    EXPECT_EQ(CFileChooser::Available(), "portal");
+
+    ASSERT_NE(Start(Options(GradientPng())), nullptr);
+    Key('O');
+    const CString wanted(zp::PathFromNative(chosen).c_str());
+    EXPECT_TRUE(PumpUntil([&] { return m_pFrame->FilePath() == wanted; }, 10000)) << Narrow(m_pFrame->FilePath());
+    EXPECT_EQ(m_pFrame->MediaType(), 2);
+    EXPECT_EQ(portal.Folder(), fs::path(GradientPng()).parent_path().string());
+
+    if (oldBus)
+        setenv("DBUS_SESSION_BUS_ADDRESS", keepBus.c_str(), 1);
+    else
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 }  // namespace
