@@ -48,11 +48,9 @@ public:
 };
 const auto* g_cleanup = testing::AddGlobalTestEnvironment(new WorkDirCleanup);
 
-// A picture whose red grows to the right and green grows downwards: every flip and turn shows.
-std::string GradientPng() {
-    const std::string path = (WorkDir() / "gradient.png").string();
-    if (fs::exists(path)) return path;
-    const int width = 320, height = 240;
+// A picture whose red grows to the right and green grows downwards, at any path and size: every
+// flip and turn shows, and a colour tells where in the picture it is.
+bool WriteGradient(const std::string& path, int width, int height) {
     std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
@@ -63,10 +61,15 @@ std::string GradientPng() {
         }
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB;
-    png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr);
+    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+}
+
+std::string GradientPng() {
+    const std::string path = (WorkDir() / "gradient.png").string();
+    if (!fs::exists(path)) WriteGradient(path, 320, 240);
     return path;
 }
 
@@ -412,24 +415,6 @@ TEST_F(ZorbelPlayWindow, AtTheEndTheWindowStopsAndStays) {
 }  // namespace
 
 namespace {
-
-// A picture like GradientPng at any path and size.
-bool WriteGradient(const std::string& path, int width, int height) {
-    std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            unsigned char* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-            p[0] = static_cast<unsigned char>(x * 255 / (width - 1));
-            p[1] = static_cast<unsigned char>(y * 255 / (height - 1));
-            p[2] = 40;
-        }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
-    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
-}
 
 std::u16string WideOf(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 // The path a window has open, for messages and names (the test's paths are ASCII).
