@@ -462,7 +462,16 @@ void CMainFrame::SetFullScreen(bool bFullScreen) {
     m_bFullScreen = bFullScreen;
     m_bBarShown = !bFullScreen;
     // The host only learns of full screen; sizing it (through this window) is the application's.
+    // It fits the media there and brings the view it had back afterwards: so does the zoom here.
     m_wndPlayer.FullScreenView(bFullScreen ? 1 : 0);
+    if (bFullScreen) {
+        m_bRestoreFit = m_bFitView;
+        m_dRestoreZoom = m_dZoom;
+        m_bFitView = true;
+    } else {
+        m_bFitView = m_bRestoreFit;
+        m_dZoom = m_dRestoreZoom;
+    }
     if (bFullScreen) {
         GetWindowRect(&m_rcRestore);
         m_dwRestoreStyle = static_cast<DWORD>(GetWindowLongW(m_hWnd, GWL_STYLE));

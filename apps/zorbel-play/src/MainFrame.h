@@ -128,6 +128,8 @@ private:
     bool m_bSeekPending = false;
     bool m_bFitView = false;      // the media is fitted to the window (a photo at open)
     bool m_bSized = false;        // the window has taken the size of a first file
+    bool m_bRestoreFit = false;   // the view to come back to from full screen
+    double m_dRestoreZoom = 1.0;
     CSize m_szMedia;
     bool m_bClickArmed = false;   // a press on the media that a second one may make a double click
     DWORD m_dwClickTime = 0;

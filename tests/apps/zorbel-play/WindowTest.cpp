@@ -541,6 +541,10 @@ TEST_F(ZorbelPlayWindow, TheWheelOverAVideoSetsTheVolumeAndADoubleClickGoesFullS
     zp::test::Pump(100);
     EXPECT_TRUE(m_pFrame->IsFullScreen());
     ::GetClientRect(Host(), &rc);
+    // Full screen fits the video; + zooms one step from that fit (160x120 on the whole screen).
+    const double fit = std::min(rc.right / 160.0, rc.bottom / 120.0);
+    Key(VK_OEM_PLUS);
+    EXPECT_NEAR(host.GetZoomScale(), fit * 1.25, 1e-9);
     surface = SurfacePoint(Host(), rc.right / 2, rc.bottom / 2);
     zp::automation::Click(m_hFrame, 0, surface.x, surface.y);
     zp::automation::Click(m_hFrame, 0, surface.x, surface.y);
