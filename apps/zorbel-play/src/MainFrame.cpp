@@ -218,19 +218,22 @@ bool CMainFrame::OpenFile(const CString& strPath, int nMediaType, bool bApplyOpt
     m_wndPlayer.SetControlWnd(this);
     m_wndPlayer.SetMediaFile(strPath, nMediaType);
     m_wndPlayer.SetControlWnd(this);
+    // A window that had nothing open before goes on showing how to open a file.
+    auto failed = [&](const std::string& strMessage, unsigned long ulCode) {
+        if (m_strFile.IsEmpty()) {
+            m_nMediaType = 0;
+            Invalidate(FALSE);
+        }
+        ReportOpenFailure(strMessage, ulCode, 3, bFatal);
+        return false;
+    };
     if (nMediaType == 3 || nMediaType == 4) {
         unsigned long ulError = m_wndPlayer.GetErrorCode();
-        if (ulError != 0) {
-            ReportOpenFailure("cannot play " + path + ": " + kNotPlayable, ulError, 3, bFatal);
-            return false;
-        }
+        if (ulError != 0) return failed("cannot play " + path + ": " + kNotPlayable, ulError);
     } else if (nMediaType == 2) {
         // The photo window reports no error code; a picture that did not load has no information.
         zorbel_photo_info info;
-        if (!m_wndPlayer.GetPhotoInfo(&info)) {
-            ReportOpenFailure("cannot show " + path + ": " + kNotPlayable, kErrorBadFormat, 3, bFatal);
-            return false;
-        }
+        if (!m_wndPlayer.GetPhotoInfo(&info)) return failed("cannot show " + path + ": " + kNotPlayable, kErrorBadFormat);
         m_bAnimated = m_wndPlayer.IsAnimate() != 0;
     }
     m_strFile = strPath;

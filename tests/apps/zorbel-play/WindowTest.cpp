@@ -766,6 +766,17 @@ TEST_F(ZorbelPlayWindow, WithoutAFileTheWindowSaysHowToOpenOne) {
     EXPECT_GT(light, 20) << "no hint text";
     EXPECT_EQ(ColourAt(m_hFrame, 5, 5), RGB(24, 24, 28));
 
+    // A dropped file that does not open: the hint stays and the bar says why.
+    const std::string bad = (dir / "bad.mp4").string();
+    std::ofstream(bad) << "hello\n";
+    ASSERT_TRUE(zp::automation::DropFiles(m_hFrame, 100, 100, {WideOf(bad)}));
+    zp::test::Pump(100);
+    EXPECT_TRUE(m_pFrame->IsHintShown());
+    EXPECT_NE(std::u16string(m_pFrame->Bar().GetStatus()).find(u"not a media file this program can play"),
+              std::u16string::npos);
+    EXPECT_EQ(ColourAt(m_hFrame, 5, 5), RGB(24, 24, 28));
+    fs::remove(bad);
+
     // ? lists the keys; Esc closes the list.
     Key(VK_OEM_2);
     ASSERT_TRUE(m_pFrame->KeyPanel().IsShown());
