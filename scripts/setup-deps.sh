@@ -6,13 +6,13 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
-  libsdl2-dev
+  libsdl2-dev libdbus-1-dev
   libass-dev libfontconfig-dev libfreetype-dev libharfbuzz-dev libfribidi-dev
   fonts-nanum fonts-dejavu-core
   libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev libgif-dev libwebp-dev webp libtiff-dev libtiff-tools
   libfluidsynth-dev fluidsynth fluid-soundfont-gm
   libgtest-dev libgmock-dev libbenchmark-dev
-  imagemagick xvfb xauth xdotool
+  imagemagick xvfb xauth xdotool dbus-daemon
   dpkg-dev
 )
 

@@ -66,6 +66,10 @@ bool SavePng(HWND topLevel, const std::string& path) {
     return zp::display::WritePng(path, pixels, w, h);
 }
 
+bool WritePng(const std::string& path, const std::vector<std::uint32_t>& pixels, int width, int height) {
+    return zp::display::WritePng(path, pixels, width, height);
+}
+
 bool MouseMove(HWND topLevel, int x, int y) {
     if (!ToScreen(topLevel, x, y)) return false;
     zp::win::InjectMouseMove(x, y);

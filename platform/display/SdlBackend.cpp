@@ -50,6 +50,9 @@ RECT WindowRectOf(HWND hwnd) {
 }  // namespace
 
 std::unique_ptr<SdlBackend> SdlBackend::Open() {
+    // SIGINT and SIGTERM keep the meaning the program gives them: SDL would otherwise turn them into
+    // a quit event that no window of the system's kind listens to, and the process could not be ended.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "display: SDL video unavailable: %s\n", SDL_GetError());
         return nullptr;

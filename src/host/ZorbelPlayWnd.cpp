@@ -9,6 +9,7 @@
 #include "VsualizationWnd.h"
 
 #include <objbase.h>
+#include <cmath>
 #include <uuids.h>
 
 // The view mode saved on entering full screen; one for all host windows of the process.
@@ -429,6 +430,26 @@ CSize CZorbelPlayWnd::SetZoomScale(double dScale)
 }
 
 double CZorbelPlayWnd::GetZoomScale() { return m_dZoomScale; }
+
+CSize CZorbelPlayWnd::ZoomAtPoint(double dScale, CPoint ptAnchor)
+{
+    if (m_nMediaType != 2 || !m_pPhotoWnd || !m_pPhotoWnd->GetSafeHwnd())
+        return SetZoomScale(dScale);
+    if (!std::isfinite(dScale) || dScale <= 0)
+        return CSize(0, 0);
+    m_dZoomScale = dScale;
+    // The anchor in the photo window's own coordinates.
+    ::MapWindowPoints(m_hWnd, m_pPhotoWnd->GetSafeHwnd(), &ptAnchor, 1);
+    m_pPhotoWnd->ZoomAt(dScale, ptAnchor);
+    return ScaledSize(m_pPhotoWnd->m_nImageWidth, m_pPhotoWnd->m_nImageHeight, dScale);
+}
+
+double CZorbelPlayWnd::GetViewScale()
+{
+    if (m_nMediaType == 2 && m_pPhotoWnd && m_pPhotoWnd->m_bLoaded && m_pPhotoWnd->m_dScale > 0)
+        return m_pPhotoWnd->m_dScale;
+    return m_dZoomScale;
+}
 
 void CZorbelPlayWnd::FullScreenView(int nFullScreen)
 {

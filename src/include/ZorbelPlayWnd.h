@@ -44,6 +44,11 @@ public:
     int FitWindow(bool bFit);
     CSize SetZoomScale(double dScale);
     double GetZoomScale();
+    // A photo zoomed to a factor with the picture point under ptAnchor (host client coordinates)
+    // kept in place; other media zoom as SetZoomScale does.
+    CSize ZoomAtPoint(double dScale, CPoint ptAnchor);
+    // The factor the photo is drawn at now, fitted or zoomed; for other media GetZoomScale.
+    double GetViewScale();
     void FullScreenView(int nFullScreen);
 
     // Input and notification settings.

@@ -156,6 +156,31 @@ void CPhotoPlayWnd::SetZoomScale(double dScale)
     Invalidate(TRUE);
 }
 
+void CPhotoPlayWnd::ZoomAt(double dScale, CPoint ptAnchor)
+{
+    if (!std::isfinite(dScale) || dScale <= 0)
+        return;
+    const double dOld = m_dScale;
+    const CRect rcOld = m_rcDest;
+    m_dZoomScale = dScale;
+    m_nViewMode = 2;
+    if (m_bLoaded && std::isfinite(dOld) && dOld > 0) {
+        // The picture point under the anchor, then the destination that puts it there at the new
+        // factor; the source rectangle is made to agree, so the geometry keeps that place (it only
+        // clamps it to the window's edges).
+        const double u = (ptAnchor.x - rcOld.left) / dOld;
+        const double v = (ptAnchor.y - rcOld.top) / dOld;
+        const LONG left = CPhotoGeometry::Trunc(ptAnchor.x - u * dScale);
+        const LONG top = CPhotoGeometry::Trunc(ptAnchor.y - v * dScale);
+        m_rcDest = CRect(left, top, left + CPhotoGeometry::Trunc(m_rcImage.Width() * dScale),
+                         top + CPhotoGeometry::Trunc(m_rcImage.Height() * dScale));
+        m_rcSrc.left = left < 0 ? CPhotoGeometry::Trunc(-left / dScale) : 0;
+        m_rcSrc.top = top < 0 ? CPhotoGeometry::Trunc(-top / dScale) : 0;
+    }
+    RecalcView();
+    Invalidate(TRUE);
+}
+
 void CPhotoPlayWnd::RecalcView()
 {
     CRect rcClient;

@@ -23,6 +23,9 @@ public:
     int GetViewMode();
     // A factor that is not a positive finite number leaves the view as it is.
     void SetZoomScale(double dScale);
+    // Zooms to a factor keeping the picture point under ptAnchor (client coordinates) where it is,
+    // as far as the picture's edges allow; a picture smaller than the window stays centred.
+    void ZoomAt(double dScale, CPoint ptAnchor);
     void RecalcView();
     int RotateView(int nDegrees);
     void FlipVert();

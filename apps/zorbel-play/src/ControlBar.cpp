@@ -1,6 +1,8 @@
 // The drawn control bar: layout, glyphs, and the seek and volume drags.
 #include "ControlBar.h"
 
+#include <algorithm>
+
 namespace {
 const COLORREF kBack = RGB(32, 32, 36);
 const COLORREF kFace = RGB(58, 58, 66);
@@ -10,10 +12,34 @@ const COLORREF kTrack = RGB(80, 80, 88);
 const int kButton = 28;
 const int kGap = 4;
 
-const UINT kButtonOrder[] = {ID_CTRL_PLAYPAUSE, ID_CTRL_STOP,     ID_CTRL_MUTE,     ID_CTRL_SLOWER,
-                             ID_CTRL_FASTER,    ID_CTRL_EQ_NEXT,  ID_CTRL_SUBTITLES, ID_CTRL_ZOOM_OUT,
-                             ID_CTRL_ZOOM_IN,   ID_CTRL_FIT,      ID_CTRL_ROTATE,   ID_CTRL_FLIP_H,
-                             ID_CTRL_FLIP_V,    ID_CTRL_FULLSCREEN, ID_CTRL_INFO};
+const UINT_PTR kTipTimer = 1;
+const UINT kTipDelayMs = 500;
+
+// The buttons of each medium, in their order on the bar.
+const std::vector<UINT>& ButtonOrder(int nMediaType, bool bAnimated) {
+    static const std::vector<UINT> video = {ID_CTRL_PLAYPAUSE, ID_CTRL_STOP,      ID_CTRL_SEEK_BACK, ID_CTRL_SEEK_FORWARD,
+                                            ID_CTRL_MUTE,      ID_CTRL_EQ_NEXT,   ID_CTRL_SUBTITLES, ID_CTRL_ZOOM_OUT,
+                                            ID_CTRL_ZOOM_IN,   ID_CTRL_FIT,       ID_CTRL_FULLSCREEN, ID_CTRL_PREV_FILE,
+                                            ID_CTRL_NEXT_FILE, ID_CTRL_OPEN};
+    static const std::vector<UINT> audio = {ID_CTRL_PLAYPAUSE, ID_CTRL_STOP,       ID_CTRL_SEEK_BACK, ID_CTRL_SEEK_FORWARD,
+                                            ID_CTRL_MUTE,      ID_CTRL_EQ_NEXT,    ID_CTRL_FULLSCREEN, ID_CTRL_PREV_FILE,
+                                            ID_CTRL_NEXT_FILE, ID_CTRL_OPEN};
+    static const std::vector<UINT> photo = {ID_CTRL_PREV_FILE, ID_CTRL_NEXT_FILE, ID_CTRL_ZOOM_OUT, ID_CTRL_ZOOM_IN,
+                                            ID_CTRL_FIT,       ID_CTRL_ROTATE,    ID_CTRL_FLIP_H,   ID_CTRL_FLIP_V,
+                                            ID_CTRL_INFO,      ID_CTRL_FULLSCREEN, ID_CTRL_OPEN};
+    static const std::vector<UINT> animation = [] {
+        std::vector<UINT> v = {ID_CTRL_PLAYPAUSE};
+        v.insert(v.end(), photo.begin(), photo.end());
+        return v;
+    }();
+    static const std::vector<UINT> none = {ID_CTRL_OPEN, ID_CTRL_FULLSCREEN};
+    switch (nMediaType) {
+    case 2: return bAnimated ? animation : photo;
+    case 3: return video;
+    case 4: return audio;
+    default: return none;
+    }
+}
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CControlBar, CWnd)
@@ -24,13 +50,54 @@ BEGIN_MESSAGE_MAP(CControlBar, CWnd)
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONUP()
     ON_WM_SIZE()
+    ON_WM_TIMER()
+    ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
 END_MESSAGE_MAP()
 
 CControlBar::CControlBar() = default;
 
 BOOL CControlBar::Create(CWnd* pParent, UINT nID) {
-    return CWnd::Create(nullptr, u"Controls", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, CRect(0, 0, 10, Height()),
-                        pParent, nID);
+    if (!CWnd::Create(nullptr, u"Controls", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, CRect(0, 0, 10, Height()),
+                      pParent, nID))
+        return FALSE;
+    // The tip is a sibling, so it can show above the bar over the media.
+    return m_wndTip.Create(pParent);
+}
+
+void CControlBar::SetMedium(int nMediaType, bool bAnimated) {
+    if (nMediaType == m_nMediaType && bAnimated == m_bAnimated && !m_buttons.empty()) return;
+    m_nMediaType = nMediaType;
+    m_bAnimated = bAnimated;
+    m_nHover = 0;
+    m_wndTip.Hide();
+    if (m_hWnd) {
+        Layout();
+        Invalidate(FALSE);
+    }
+}
+
+const char16_t* CControlBar::TipText(UINT nID) {
+    switch (nID) {
+    case ID_CTRL_PLAYPAUSE: return u"Play or pause (Space)";
+    case ID_CTRL_STOP: return u"Stop (S)";
+    case ID_CTRL_SEEK_BACK: return u"Back 10 seconds";
+    case ID_CTRL_SEEK_FORWARD: return u"On 10 seconds";
+    case ID_CTRL_MUTE: return u"Mute (M)";
+    case ID_CTRL_EQ_NEXT: return u"Next equaliser preset (P)";
+    case ID_CTRL_SUBTITLES: return u"Subtitles on or off";
+    case ID_CTRL_ZOOM_OUT: return u"Zoom out (-)";
+    case ID_CTRL_ZOOM_IN: return u"Zoom in (+)";
+    case ID_CTRL_FIT: return u"Fit to the window (0)";
+    case ID_CTRL_ROTATE: return u"Rotate 90 degrees (R)";
+    case ID_CTRL_FLIP_H: return u"Flip left and right (H)";
+    case ID_CTRL_FLIP_V: return u"Flip top and bottom (V)";
+    case ID_CTRL_FULLSCREEN: return u"Full screen (F)";
+    case ID_CTRL_INFO: return u"Photo information (I)";
+    case ID_CTRL_PREV_FILE: return u"Previous file (PageUp)";
+    case ID_CTRL_NEXT_FILE: return u"Next file (PageDown)";
+    case ID_CTRL_OPEN: return u"Open a file (O)";
+    default: return u"";
+    }
 }
 
 void CControlBar::OnSize(UINT nType, int cx, int cy) {
@@ -38,25 +105,34 @@ void CControlBar::OnSize(UINT nType, int cx, int cy) {
     Layout();
 }
 
-// Row one: the seek bar and the elapsed / total time at its right. Row two: the buttons with the
-// volume slider after the mute button, then the status text. Narrow windows get smaller buttons.
+// Row one: the seek bar and the elapsed / total time at its right (media with a time line). Row
+// two: the buttons with the volume slider after the mute button, then the status text. Narrow
+// windows get smaller buttons.
 void CControlBar::Layout() {
     CRect rc;
     GetClientRect(&rc);
+    const std::vector<UINT>& order = ButtonOrder(m_nMediaType, m_bAnimated);
+    m_bTimeline = m_nMediaType == 3 || m_nMediaType == 4;
     const int timeWidth = 110;
-    m_rcSeek = CRect(8, 6, rc.right - 8 - timeWidth, 18);
-    if (m_rcSeek.right < m_rcSeek.left + 40) m_rcSeek.right = m_rcSeek.left + 40;
-    m_rcTime = CRect(m_rcSeek.right + 8, 0, rc.right - 4, 24);
-    const int nButtons = static_cast<int>(sizeof(kButtonOrder) / sizeof(kButtonOrder[0]));
-    const int sliderWidth = rc.Width() < 640 ? 60 : 90;
-    int pitch = (rc.Width() - 16 - sliderWidth - 2 * kGap) / nButtons;
+    if (m_bTimeline) {
+        m_rcSeek = CRect(8, 6, rc.right - 8 - timeWidth, 18);
+        if (m_rcSeek.right < m_rcSeek.left + 40) m_rcSeek.right = m_rcSeek.left + 40;
+        m_rcTime = CRect(m_rcSeek.right + 8, 0, rc.right - 4, 24);
+    } else {
+        m_rcSeek = m_rcTime = CRect(0, 0, 0, 0);
+    }
+    m_rcVolume = CRect(0, 0, 0, 0);
+    const int nButtons = static_cast<int>(order.size());
+    const bool bVolume = std::find(order.begin(), order.end(), static_cast<UINT>(ID_CTRL_MUTE)) != order.end();
+    const int sliderWidth = !bVolume ? 0 : rc.Width() < 640 ? 60 : 90;
+    int pitch = nButtons ? (rc.Width() - 16 - sliderWidth - 2 * kGap) / nButtons : kButton + kGap;
     if (pitch > kButton + kGap) pitch = kButton + kGap;
     if (pitch < 18) pitch = 18;
     const int size = pitch - kGap;
     m_buttons.clear();
     int x = 8;
     const int y = 26 + (kButton - size) / 2;
-    for (UINT id : kButtonOrder) {
+    for (UINT id : order) {
         m_buttons.push_back({id, CRect(x, y, x + size, y + size)});
         x += pitch;
         if (id == ID_CTRL_MUTE) {
@@ -65,6 +141,8 @@ void CControlBar::Layout() {
         }
     }
     m_rcStatus = CRect(x + kGap, 26, rc.right - 8, 26 + kButton);
+    // Without a time line the status text has the whole first row too.
+    if (!m_bTimeline) m_rcStatus = CRect(8, 0, rc.right - 8, 24);
 }
 
 CRect CControlBar::ButtonRect(UINT nID) const {
@@ -117,8 +195,8 @@ void CControlBar::OnPaint() {
     dc.FillSolidRect(&rc, kBack);
 
     // Seek bar: track, elapsed part and the knob.
-    dc.FillSolidRect(&m_rcSeek, kTrack);
-    if (m_llDuration > 0) {
+    if (m_bTimeline) dc.FillSolidRect(&m_rcSeek, kTrack);
+    if (m_bTimeline && m_llDuration > 0) {
         LONGLONG pos = m_llPos < 0 ? 0 : (m_llPos > m_llDuration ? m_llDuration : m_llPos);
         int w = static_cast<int>(m_rcSeek.Width() * pos / m_llDuration);
         dc.FillSolidRect(m_rcSeek.left, m_rcSeek.top, w, m_rcSeek.Height(), kAccent);
@@ -131,17 +209,21 @@ void CControlBar::OnPaint() {
     }
 
     // Volume slider.
-    dc.FillSolidRect(&m_rcVolume, kTrack);
-    int vw = static_cast<int>(m_rcVolume.Width() * (m_lVolume + 10000) / 10000);
-    dc.FillSolidRect(m_rcVolume.left, m_rcVolume.top, vw, m_rcVolume.Height(), m_bMute ? kTrack : kAccent);
-    dc.FillSolidRect(m_rcVolume.left + vw - 2, m_rcVolume.top - 4, 4, m_rcVolume.Height() + 8, kInk);
+    if (!m_rcVolume.IsRectEmpty()) {
+        dc.FillSolidRect(&m_rcVolume, kTrack);
+        int vw = static_cast<int>(m_rcVolume.Width() * (m_lVolume + 10000) / 10000);
+        dc.FillSolidRect(m_rcVolume.left, m_rcVolume.top, vw, m_rcVolume.Height(), m_bMute ? kTrack : kAccent);
+        dc.FillSolidRect(m_rcVolume.left + vw - 2, m_rcVolume.top - 4, 4, m_rcVolume.Height() + 8, kInk);
+    }
 
     // Elapsed and total time beside the seek bar, the status text after the buttons.
-    CString strTime = FormatTime(m_llPos) + u" / " + FormatTime(m_llDuration);
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(kInk);
-    CRect rcText = m_rcTime;
-    dc.DrawText(strTime, &rcText, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+    if (m_bTimeline) {
+        CString strTime = FormatTime(m_llPos) + u" / " + FormatTime(m_llDuration);
+        CRect rcText = m_rcTime;
+        dc.DrawText(strTime, &rcText, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+    }
     if (!m_strStatus.IsEmpty() && m_rcStatus.Width() > 0) {
         CRect rcStatus = m_rcStatus;
         dc.DrawText(m_strStatus, &rcStatus, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
@@ -175,13 +257,29 @@ void CControlBar::DrawGlyph(CDC& dc, const Button& b) {
         if (m_bMute)
             for (int i = 0; i < 8; ++i) box(cx + 3 + i, cy - 4 + i, 2, 2);
         break;
-    case ID_CTRL_SLOWER:
+    case ID_CTRL_SEEK_BACK:
         triangleLeft(cx - 4, cy - 6, 12);
         triangleLeft(cx + 4, cy - 6, 12);
         break;
-    case ID_CTRL_FASTER:
+    case ID_CTRL_SEEK_FORWARD:
         triangleRight(cx - 8, cy - 6, 12);
         triangleRight(cx, cy - 6, 12);
+        break;
+    case ID_CTRL_PREV_FILE:
+        box(cx - 7, cy - 6, 2, 12);
+        triangleLeft(cx + 5, cy - 6, 12);
+        break;
+    case ID_CTRL_NEXT_FILE:
+        triangleRight(cx - 5, cy - 6, 12);
+        box(cx + 5, cy - 6, 2, 12);
+        break;
+    case ID_CTRL_OPEN:
+        // A folder: the tab, then the body.
+        box(cx - 8, cy - 6, 7, 2);
+        box(cx - 8, cy - 4, 16, 2);
+        box(cx - 8, cy - 4, 2, 11);
+        box(cx + 6, cy - 4, 2, 11);
+        box(cx - 8, cy + 5, 16, 2);
         break;
     case ID_CTRL_EQ_NEXT:
         box(cx - 8, cy - 2, 3, 9);
@@ -270,6 +368,7 @@ void CControlBar::OnLButtonDown(UINT nFlags, CPoint point) {
     } else {
         for (const Button& b : m_buttons) {
             if (b.rc.PtInRect(point)) {
+                m_wndTip.Hide();
                 if (CWnd* pParent = GetParent()) pParent->PostMessage(WM_COMMAND, b.nID, 0);
                 break;
             }
@@ -284,7 +383,51 @@ void CControlBar::OnLButtonDblClk(UINT nFlags, CPoint point) { OnLButtonDown(nFl
 void CControlBar::OnMouseMove(UINT nFlags, CPoint point) {
     if (m_nDrag == 1) SeekTo(point.x);
     if (m_nDrag == 2) VolumeTo(point.x);
+    if (m_nDrag == 0) HoverAt(point);
     CWnd::OnMouseMove(nFlags, point);
+}
+
+// The tip follows the button under the pointer: it shows once the pointer rested there a moment
+// and goes when the pointer leaves the button or the bar.
+void CControlBar::HoverAt(CPoint point) {
+    if (!m_bTracking) {
+        TRACKMOUSEEVENT tme{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
+        m_bTracking = ::TrackMouseEvent(&tme) != FALSE;
+    }
+    UINT nHover = 0;
+    for (const Button& b : m_buttons)
+        if (b.rc.PtInRect(point)) nHover = b.nID;
+    if (nHover == m_nHover) return;
+    m_nHover = nHover;
+    m_wndTip.Hide();
+    KillTimer(kTipTimer);
+    if (nHover) SetTimer(kTipTimer, kTipDelayMs, nullptr);
+}
+
+void CControlBar::ShowTip() {
+    KillTimer(kTipTimer);
+    CRect rc = ButtonRect(m_nHover);
+    if (rc.IsRectEmpty() || !IsWindowVisible()) return;
+    // Above the button, in the parent's coordinates.
+    CPoint pt(rc.left, rc.top);
+    MapWindowPoints(GetParent(), &pt, 1);
+    m_wndTip.ShowAt(TipText(m_nHover), pt);
+}
+
+void CControlBar::OnTimer(UINT_PTR nIDEvent) {
+    if (nIDEvent == kTipTimer) {
+        ShowTip();
+        return;
+    }
+    CWnd::OnTimer(nIDEvent);
+}
+
+LRESULT CControlBar::OnMouseLeave(WPARAM, LPARAM) {
+    m_bTracking = false;
+    m_nHover = 0;
+    KillTimer(kTipTimer);
+    m_wndTip.Hide();
+    return 0;
 }
 
 void CControlBar::OnLButtonUp(UINT nFlags, CPoint point) {

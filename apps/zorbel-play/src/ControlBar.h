@@ -1,12 +1,16 @@
 // The control bar under the media: a seek bar, buttons and a volume slider, drawn by itself. Each
 // button posts its command id to the parent as WM_COMMAND; the seek bar and the volume slider send
-// WM_CTRL_SEEK and WM_CTRL_VOLUME while they are clicked or dragged. A further control (such as
-// equaliser sliders) is one more entry in the button order and the layout.
+// WM_CTRL_SEEK and WM_CTRL_VOLUME while they are clicked or dragged. Which controls show depends on
+// the medium (SetMedium): a photo has no seek bar, time, volume or playback buttons, audio no zoom.
+// Resting the pointer on a button shows its tooltip. A further control (such as equaliser sliders)
+// is one more entry in a button order and the layout.
 #pragma once
 
 #include <afxwin.h>
 
 #include <vector>
+
+#include "TipWnd.h"
 
 enum ControlCommand : UINT {
     ID_CTRL_PLAYPAUSE = 40001,
@@ -26,6 +30,13 @@ enum ControlCommand : UINT {
     ID_CTRL_INFO,
     ID_CTRL_LEAVE_FULLSCREEN,
     ID_CTRL_QUIT,
+    ID_CTRL_SEEK_BACK,
+    ID_CTRL_SEEK_FORWARD,
+    ID_CTRL_PREV_FILE,
+    ID_CTRL_NEXT_FILE,
+    ID_CTRL_OPEN,
+    ID_CTRL_HELP,
+    ID_CTRL_LAST = ID_CTRL_HELP,
 };
 
 // Sent to the parent: wParam the new position in thousandths of the duration.
@@ -39,6 +50,15 @@ public:
 
     BOOL Create(CWnd* pParent, UINT nID);
     static int Height() { return 64; }
+
+    // The controls of a medium: 0 none, 2 photo (bAnimated: with play and pause), 3 video, 4 audio
+    // or ringtone.
+    void SetMedium(int nMediaType, bool bAnimated);
+    bool HasButton(UINT nID) const { return !ButtonRect(nID).IsRectEmpty(); }
+    bool HasSeekBar() const { return m_bTimeline; }
+    // The tooltip of a button, and the tip window (shown after the pointer rests on a button).
+    static const char16_t* TipText(UINT nID);
+    CTipWnd& Tip() { return m_wndTip; }
 
     void SetPosition(LONGLONG llPos, LONGLONG llDuration);
     void SetPlaying(bool bPlaying);
@@ -57,6 +77,8 @@ protected:
     void OnMouseMove(UINT nFlags, CPoint point);
     void OnLButtonUp(UINT nFlags, CPoint point);
     void OnSize(UINT nType, int cx, int cy);
+    void OnTimer(UINT_PTR nIDEvent);
+    LRESULT OnMouseLeave(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -68,6 +90,8 @@ private:
     void DrawGlyph(CDC& dc, const Button& b);
     void SeekTo(int x);
     void VolumeTo(int x);
+    void HoverAt(CPoint point);
+    void ShowTip();
     static CString FormatTime(LONGLONG llPos);
 
     std::vector<Button> m_buttons;
@@ -82,4 +106,10 @@ private:
     bool m_bMute = false;
     int m_nDrag = 0;   // 0 none, 1 seek bar, 2 volume slider
     CString m_strStatus;
+    int m_nMediaType = 0;
+    bool m_bAnimated = false;
+    bool m_bTimeline = false;   // seek bar, time and volume shown
+    UINT m_nHover = 0;          // the button under the pointer
+    bool m_bTracking = false;   // a mouse-leave report is asked for
+    CTipWnd m_wndTip;
 };

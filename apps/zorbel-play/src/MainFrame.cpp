@@ -6,19 +6,52 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 
+#include <zp/crt.h>
+
+#include "AudioCapture.h"
+#include "FileProblem.h"
+#include "FolderFiles.h"
+#include "KeyHelp.h"
 #include "Screenshot.h"
 #include "Text.h"
-#include "AudioCapture.h"
 
 namespace {
 
 constexpr UINT kPlayerID = 100;
 constexpr UINT kBarID = 101;
 constexpr UINT kMenuID = 102;
+constexpr UINT kOsdID = 103;
+constexpr UINT kKeysID = 104;
+constexpr UINT kListID = 105;
+constexpr LONGLONG kSecond = 10000000LL;
+// A seek within this long of the last one goes on from its target: the position reported in
+// between still lags behind it.
+constexpr DWORD kSeekChainMs = 1000;
+// Without --size the window is the media's size, within this share of the screen and no smaller
+// than the control bar needs.
+constexpr int kScreenShare = 80;
+constexpr int kMinHostWidth = 480;
+constexpr int kMinHostHeight = 120;
+
+CString TimeText(LONGLONG llPos) {
+    if (llPos < 0) llPos = 0;
+    const LONGLONG s = llPos / kSecond;
+    CString str;
+    if (s >= 3600)
+        str.Format(u"%d:%02d:%02d", static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60), static_cast<int>(s % 60));
+    else
+        str.Format(u"%d:%02d", static_cast<int>(s / 60), static_cast<int>(s % 60));
+    return str;
+}
+
+// The operating system's bytes of a path, for messages: a name prints as it is on the disk.
+std::string Bytes(const CString& strPath) { return zp::NativePath(strPath); }
 constexpr UINT_PTR kTimerPlayFor = 1;
 constexpr UINT_PTR kTimerProgress = 2;
 constexpr UINT_PTR kTimerStart = 3;
@@ -38,6 +71,10 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_MESSAGE(WM_CTRL_SEEK, OnCtrlSeek)
     ON_MESSAGE(WM_CTRL_VOLUME, OnCtrlVolume)
     ON_MESSAGE(WM_NCLBUTTONDOWN, OnNcLButtonDownMessage)
+    ON_MESSAGE(WM_APP_FILE_CHOSEN, OnFileChosen)
+    ON_MESSAGE(WM_APP_LIST_CHOSEN, OnListChosen)
+    ON_WM_PAINT()
+    ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame(const PlayOptions& options) : m_opt(options) { m_log.Enable(options.events); }
@@ -52,8 +89,13 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     if (!m_wndBar.Create(this, kBarID)) return -1;
     if (!m_wndMenu.Create(this, kMenuID)) return -1;
     if (!m_panels.Create(this, &m_wndPlayer)) return -1;
+    if (!m_wndOsd.Create(this, kOsdID) || !m_wndKeys.Create(this, kKeysID) || !m_wndList.Create(this, kListID))
+        return -1;
     m_wndPlayer.SetESCKeyMSGID(ID_CTRL_LEAVE_FULLSCREEN);
     m_visual.Install(m_wndPlayer, m_opt.visualGrid, m_opt.visualSamples);
+    // Until a file opens the window shows how to open one, not the host's black.
+    m_wndBar.SetMedium(0, false);
+    m_wndPlayer.ShowWindow(SW_HIDE);
     DragAcceptFiles(TRUE);
     LayoutChildren();
     // Open once the message loop runs, so that the first paint and the open report reach us.
@@ -62,6 +104,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 }
 
 void CMainFrame::OnDestroy() {
+    m_wndOsd.Hide();
     KillTimer(kTimerPlayFor);
     KillTimer(kTimerProgress);
     m_wndPlayer.MediaStop();
@@ -93,41 +136,78 @@ void CMainFrame::LayoutChildren() {
     }
     m_wndPlayer.SetMouseEventRect(CRect(0, rc.Height() - bar, rc.Width(), rc.Height()));
     m_panels.Place(CRect(0, 0, rc.Width(), rc.Height() - bar));
+    m_wndOsd.SetArea(HostArea());
+    m_wndKeys.SetArea(HostArea());
 }
+
+// The host's place in this window's client area.
+CRect CMainFrame::HostArea() const {
+    CRect rc;
+    if (!m_wndPlayer.GetSafeHwnd()) return rc;
+    ::GetWindowRect(m_wndPlayer.GetSafeHwnd(), &rc);
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&rc), 2);
+    return rc;
+}
+
+// No file yet: a hint in the middle of the media area.
+void CMainFrame::OnPaint() {
+    CPaintDC dc(this);
+    if (m_nMediaType != 0) return;
+    CRect rc;
+    GetClientRect(&rc);
+    rc.bottom -= CControlBar::Height();
+    dc.FillSolidRect(&rc, RGB(24, 24, 28));
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(RGB(220, 220, 220));
+    CRect rcLine(rc.left, rc.top + rc.Height() / 2 - 24, rc.right, rc.top + rc.Height() / 2);
+    dc.DrawText(u"Drop a file here, or press O to open one", &rcLine, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    rcLine.OffsetRect(0, 26);
+    dc.SetTextColor(RGB(150, 150, 160));
+    dc.DrawText(u"? or F1 lists the keys", &rcLine, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
+void CMainFrame::OnClose() { Finish(0); }
+
+void CMainFrame::EndOnSignal(int nSignal) {
+    std::fprintf(stderr, "zorbel-play: ending on signal %d\n", nSignal);
+    Finish(128 + nSignal);
+}
+
+void CMainFrame::ShowOsd(const CString& strText) { m_wndOsd.Show(strText); }
 
 void CMainFrame::OnSize(UINT nType, int cx, int cy) {
     CFrameWnd::OnSize(nType, cx, cy);
     LayoutChildren();
 }
 
-void CMainFrame::Fail(const CString& strWhat, unsigned long ulCode, int nExitCode) {
-    std::fprintf(stderr, "zorbel-play: %s (error code %lu)\n", Utf8(strWhat).c_str(), ulCode);
+void CMainFrame::Fail(const std::string& strWhat, unsigned long ulCode, int nExitCode) {
+    std::fprintf(stderr, "zorbel-play: %s (error code %lu)\n", strWhat.c_str(), ulCode);
     Finish(nExitCode);
 }
 
-void CMainFrame::ReportOpenFailure(const CString& strMessage, unsigned long ulCode, int nExitCode, bool bFatal) {
+void CMainFrame::ReportOpenFailure(const std::string& strMessage, unsigned long ulCode, int nExitCode, bool bFatal) {
     if (bFatal) {
         Fail(strMessage, ulCode, nExitCode);
         return;
     }
     // A file dropped or chosen later: the window stays, the bar and stderr say what went wrong.
-    CString strCode;
-    strCode.Format(u" (error code %lu)", ulCode);
-    std::fprintf(stderr, "zorbel-play: %s\n", Utf8(strMessage + strCode).c_str());
-    m_wndBar.SetStatus(strMessage + strCode);
+    std::string text = strMessage + " (error code " + std::to_string(ulCode) + ")";
+    std::fprintf(stderr, "zorbel-play: %s\n", text.c_str());
+    m_wndBar.SetStatus(CString(zp::PathFromNative(text).c_str()));
 }
 
 bool CMainFrame::OpenMedia(const CString& strPath, int nMediaType) { return OpenFile(strPath, nMediaType, false, false); }
 
 bool CMainFrame::OpenFile(const CString& strPath, int nMediaType, bool bApplyOptions, bool bFatal) {
-    std::string path = Utf8(strPath);
-    struct stat st {};
-    if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(path.c_str(), R_OK) != 0) {
-        ReportOpenFailure(u"cannot open " + strPath + u": no such file or not readable", ERROR_FILE_NOT_FOUND, 2,
-                          bFatal);
+    const std::string path = Bytes(strPath);
+    std::string words;
+    unsigned long ulProblem = 0;
+    if (FileProblem(path, words, ulProblem)) {
+        ReportOpenFailure("cannot open " + path + ": " + words, ulProblem, 2, bFatal);
         return false;
     }
     if (nMediaType == 0) nMediaType = MediaTypeForPath(path);
+    m_wndOsd.Hide();
     m_wndPlayer.MediaStop();
     m_nMediaType = nMediaType;
     m_llPos = 0;
@@ -146,22 +226,39 @@ bool CMainFrame::OpenFile(const CString& strPath, int nMediaType, bool bApplyOpt
     m_wndPlayer.SetMediaFile(strPath, nMediaType);
     m_wndPlayer.SetControlWnd(this);
     if (nMediaType == 4) m_visual.Apply(m_wndPlayer);
+    // A window that had nothing open before goes on showing how to open a file.
+    auto failed = [&](const std::string& strMessage, unsigned long ulCode) {
+        if (m_strFile.IsEmpty()) {
+            m_nMediaType = 0;
+            Invalidate(FALSE);
+        }
+        ReportOpenFailure(strMessage, ulCode, 3, bFatal);
+        return false;
+    };
     if (nMediaType == 3 || nMediaType == 4) {
         unsigned long ulError = m_wndPlayer.GetErrorCode();
-        if (ulError != 0) {
-            ReportOpenFailure(u"cannot play " + strPath, ulError, 3, bFatal);
-            return false;
-        }
+        if (ulError != 0) return failed("cannot play " + path + ": " + kNotPlayable, ulError);
     } else if (nMediaType == 2) {
         // The photo window reports no error code; a picture that did not load has no information.
         zorbel_photo_info info;
-        if (!m_wndPlayer.GetPhotoInfo(&info)) {
-            ReportOpenFailure(u"cannot show " + strPath + u": not a picture that can be read", 0, 3, bFatal);
-            return false;
-        }
+        if (!m_wndPlayer.GetPhotoInfo(&info)) return failed("cannot show " + path + ": " + kNotPlayable, kErrorBadFormat);
         m_bAnimated = m_wndPlayer.IsAnimate() != 0;
     }
+    m_strFile = strPath;
     m_llDuration = m_wndPlayer.GetDuration();
+    m_llSeekTarget = 0;
+    m_bSeekPending = false;
+    m_wndBar.SetMedium(nMediaType, m_bAnimated);
+    if (!m_wndPlayer.IsWindowVisible()) {
+        m_wndPlayer.ShowWindow(SW_SHOW);
+        Invalidate(FALSE);
+    }
+    m_szMedia = MediaSize();
+    // The first file sizes the window (without --size; also one opened into the empty window);
+    // then what is larger than the window is fitted, unless --zoom asked for a factor.
+    if (bApplyOptions || !m_bSized) SizeToMedia();
+    m_bSized = true;
+    if (!bApplyOptions || m_opt.zoom <= 0) FitIfLarger();
     if (bApplyOptions) ApplyOptions();
     if (nMediaType == 3 || nMediaType == 4) {
         // Playing from the stop starts at the beginning and at the normal rate: the seek and the
@@ -181,7 +278,8 @@ bool CMainFrame::OpenFile(const CString& strPath, int nMediaType, bool bApplyOpt
     m_wndBar.SetPlaying(m_bPlaying);
     m_wndBar.SetPosition(m_llPos, m_llDuration);
     m_wndBar.SetStatus(CString());
-    SetWindowText(u"zorbel-play - " + strPath);
+    // The title names the file, not the whole path.
+    SetWindowText(CString(zp::PathFromNative(NameOf(path)).c_str()) + u" - zorbel-play");
     // Keys reach the host (and through it this window): Esc leaves full screen there.
     m_wndPlayer.SetFocus();
     return true;
@@ -224,9 +322,13 @@ void CMainFrame::ApplyOptions() {
     if (m_opt.fullscreen) SetFullScreen(true);
     if (m_opt.zoom > 0) {
         m_dZoom = m_opt.zoom;
+        m_bFitView = false;
         m_wndPlayer.SetZoomScale(m_dZoom);
     }
-    if (m_opt.fit) m_wndPlayer.FitWindow(true);
+    if (m_opt.fit) {
+        m_bFitView = true;
+        m_wndPlayer.FitWindow(true);
+    }
     if (m_opt.rotate != 0) m_wndPlayer.RotateView(m_opt.rotate);
     if (m_opt.flipH) m_wndPlayer.FlipHorz();
     if (m_opt.flipV) m_wndPlayer.FlipVert();
@@ -242,6 +344,132 @@ void CMainFrame::ApplyEqPreset(int nIndex) {
     m_wndPlayer.SetEQParam(freq, gain, 10);
     m_panels.Eq().ShowBands(freq, gain, Wide(names[static_cast<size_t>(m_nPreset)]));
     m_wndBar.SetStatus(Wide("EQ: " + names[static_cast<size_t>(m_nPreset)]));
+    ShowOsd(Wide("equaliser: " + names[static_cast<size_t>(m_nPreset)]));
+}
+
+// The picture's own size: the video's from the host, a photo's from its information record.
+// Asked once a file opened.
+CSize CMainFrame::MediaSize() {
+    if (m_nMediaType == 3) {
+        // SetMediaFile left a video at 1:1 (fitted in full screen, which it stays).
+        CSize size = m_wndPlayer.SetZoomScale(1.0);
+        if (m_bFullScreen) m_wndPlayer.FitWindow(true);
+        return size;
+    }
+    if (m_nMediaType == 2) {
+        zorbel_photo_info info;
+        int w = 0, h = 0;
+        if (m_wndPlayer.GetPhotoInfo(&info) && std::sscanf(Utf8(info.strPixelSize).c_str(), "%d x %d", &w, &h) == 2)
+            return CSize(w, h);
+    }
+    return CSize(0, 0);
+}
+
+// The window takes the media's size, shrunk (keeping its shape) to fit the share of the screen.
+void CMainFrame::SizeToMedia() {
+    if (m_opt.sizeGiven || m_szMedia.cx <= 0 || m_szMedia.cy <= 0) return;
+    const int bar = CControlBar::Height();
+    CRect rcWindow, rcClient;
+    GetWindowRect(&rcWindow);
+    GetClientRect(&rcClient);
+    const int frameX = rcWindow.Width() - rcClient.Width(), frameY = rcWindow.Height() - rcClient.Height();
+    const int screenX = GetSystemMetrics(SM_CXSCREEN), screenY = GetSystemMetrics(SM_CYSCREEN);
+    const double maxW = screenX * kScreenShare / 100.0 - frameX;
+    const double maxH = screenY * kScreenShare / 100.0 - frameY - bar;
+    double scale = 1.0;
+    if (m_szMedia.cx > maxW) scale = maxW / m_szMedia.cx;
+    if (m_szMedia.cy * scale > maxH) scale = maxH / m_szMedia.cy;
+    int w = static_cast<int>(m_szMedia.cx * scale), h = static_cast<int>(m_szMedia.cy * scale);
+    if (w < kMinHostWidth) w = kMinHostWidth;
+    if (h < kMinHostHeight) h = kMinHostHeight;
+    const int cx = w + frameX, cy = h + bar + frameY;
+    int x = (screenX - cx) / 2, y = (screenY - cy) / 2;
+    if (x < 0) x = 0;
+    if (y < 0) y = 0;
+    MoveWindow(x, y, cx, cy);
+}
+
+// A video larger than the host is fitted; a photo opens fitted anyway.
+void CMainFrame::FitIfLarger() {
+    m_dZoom = 1.0;
+    if (m_nMediaType == 2) {
+        m_bFitView = true;
+        return;
+    }
+    m_bFitView = m_bFullScreen;
+    if (m_nMediaType != 3 || m_szMedia.cx <= 0 || m_bFullScreen) return;
+    CRect rc;
+    m_wndPlayer.GetClientRect(&rc);
+    if (m_szMedia.cx > rc.Width() || m_szMedia.cy > rc.Height()) {
+        m_wndPlayer.FitWindow(true);
+        m_bFitView = true;
+    }
+}
+
+double CMainFrame::CurrentScale() {
+    if (m_nMediaType == 2) return m_wndPlayer.GetViewScale();
+    if (m_bFitView && m_szMedia.cx > 0 && m_szMedia.cy > 0) {
+        CRect rc;
+        m_wndPlayer.GetClientRect(&rc);
+        return std::min(static_cast<double>(rc.Width()) / m_szMedia.cx, static_cast<double>(rc.Height()) / m_szMedia.cy);
+    }
+    return m_dZoom;
+}
+
+void CMainFrame::ZoomBy(double dFactor, CPoint ptHost) {
+    if (m_nMediaType != 2 && m_nMediaType != 3) return;
+    const double dNow = CurrentScale();
+    double d = dNow * dFactor;
+    // A step that crosses 1:1 stops there, so the picture's own size is always one step away.
+    if ((dNow < 1.0 - 1e-6 && d > 1.0) || (dNow > 1.0 + 1e-6 && d < 1.0)) d = 1.0;
+    if (d < 0.05) d = 0.05;
+    if (d > 20) d = 20;
+    m_dZoom = d;
+    m_bFitView = false;
+    if (m_nMediaType == 2)
+        m_wndPlayer.ZoomAtPoint(d, ptHost);
+    else
+        m_wndPlayer.SetZoomScale(d);
+    CString s;
+    s.Format(u"zoom %d %%", static_cast<int>(std::lround(d * 100)));
+    ShowOsd(s);
+}
+
+void CMainFrame::SetVolume(long lVolume) {
+    if (lVolume > 0) lVolume = 0;
+    if (lVolume < -10000) lVolume = -10000;
+    m_lVolume = lVolume;
+    m_wndPlayer.SetVolumn(m_lVolume);
+    m_wndBar.SetVolume(m_lVolume, m_bMute);
+    CString s;
+    if (m_bMute)
+        s = u"volume (muted)";
+    else if (m_lVolume <= -10000)
+        s = u"volume: silent";
+    else
+        s.Format(u"volume %.1f dB", m_lVolume / 100.0);
+    ShowOsd(s);
+}
+
+// Seeks from where the last seek went when it was a moment ago, so quick presses add up; never
+// past the last second, so a seek near the end leaves the medium playing out instead of ending it.
+void CMainFrame::SeekBy(LONGLONG llDelta) {
+    if (m_nMediaType != 3 && m_nMediaType != 4) return;
+    const DWORD now = GetTickCount();
+    const bool bChain = m_bSeekPending && now - m_dwSeekTick < kSeekChainMs;
+    const LONGLONG base = bChain ? m_llSeekTarget : (m_llPos > 0 ? m_llPos : 0);
+    LONGLONG target = base + llDelta;
+    if (target < 0) target = 0;
+    if (m_llDuration > 0) {
+        const LONGLONG last = m_llDuration > kSecond ? m_llDuration - kSecond : 0;
+        if (target > last) target = llDelta > 0 && base > last ? base : last;
+    }
+    m_llSeekTarget = target;
+    m_dwSeekTick = now;
+    m_bSeekPending = true;
+    if (target != base) m_wndPlayer.SetCurrentPos(target);
+    m_wndBar.SetPosition(target, m_llDuration);
+    ShowOsd(TimeText(target) + u" / " + TimeText(m_llDuration));
 }
 
 void CMainFrame::SetFullScreen(bool bFullScreen) {
@@ -250,7 +478,16 @@ void CMainFrame::SetFullScreen(bool bFullScreen) {
     m_bFullScreen = bFullScreen;
     m_bBarShown = !bFullScreen;
     // The host only learns of full screen; sizing it (through this window) is the application's.
+    // It fits the media there and brings the view it had back afterwards: so does the zoom here.
     m_wndPlayer.FullScreenView(bFullScreen ? 1 : 0);
+    if (bFullScreen) {
+        m_bRestoreFit = m_bFitView;
+        m_dRestoreZoom = m_dZoom;
+        m_bFitView = true;
+    } else {
+        m_bFitView = m_bRestoreFit;
+        m_dZoom = m_dRestoreZoom;
+    }
     if (bFullScreen) {
         GetWindowRect(&m_rcRestore);
         m_dwRestoreStyle = static_cast<DWORD>(GetWindowLongW(m_hWnd, GWL_STYLE));
@@ -289,6 +526,7 @@ void CMainFrame::Command(UINT nID) {
         m_bMute = !m_bMute;
         m_wndPlayer.SetMute(m_bMute);
         m_wndBar.SetVolume(m_lVolume, m_bMute);
+        ShowOsd(m_bMute ? u"mute" : u"sound on");
         break;
     case ID_CTRL_SLOWER:
     case ID_CTRL_FASTER: {
@@ -300,6 +538,7 @@ void CMainFrame::Command(UINT nID) {
         CString s;
         s.Format(u"speed %.2f", static_cast<double>(m_fSpeed));
         m_wndBar.SetStatus(s);
+        ShowOsd(s);
         break;
     }
     case ID_CTRL_EQ_NEXT: ApplyEqPreset(m_nPreset + 1); break;
@@ -308,18 +547,29 @@ void CMainFrame::Command(UINT nID) {
         m_wndPlayer.SetEnableSubtitle(m_bSubtitles);
         m_panels.Subtitles().SetShown(m_bSubtitles);
         m_wndBar.SetStatus(m_bSubtitles ? u"subtitles on" : u"subtitles off");
+        ShowOsd(m_bSubtitles ? u"subtitles on" : u"subtitles off");
         break;
     case ID_CTRL_ZOOM_IN:
-    case ID_CTRL_ZOOM_OUT:
-        m_dZoom = nID == ID_CTRL_ZOOM_IN ? m_dZoom * 1.25 : m_dZoom / 1.25;
-        if (m_dZoom < 0.05) m_dZoom = 0.05;
-        if (m_dZoom > 20) m_dZoom = 20;
-        m_wndPlayer.SetZoomScale(m_dZoom);
+    case ID_CTRL_ZOOM_OUT: {
+        // The keys and buttons zoom about the middle of the picture.
+        CRect rc;
+        m_wndPlayer.GetClientRect(&rc);
+        ZoomBy(nID == ID_CTRL_ZOOM_IN ? 1.25 : 1 / 1.25, rc.CenterPoint());
         break;
+    }
     case ID_CTRL_FIT:
+        if (m_nMediaType != 2 && m_nMediaType != 3) break;
         m_dZoom = 1.0;
+        m_bFitView = true;
         m_wndPlayer.FitWindow(true);
+        ShowOsd(u"fit to the window");
         break;
+    case ID_CTRL_SEEK_BACK: SeekBy(-10 * kSecond); break;
+    case ID_CTRL_SEEK_FORWARD: SeekBy(10 * kSecond); break;
+    case ID_CTRL_PREV_FILE: StepFile(-1); break;
+    case ID_CTRL_NEXT_FILE: StepFile(1); break;
+    case ID_CTRL_OPEN: OpenFileChooser(); break;
+    case ID_CTRL_HELP: ToggleKeyPanel(); break;
     case ID_CTRL_ROTATE: m_wndPlayer.RotateView(90); break;
     case ID_CTRL_FLIP_H: m_wndPlayer.FlipHorz(); break;
     case ID_CTRL_FLIP_V: m_wndPlayer.FlipVert(); break;
@@ -356,20 +606,35 @@ void CMainFrame::TogglePlay() {
 }
 
 void CMainFrame::OpenMenu() {
-    std::vector<CContextMenu::Item> items = {
-        {ID_CTRL_PLAYPAUSE, m_bPlaying ? u"Pause\tSpace" : u"Play\tSpace"},
-        {ID_CTRL_STOP, u"Stop\tS"},
-        {ID_CTRL_MUTE, m_bMute ? u"Sound on\tM" : u"Mute\tM"},
-        {ID_CTRL_SUBTITLES, m_bSubtitles ? u"Subtitles off" : u"Subtitles on"},
-        {ID_CTRL_FULLSCREEN, m_bFullScreen ? u"Leave full screen\tEsc" : u"Full screen\tF"},
-        {ID_CTRL_FIT, u"Fit\t0"},
-        {ID_CTRL_ROTATE, u"Rotate 90\tR"},
-        {ID_CTRL_INFO, u"Photo information\tI"},
-        {ID_CTRL_QUIT, u"Quit\tQ"},
-    };
+    // What applies to the medium shown: playback for video and audio (and an animation), the
+    // view for pictures.
+    const bool bTimed = m_nMediaType == 3 || m_nMediaType == 4;
+    const bool bPicture = m_nMediaType == 2 || m_nMediaType == 3;
+    std::vector<CContextMenu::Item> items;
+    if (bTimed || m_bAnimated) items.push_back({ID_CTRL_PLAYPAUSE, m_bPlaying ? u"Pause\tSpace" : u"Play\tSpace"});
+    if (bTimed) {
+        items.push_back({ID_CTRL_STOP, u"Stop\tS"});
+        items.push_back({ID_CTRL_MUTE, m_bMute ? u"Sound on\tM" : u"Mute\tM"});
+        items.push_back({ID_CTRL_SLOWER, u"Slower\t["});
+        items.push_back({ID_CTRL_FASTER, u"Faster\t]"});
+    }
+    if (m_nMediaType == 3) items.push_back({ID_CTRL_SUBTITLES, m_bSubtitles ? u"Subtitles off" : u"Subtitles on"});
+    items.push_back({ID_CTRL_FULLSCREEN, m_bFullScreen ? u"Leave full screen\tEsc" : u"Full screen\tF"});
+    if (bPicture) items.push_back({ID_CTRL_FIT, u"Fit\t0"});
+    if (m_nMediaType == 2) {
+        items.push_back({ID_CTRL_ROTATE, u"Rotate 90\tR"});
+        items.push_back({ID_CTRL_INFO, u"Photo information\tI"});
+    }
+    items.push_back({ID_CTRL_OPEN, u"Open a file\tO"});
+    if (m_nMediaType != 0) {
+        items.push_back({ID_CTRL_NEXT_FILE, u"Next file\tPgDn"});
+        items.push_back({ID_CTRL_PREV_FILE, u"Previous file\tPgUp"});
+    }
+    items.push_back({ID_CTRL_HELP, u"Keys\t?"});
+    items.push_back({ID_CTRL_QUIT, u"Quit\tQ"});
     const auto panelItems = m_panels.MenuItems();
     items.insert(items.end() - 1, panelItems.begin(), panelItems.end());
-    m_visual.AddMenuItems(items);
+    if (m_nMediaType == 4) m_visual.AddMenuItems(items);
     // Tabs separate the key from the text; the menu shows both with spaces.
     for (auto& item : items) item.strText.Replace(u"\t", u"   ");
     POINT pt{0, 0};
@@ -393,21 +658,20 @@ bool CMainFrame::HandleKey(UINT nKey) {
     case VK_SPACE: Command(ID_CTRL_PLAYPAUSE); return true;
     case 'S': Command(ID_CTRL_STOP); return true;
     case VK_LEFT:
-    case VK_RIGHT: {
-        LONGLONG pos = m_llPos + (nKey == VK_RIGHT ? 50000000LL : -50000000LL);
-        if (pos < 0) pos = 0;
-        if (m_llDuration > 0 && pos > m_llDuration) pos = m_llDuration;
-        m_wndPlayer.SetCurrentPos(pos);
+    case VK_RIGHT:
+        // Photos step through the folder as image viewers do; video and audio seek.
+        if (m_nMediaType == 2)
+            StepFile(nKey == VK_RIGHT ? 1 : -1);
+        else
+            SeekBy(nKey == VK_RIGHT ? 5 * kSecond : -5 * kSecond);
         return true;
-    }
+    case VK_NEXT: StepFile(1); return true;
+    case VK_PRIOR: StepFile(-1); return true;
     case VK_UP:
-    case VK_DOWN:
-        m_lVolume += nKey == VK_UP ? 500 : -500;
-        if (m_lVolume > 0) m_lVolume = 0;
-        if (m_lVolume < -10000) m_lVolume = -10000;
-        m_wndPlayer.SetVolumn(m_lVolume);
-        m_wndBar.SetVolume(m_lVolume, m_bMute);
-        return true;
+    case VK_DOWN: SetVolume(m_lVolume + (nKey == VK_UP ? 500 : -500)); return true;
+    case 'O': OpenFileChooser(); return true;
+    case VK_F1:
+    case VK_OEM_2: ToggleKeyPanel(); return true;
     case 'M': Command(ID_CTRL_MUTE); return true;
     case VK_OEM_4: Command(ID_CTRL_SLOWER); return true;
     case VK_OEM_6: Command(ID_CTRL_FASTER); return true;
@@ -423,6 +687,7 @@ bool CMainFrame::HandleKey(UINT nKey) {
     case 'H': Command(ID_CTRL_FLIP_H); return true;
     case 'V': Command(ID_CTRL_FLIP_V); return true;
     case 'I': Command(ID_CTRL_INFO); return true;
+    case 'P': Command(ID_CTRL_EQ_NEXT); return true;
     case 'E':
     case 'C':
     case 'T': return m_panels.HandleKey(nKey);
@@ -432,7 +697,17 @@ bool CMainFrame::HandleKey(UINT nKey) {
 }
 
 BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
+    if (pMsg && pMsg->message == WM_MOUSEWHEEL && HandleWheel(pMsg)) return TRUE;
+    if (pMsg && (pMsg->message == WM_LBUTTONDOWN || pMsg->message == WM_LBUTTONDBLCLK) && HandleDoubleClick(pMsg))
+        return TRUE;
     if (pMsg && pMsg->message == WM_KEYDOWN) {
+        // The file list has the keyboard while it is open.
+        if (m_wndList.IsOpen() && m_wndList.HandleKey(static_cast<UINT>(pMsg->wParam))) return TRUE;
+        if (m_wndKeys.IsShown()) {
+            // The list of keys closes with Esc, ? or F1; other keys close it and act as usual.
+            m_wndKeys.Hide();
+            if (pMsg->wParam == VK_ESCAPE || pMsg->wParam == VK_OEM_2 || pMsg->wParam == VK_F1) return TRUE;
+        }
         if (m_wndMenu.IsOpen()) {
             // An open menu takes Esc; other keys close it and act as usual.
             m_wndMenu.Close();
@@ -474,7 +749,7 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
         m_wndBar.SetStatus(strVisual);
         return TRUE;
     }
-    if (nID < ID_CTRL_PLAYPAUSE || nID > ID_CTRL_QUIT) return CFrameWnd::OnCommand(wParam, lParam);
+    if (nID < ID_CTRL_PLAYPAUSE || nID > ID_CTRL_LAST) return CFrameWnd::OnCommand(wParam, lParam);
     if (nID == ID_CTRL_LEAVE_FULLSCREEN) m_log.Write("WM_COMMAND", WM_COMMAND, wParam, lParam);
     Command(nID);
     return TRUE;
@@ -537,16 +812,81 @@ LRESULT CMainFrame::OnCtrlSeek(WPARAM wParam, LPARAM) {
         LONGLONG pos = m_llDuration * static_cast<LONGLONG>(wParam) / 1000;
         m_wndPlayer.SetCurrentPos(pos);
         m_llPos = pos;
+        m_llSeekTarget = pos;
+        m_dwSeekTick = GetTickCount();
+        m_bSeekPending = true;
         m_wndBar.SetPosition(m_llPos, m_llDuration);
+        ShowOsd(TimeText(pos) + u" / " + TimeText(m_llDuration));
     }
     return 0;
 }
 
 LRESULT CMainFrame::OnCtrlVolume(WPARAM wParam, LPARAM) {
-    m_lVolume = static_cast<long>(wParam) - 10000;
-    m_wndPlayer.SetVolumn(m_lVolume);
-    m_wndBar.SetVolume(m_lVolume, m_bMute);
+    SetVolume(static_cast<long>(wParam) - 10000);
     return 0;
+}
+
+// The wheel: volume over video and audio (and over the bar), zoom at the pointer over a photo,
+// scrolling in the file list.
+bool CMainFrame::HandleWheel(const MSG* pMsg) {
+    const int notches = static_cast<short>(HIWORD(pMsg->wParam)) / WHEEL_DELTA;
+    if (notches == 0) return true;
+    if (m_wndList.IsOpen()) {
+        m_wndList.Scroll(-3 * notches);
+        return true;
+    }
+    // Wheel messages carry the pointer in screen coordinates.
+    POINT pt{static_cast<short>(LOWORD(pMsg->lParam)), static_cast<short>(HIWORD(pMsg->lParam))};
+    CRect rcHost;
+    ::GetWindowRect(m_wndPlayer.GetSafeHwnd(), &rcHost);
+    const bool bOverHost = rcHost.PtInRect(pt) && m_wndPlayer.IsWindowVisible();
+    if (m_nMediaType == 2 && bOverHost) {
+        ::ScreenToClient(m_wndPlayer.GetSafeHwnd(), &pt);
+        double factor = 1.0;
+        for (int i = 0; i < (notches > 0 ? notches : -notches); ++i) factor *= notches > 0 ? 1.25 : 1 / 1.25;
+        ZoomBy(factor, CPoint(pt.x, pt.y));
+        return true;
+    }
+    if (m_nMediaType == 3 || m_nMediaType == 4) {
+        SetVolume(m_lVolume + notches * 250);
+        return true;
+    }
+    return true;
+}
+
+// Two presses on the media within the system's double-click time and distance toggle full
+// screen; the second press does nothing else (it would start a window drag).
+bool CMainFrame::HandleDoubleClick(const MSG* pMsg) {
+    if (!IsInPlayer(pMsg->hwnd)) {
+        m_bClickArmed = false;
+        return false;
+    }
+    const bool bSecond = pMsg->message == WM_LBUTTONDBLCLK ||
+                         (m_bClickArmed && pMsg->time - m_dwClickTime <= GetDoubleClickTime() &&
+                          std::abs(pMsg->pt.x - m_ptClick.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                          std::abs(pMsg->pt.y - m_ptClick.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2);
+    if (bSecond) {
+        m_bClickArmed = false;
+        if (m_nMediaType != 0) SetFullScreen(!m_bFullScreen);
+        return true;
+    }
+    m_bClickArmed = true;
+    m_dwClickTime = pMsg->time;
+    m_ptClick = pMsg->pt;
+    return false;
+}
+
+void CMainFrame::ToggleKeyPanel() {
+    if (m_wndKeys.IsShown()) {
+        m_wndKeys.Hide();
+        return;
+    }
+    std::vector<CString> lines = {u"Keys"};
+    for (const KeyHelpEntry& e : KeyHelpList()) lines.push_back(Wide(std::string(e.keys) + "\t" + e.what));
+    CRect rc;
+    GetClientRect(&rc);
+    m_wndKeys.SetArea(rc);
+    m_wndKeys.ShowPanel(lines);
 }
 
 void CMainFrame::OnDropFiles(HDROP hDrop) {
@@ -578,16 +918,20 @@ void CMainFrame::ShowProgress() {
 void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
     if (nIDEvent == kTimerStart) {
         KillTimer(kTimerStart);
-        if (m_opt.file.empty()) return;
-        CString strPath = Wide(m_opt.file);
+        if (m_opt.file.empty()) {
+            SetFocus();
+            return;
+        }
+        // The name's bytes as they are, also those that are not UTF-8.
+        CString strPath(zp::PathFromNative(m_opt.file).c_str());
         int nType = m_opt.mediaType;
         if (nType == 0) nType = MediaTypeForPath(m_opt.file);
         if (m_opt.info && nType != 2) {
-            Fail(u"--info needs a photo, not " + strPath, 1, 1);
+            Fail("--info needs a photo, not " + m_opt.file, 1, 1);
             return;
         }
         if (!m_opt.subtitleFile.empty() && access(m_opt.subtitleFile.c_str(), R_OK) != 0) {
-            Fail(u"cannot open the subtitle file " + Wide(m_opt.subtitleFile), ERROR_FILE_NOT_FOUND, 2);
+            Fail("cannot open the subtitle file " + m_opt.subtitleFile, ERROR_FILE_NOT_FOUND, 2);
             return;
         }
         if (!OpenFile(strPath, nType, true, true)) return;

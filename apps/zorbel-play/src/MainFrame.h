@@ -1,18 +1,25 @@
 // The main window of zorbel-play: the library's host window above the control bar. It opens files,
-// turns keys, drops and control-bar clicks into the library's operations, and listens to the
-// library's messages.
+// turns keys, the wheel, double clicks, drops and control-bar clicks into the library's operations,
+// shows what changed in the on-screen display, steps through the files of a folder, and listens to
+// the library's messages.
 #pragma once
 
 #include <afxwin.h>
 
 #include <ZorbelPlayWnd.h>
 
+#include <string>
+#include <vector>
+
 #include "ContextMenu.h"
 #include "ControlBar.h"
 #include "EventLog.h"
+#include "FileChooser.h"
+#include "FolderListWnd.h"
 #include "Options.h"
 #include "Panels.h"
 #include "VisualSkin.h"
+#include "OsdWnd.h"
 
 class CMainFrame : public CFrameWnd {
 public:
@@ -35,6 +42,24 @@ public:
     LONGLONG Duration() const { return m_llDuration; }
     // Opens a file as a drop or the menu would (failures are shown, the window stays).
     bool OpenMedia(const CString& strPath, int nMediaType);
+    // The short text over the media, the list of keys, the built-in file list.
+    COsdWnd& Osd() { return m_wndOsd; }
+    COsdWnd& KeyPanel() { return m_wndKeys; }
+    CFolderListWnd& FileList() { return m_wndList; }
+    const CString& FilePath() const { return m_strFile; }
+    // Where the last seek went (a quick second seek goes on from there, not from the position).
+    LONGLONG SeekTarget() const { return m_llSeekTarget; }
+    // The media is fitted to the window (FitWindow), not at a zoom factor.
+    bool IsFitView() const { return m_bFitView; }
+    // No file: the window shows how to open one.
+    bool IsHintShown() const { return m_nMediaType == 0; }
+    // Opens the next (+1) or previous (-1) media file of the current file's folder in name order,
+    // passing over files that do not open; false when there is none.
+    bool StepFile(int nDirection);
+    // O: the desktop's file chooser, or the built-in list of the folder.
+    void OpenFileChooser();
+    // SIGINT or SIGTERM: ends as Q does, with the shell's exit code for the signal.
+    void EndOnSignal(int nSignal);
 
 protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
@@ -50,12 +75,17 @@ protected:
     LRESULT OnCtrlVolume(WPARAM wParam, LPARAM lParam);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT OnNcLButtonDownMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnFileChosen(WPARAM wParam, LPARAM lParam);
+    LRESULT OnListChosen(WPARAM wParam, LPARAM lParam);
+    void OnPaint();
+    void OnClose();
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()
 
 private:
     bool OpenFile(const CString& strPath, int nMediaType, bool bApplyOptions, bool bFatal);
-    void ReportOpenFailure(const CString& strMessage, unsigned long ulCode, int nExitCode, bool bFatal);
+    // strMessage in the operating system's bytes (file names as they are).
+    void ReportOpenFailure(const std::string& strMessage, unsigned long ulCode, int nExitCode, bool bFatal);
     void OpenMenu();
     void TogglePlay();
     void ApplyOptions();
@@ -67,8 +97,23 @@ private:
     void PrintPhotoInfo();
     void Finish(int nExitCode);
     void ShowProgress();
-    void Fail(const CString& strWhat, unsigned long ulCode, int nExitCode);
+    void Fail(const std::string& strWhat, unsigned long ulCode, int nExitCode);
     bool IsInPlayer(HWND hWnd) const;
+    void SeekBy(LONGLONG llDelta);
+    void SetVolume(long lVolume);
+    // Zooms by a factor from the factor the media shows at now, keeping the point ptHost (host
+    // client coordinates) in place for a photo.
+    void ZoomBy(double dFactor, CPoint ptHost);
+    double CurrentScale();
+    CSize MediaSize();
+    void SizeToMedia();
+    void FitIfLarger();
+    bool HandleWheel(const MSG* pMsg);
+    bool HandleDoubleClick(const MSG* pMsg);
+    void ShowOsd(const CString& strText);
+    void ToggleKeyPanel();
+    void ShowFolderList();
+    CRect HostArea() const;
 
     const PlayOptions& m_opt;
     CZorbelPlayWnd m_wndPlayer;
@@ -77,6 +122,23 @@ private:
     CPanels m_panels;
     CEventLog m_log;
     CVisualSkin m_visual;
+    COsdWnd m_wndOsd;
+    COsdWnd m_wndKeys;
+    CFolderListWnd m_wndList;
+    CFileChooser m_chooser;
+    std::vector<std::string> m_listFiles;   // what the built-in list shows
+    CString m_strFile;
+    LONGLONG m_llSeekTarget = 0;
+    DWORD m_dwSeekTick = 0;
+    bool m_bSeekPending = false;
+    bool m_bFitView = false;      // the media is fitted to the window (a photo at open)
+    bool m_bSized = false;        // the window has taken the size of a first file
+    bool m_bRestoreFit = false;   // the view to come back to from full screen
+    double m_dRestoreZoom = 1.0;
+    CSize m_szMedia;
+    bool m_bClickArmed = false;   // a press on the media that a second one may make a double click
+    DWORD m_dwClickTime = 0;
+    POINT m_ptClick{0, 0};
     int m_nMediaType = 0;
     LONGLONG m_llPos = 0;
     LONGLONG m_llDuration = 0;

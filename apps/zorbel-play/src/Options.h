@@ -10,6 +10,7 @@ struct PlayOptions {
     bool headless = false;
     int width = 960;
     int height = 540;
+    bool sizeGiven = false;         // --size: the window keeps this size whatever the file is
     double playFor = -1.0;          // seconds; < 0: to the end
     double seek = -1.0;             // seconds; < 0: none
     std::string screenshot;         // PNG written when exiting
@@ -44,7 +45,7 @@ struct PlayOptions {
 
 // Parses argv; on a bad option returns false and sets error to a one-line message.
 bool ParseOptions(int argc, char** argv, PlayOptions& options, std::string& error);
-// The usage text printed by --help.
+// The usage text printed by --help: the options, then the keys of the window.
 const char* UsageText();
 // Media type code for a file: 2 photo, 4 audio or ringtone, 3 video, from the extension or, when
 // that does not settle it, from the file's content.

@@ -1,11 +1,7 @@
 // The host window's picture: the part of its top-level window's surface that the host covers,
-// written as an 8-bit RGB PNG.
+// written by the platform's PNG writer.
 #include "Screenshot.h"
 
-#include <png.h>
-
-#include <cstdio>
-#include <memory>
 #include <vector>
 
 #include <zp/Automation.h>
@@ -38,33 +34,11 @@ bool SaveWindowPicture(HWND hWnd, const std::string& path) {
     if (bottom > height) bottom = height;
     if (right <= left || bottom <= top) return false;
 
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    std::unique_ptr<FILE, int (*)(FILE*)> closer(file, std::fclose);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, info ? &info : nullptr);
-        return false;
-    }
-    png_init_io(png, file);
     const int w = right - left, h = bottom - top;
-    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row(static_cast<size_t>(w) * 3);
-    for (int y = top; y < bottom; ++y) {
-        for (int x = left; x < right; ++x) {
-            std::uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
-            png_byte* out = &row[static_cast<size_t>(x - left) * 3];
-            out[0] = static_cast<png_byte>((p >> 16) & 0xFF);
-            out[1] = static_cast<png_byte>((p >> 8) & 0xFF);
-            out[2] = static_cast<png_byte>(p & 0xFF);
-        }
-        png_write_row(png, row.data());
+    std::vector<std::uint32_t> part(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* row = &pixels[static_cast<size_t>(y + top) * static_cast<size_t>(width) + static_cast<size_t>(left)];
+        std::copy(row, row + w, &part[static_cast<size_t>(y) * static_cast<size_t>(w)]);
     }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return true;
+    return zp::automation::WritePng(path, part, w, h);
 }

@@ -4,6 +4,7 @@
 
 #include "AudioCapture.h"
 #include "MainFrame.h"
+#include "Signals.h"
 
 CZorbelPlayApp theApp;
 
@@ -23,7 +24,9 @@ BOOL CZorbelPlayApp::InitInstance() {
 CMainFrame* CZorbelPlayApp::CreateMainFrame() {
     auto* pFrame = new CMainFrame(m_options);
     const int cx = m_options.width, cy = m_options.height + CControlBar::Height();
-    if (!pFrame->Create(nullptr, u"zorbel-play", WS_OVERLAPPEDWINDOW, CRect(40, 40, 40 + cx, 40 + cy))) {
+    // WS_CLIPCHILDREN: the window's own painting (the hint without a file) leaves what shows over
+    // it alone.
+    if (!pFrame->Create(nullptr, u"zorbel-play", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CRect(40, 40, 40 + cx, 40 + cy))) {
         // A frame whose creation failed has deleted itself with its window.
         return nullptr;
     }
@@ -37,6 +40,18 @@ CMainFrame* CZorbelPlayApp::CreateMainFrame() {
     pFrame->ShowWindow(SW_SHOW);
     pFrame->UpdateWindow();
     return pFrame;
+}
+
+BOOL CZorbelPlayApp::PreTranslateMessage(MSG* pMsg) {
+    if (pMsg && !pMsg->hwnd && pMsg->message == WM_APP_SIGNAL) {
+        const int nSignal = static_cast<int>(pMsg->wParam);
+        if (auto* pFrame = dynamic_cast<CMainFrame*>(m_pMainWnd); pFrame && pFrame->GetSafeHwnd())
+            pFrame->EndOnSignal(nSignal);
+        else
+            PostQuitMessage(128 + nSignal);
+        return TRUE;
+    }
+    return CWinApp::PreTranslateMessage(pMsg);
 }
 
 int CZorbelPlayApp::ExitInstance() {

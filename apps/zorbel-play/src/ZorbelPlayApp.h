@@ -12,6 +12,8 @@ public:
     CZorbelPlayApp();
     BOOL InitInstance() override;
     int ExitInstance() override;
+    // Takes the signal report of the watching thread (a message to the thread, not to a window).
+    BOOL PreTranslateMessage(MSG* pMsg) override;
     // Creates and shows the main window for m_options and makes it the main window; null when
     // it cannot be created.
     CMainFrame* CreateMainFrame();

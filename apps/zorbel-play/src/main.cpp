@@ -3,21 +3,17 @@
 #include <cstdlib>
 #include <string>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <ZorbelPlayWnd.h>
 
-#include "Text.h"
+#include <zp/crt.h>
+
+#include "FileProblem.h"
 #include "Options.h"
+#include "Signals.h"
 #include "ZorbelPlayApp.h"
 
 namespace {
-
-bool IsReadableFile(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), R_OK) == 0;
-}
 
 // No display: headless windows and the null sound device, as --headless asks.
 bool HasDisplay() {
@@ -51,15 +47,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zorbel-play: %s needs a file (error code 1)\n", options.duration ? "--duration" : "--info");
         return 1;
     }
-    if (!options.file.empty() && !IsReadableFile(options.file)) {
-        std::fprintf(stderr, "zorbel-play: cannot open %s: no such file or not readable (error code %ld)\n",
-                     options.file.c_str(), static_cast<long>(ERROR_FILE_NOT_FOUND));
+    if (options.headless && options.file.empty()) {
+        // Nothing to show and no window to drop a file on: say how to use the program.
+        std::fprintf(stderr, "zorbel-play: no file given (error code 1)\n%s", UsageText());
+        return 1;
+    }
+    std::string words;
+    unsigned long code = 0;
+    if (!options.file.empty() && FileProblem(options.file, words, code)) {
+        std::fprintf(stderr, "zorbel-play: cannot open %s: %s (error code %lu)\n", options.file.c_str(), words.c_str(), code);
         return 2;
     }
+    // The file name's bytes reach the library as they are, also those that are not UTF-8.
+    const CString strFile(zp::PathFromNative(options.file).c_str());
     if (options.duration) {
         // The query answers 0 when the emulator cannot start or the file does not load, and passes
         // a negative answer of the emulator on.
-        long ms = CZorbelPlayWnd::GetMmfDuration(Wide(options.file));
+        long ms = CZorbelPlayWnd::GetMmfDuration(strFile);
         if (ms <= 0) {
             std::fprintf(stderr, "zorbel-play: cannot read the length of %s: not a ringtone that loads (error code %ld)\n",
                          options.file.c_str(), ms);
@@ -75,5 +79,10 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // Ctrl+C and SIGTERM end the program through its window; this thread's queue is made first so
+    // that the report always has somewhere to go.
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    StartSignalWatch(GetCurrentThreadId());
     return AfxWinMain(argc, argv);
 }

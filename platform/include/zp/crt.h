@@ -158,6 +158,10 @@ namespace zp {
 ZP_EXPORT std::string Utf16ToUtf8(std::u16string_view text);
 ZP_EXPORT std::u16string Utf8ToUtf16(std::string_view text);
 // A path for the operating system: UTF-8 with '\\' turned into '/'. Empty for a null path.
+// U+DC80..U+DCFF standing alone become the bytes 0x80..0xFF (see PathFromNative).
 ZP_EXPORT std::string NativePath(const WCHAR* path);
+// A name from the operating system in UTF-16: valid UTF-8 decoded, every other byte b kept as
+// U+DC00 + b, so that NativePath gives the same bytes back.
+ZP_EXPORT std::u16string PathFromNative(std::string_view native);
 
 }  // namespace zp

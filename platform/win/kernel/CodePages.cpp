@@ -202,12 +202,53 @@ std::u16string Utf8ToUtf16(std::string_view text) {
     return out;
 }
 
+// File names are bytes: a name that is not valid UTF-8 comes into UTF-16 with each byte that does
+// not decode as U+DC80..U+DCFF (a lone low surrogate, which no valid text contains), and goes back
+// to the same byte here, so such a file can be opened by the name it was listed or given under.
 std::string NativePath(const WCHAR* path) {
     if (!path) return {};
-    std::string native = Utf16ToUtf8(path);
+    std::string native;
+    std::u16string_view text(path);
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        bool escaped = i < text.size() && text[i] >= 0xDC80 && text[i] <= 0xDCFF &&
+                       !(i > 0 && text[i - 1] >= 0xD800 && text[i - 1] <= 0xDBFF);
+        if (i < text.size() && !escaped) continue;
+        kernel::EncodeUtf8(text.data() + start, i - start, native, false);
+        if (escaped) native.push_back(static_cast<char>(text[i] - 0xDC00));
+        start = i + 1;
+    }
     for (char& c : native)
         if (c == '\\') c = '/';
     return native;
+}
+
+std::u16string PathFromNative(std::string_view native) {
+    std::u16string out;
+    out.reserve(native.size());
+    const auto* s = reinterpret_cast<const unsigned char*>(native.data());
+    size_t i = 0;
+    while (i < native.size()) {
+        // The longest prefix of whole characters decodes as UTF-8; a byte that starts no valid
+        // character is kept as its escape.
+        size_t run = i;
+        while (run < native.size()) {
+            std::u16string piece;
+            size_t len = s[run] < 0x80 ? 1 : (s[run] & 0xE0) == 0xC0 ? 2 : (s[run] & 0xF0) == 0xE0 ? 3
+                                           : (s[run] & 0xF8) == 0xF0 ? 4 : 0;
+            if (len == 0 || run + len > native.size() ||
+                !kernel::DecodeUtf8(s + run, len, piece, true))
+                break;
+            run += len;
+        }
+        if (run > i) kernel::DecodeUtf8(s + i, run - i, out, true);
+        if (run < native.size()) {
+            out.push_back(static_cast<char16_t>(0xDC00 + s[run]));
+            ++run;
+        }
+        i = run;
+    }
+    return out;
 }
 
 }  // namespace zp

@@ -117,7 +117,7 @@ bool FillFindData(const std::string& path, const std::string& name, WIN32_FIND_D
     std::uint64_t size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
     data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
     data.nFileSizeLow = static_cast<DWORD>(size);
-    std::u16string wide = zp::Utf8ToUtf16(name);
+    std::u16string wide = zp::PathFromNative(name);
     if (wide.size() >= MAX_PATH) return false;  // cannot be reported in the record
     wide.copy(data.cFileName, wide.size());
     return true;
@@ -433,7 +433,7 @@ DWORD WINAPI GetCurrentDirectoryW(DWORD nBufferLength, LPWSTR lpBuffer) {
         FailErrno();
         return 0;
     }
-    return CopyOut(zp::Utf8ToUtf16(buffer.data()), nBufferLength, lpBuffer);
+    return CopyOut(zp::PathFromNative(buffer.data()), nBufferLength, lpBuffer);
 }
 
 BOOL WINAPI SetCurrentDirectoryW(LPCWSTR lpPathName) {
@@ -452,7 +452,7 @@ DWORD WINAPI GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
     const char* tmp = std::getenv("TMPDIR");
     std::string dir = (tmp && tmp[0] == '/') ? tmp : "/tmp";
     if (dir.back() != '/') dir.push_back('/');
-    return CopyOut(zp::Utf8ToUtf16(dir), nBufferLength, lpBuffer);
+    return CopyOut(zp::PathFromNative(dir), nBufferLength, lpBuffer);
 }
 
 HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {

@@ -22,10 +22,9 @@
 #include <thread>
 #include <vector>
 
+#include "XvfbServer.h"
 #include "media_fixtures.h"
 #include "midi_writer.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -102,6 +101,73 @@ RunResult RunPlayer(const std::vector<std::string>& args, int limitSeconds = 30)
     r.out = ReadAll(outPath);
     r.err = ReadAll(errPath);
     return r;
+}
+
+// A run of the real binary that the test signals while it plays: started with its output in files
+// and the environment changed as given ("NAME=value"; "NAME=" removes NAME).
+struct Child {
+    pid_t pid = -1;
+    fs::path out, err;
+    bool Started() const { return pid > 0; }
+    // Waits for the end; -1 when it outlived the limit (then it is killed).
+    int Wait(int limitSeconds) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+        int status = 0;
+        for (;;) {
+            if (::waitpid(pid, &status, WNOHANG) == pid) break;
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    // Waits until its standard output holds the text.
+    bool WaitForOutput(const std::string& text, int limitSeconds) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+        while (ReadAll(out).find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            if (::waitpid(pid, nullptr, WNOHANG) == pid) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+};
+
+Child SpawnPlayer(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    static int counter = 0;
+    Child c;
+    fs::path dir = WorkDir();
+    std::string tag = "child" + std::to_string(++counter);
+    c.out = dir / (tag + ".out");
+    c.err = dir / (tag + ".err");
+    std::vector<std::string> all = {ZORBEL_PLAY_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& change : env)
+            if (entry.compare(0, change.find('=') + 1, change, 0, change.find('=') + 1) == 0) replaced = true;
+        if (!replaced) envText.push_back(entry);
+    }
+    for (const std::string& change : env)
+        if (change.back() != '=') envText.push_back(change);
+    std::vector<char*> envp;
+    for (auto& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, c.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, c.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&c.pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) c.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return c;
 }
 
 struct Picture {
@@ -674,3 +740,138 @@ TEST(ZorbelPlayCli, SubtitleFileNamedOnTheCommandLineShowsInTheScreenshot) {
     EXPECT_GT(YellowPixels(with, with.height * 2 / 3, with.height), 200) << "no subtitle from --subtitle-file";
     EXPECT_EQ(YellowPixels(without, 0, without.height), 0);
 }
+namespace {
+
+// ---- Signals, names and words ------------------------------------------------------------------
+
+// Ctrl+C and SIGTERM end a playing run as Q does: the picture and the sound it was asked for are
+// written and the exit code is the shell's for the signal. Headless, and in a real window on an X
+// server of the test's own.
+TEST(ZorbelPlayCli, SignalsEndTheProgramWithThePictureAndTheSoundWritten) {
+    std::string clip = zp::test::MediaClip(VideoSpec(20.0));
+    ASSERT_FALSE(clip.empty());
+    zp::test::XvfbServer x;
+    struct Case {
+        const char* name;
+        int signal;
+        int repeat;
+        bool window;
+    } const cases[] = {
+        {"SIGINT headless", SIGINT, 1, false},
+        {"SIGTERM headless", SIGTERM, 1, false},
+        {"two quick SIGINT", SIGINT, 2, false},
+        {"SIGTERM in a window", SIGTERM, 1, true},
+        {"SIGINT in a window", SIGINT, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.window && x.Display().empty()) {
+            std::fprintf(stderr, "no Xvfb: the window cases are not run\n");
+            continue;
+        }
+        const std::string tag = std::to_string(c.signal) + "-" + std::to_string(c.repeat) + (c.window ? "w" : "h");
+        const std::string shot = (WorkDir() / ("signal-" + tag + ".png")).string();
+        const std::string wav = (WorkDir() / ("signal-" + tag + ".wav")).string();
+        std::vector<std::string> args = {"--events", "--size", "320x240", "--screenshot", shot, "--audio-capture", wav, clip};
+        std::vector<std::string> env;
+        if (c.window)
+            env = {"DISPLAY=" + x.Display(), "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"};
+        else
+            args.insert(args.begin(), "--headless");
+        Child child = SpawnPlayer(args, env);
+        ASSERT_TRUE(child.Started());
+        // Playing: the position reports come.
+        ASSERT_TRUE(child.WaitForOutput("\"position\"", 20)) << ReadAll(child.err);
+        for (int i = 0; i < c.repeat; ++i) ::kill(child.pid, c.signal);
+        const int code = child.Wait(20);
+        EXPECT_EQ(code, 128 + c.signal) << ReadAll(child.err);
+        if (c.repeat > 1) continue;  // the second signal may end it before the files are written
+        Picture pic;
+        EXPECT_TRUE(LoadPng(shot, pic)) << ReadAll(child.err);
+        EXPECT_EQ(pic.width, 320);
+        Wav sound;
+        ASSERT_TRUE(ReadWav(wav, sound)) << ReadAll(child.err);
+        EXPECT_GT(sound.Seconds(), 0.05);
+        EXPECT_NE(ReadAll(child.err).find("ending on signal"), std::string::npos);
+    }
+}
+
+// A name that is not UTF-8 (Latin-1 "caf\xe9") is opened by its bytes.
+TEST(ZorbelPlayCli, AFileNameThatIsNotUtf8Opens) {
+    const fs::path dir = WorkDir() / "latin1";
+    fs::create_directories(dir);
+    const std::string photo = (dir / "caf\xe9.png").string();
+    ASSERT_TRUE(WritePng(photo, 96, 64));
+    RunResult info = RunPlayer({"--info", photo});
+    EXPECT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_EQ(ParseFlatJson(info.out)["pixelSize"], "96 x 64") << info.out;
+
+    const std::string shot = (dir / "shot.png").string();
+    RunResult r = RunPlayer({"--headless", "--size", "96x64", "--screenshot", shot, photo});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    Picture pic;
+    ASSERT_TRUE(LoadPng(shot, pic));
+    EXPECT_GT(NonBlackShare(pic), 0.9);
+
+    std::string clip = zp::test::MediaClip(VideoSpec(1.0));
+    ASSERT_FALSE(clip.empty());
+    const std::string video = (dir / "vid\xe9o \xff.mp4").string();
+    fs::copy_file(clip, video, fs::copy_options::overwrite_existing);
+    RunResult v = RunPlayer({"--headless", "--play-for", "0.3", video});
+    EXPECT_EQ(v.exitCode, 0) << v.err;
+}
+
+TEST(ZorbelPlayCli, FailuresSayWhyInWordsWithTheCodeAfter) {
+    const fs::path dir = WorkDir() / "words";
+    fs::create_directories(dir);
+    const std::string notMedia = (dir / "bad.mp4").string();
+    std::ofstream(notMedia) << "hello\n";
+    const std::string notPicture = (dir / "bad.jpg").string();
+    std::ofstream(notPicture) << "hello\n";
+    const std::string locked = (dir / "locked.mp4").string();
+    std::ofstream(locked) << "hello\n";
+    fs::permissions(locked, fs::perms::none);
+    struct Case {
+        std::string file;
+        std::string words;
+        int code;
+    } const cases[] = {
+        {(dir / "missing.mp4").string(), ": no such file (error code 2)", 2},
+        {dir.string(), ": a folder, not a file (error code 267)", 2},
+        {notMedia, ": not a media file this program can play (error code ", 3},
+        {notPicture, ": not a media file this program can play (error code 11)", 3},
+        {locked, ": cannot read the file (permission) (error code 5)", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        // Root reads every file: the permission case says nothing there.
+        if (c.file == locked && ::geteuid() == 0) continue;
+        RunResult r = RunPlayer({"--headless", "--play-for", "1", c.file}, 20);
+        EXPECT_EQ(r.exitCode, c.code) << r.err;
+        EXPECT_NE(r.err.find(c.file + c.words), std::string::npos) << r.err;
+    }
+}
+
+TEST(ZorbelPlayCli, HeadlessWithoutAFileEndsWithTheUsage) {
+    RunResult r = RunPlayer({"--headless"}, 10);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("zorbel-play: no file given"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("zorbel-play [OPTIONS] [FILE]"), std::string::npos) << r.err;
+}
+
+TEST(ZorbelPlayCli, HelpListsTheKeysOfTheWindow) {
+    RunResult r = RunPlayer({"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* key : {"Keys in the window", "PageUp / PageDown", "? or F1", "double click", "O  "})
+        EXPECT_NE(r.out.find(key), std::string::npos) << key;
+    // Options anywhere on the line, values checked by our rules, getopt's own messages never seen.
+    RunResult late = RunPlayer({"no-such.mp4", "--volume", "7"});
+    EXPECT_NE(late.err.find("zorbel-play: --volume takes 0 to -10000"), std::string::npos) << late.err;
+    RunResult joined = RunPlayer({"--speed=3"});
+    EXPECT_NE(joined.err.find("zorbel-play: --speed takes 0.5 to 2.0"), std::string::npos) << joined.err;
+    RunResult unknown = RunPlayer({"-x"});
+    EXPECT_NE(unknown.err.find("zorbel-play: unknown option: -x"), std::string::npos) << unknown.err;
+    EXPECT_EQ(unknown.err.find("invalid option"), std::string::npos) << unknown.err;
+}
+
+}  // namespace

@@ -38,6 +38,7 @@ PlayOptions Options(const std::string& file, int type = 0) {
     o.headless = false;
     o.width = 640;
     o.height = 480;
+    o.sizeGiven = true;
     o.fit = true;  // the picture covers the host
     return o;
 }

@@ -1,99 +1,49 @@
 // zorbel-play's main window on a real X server through SDL2: it opens as a real window, what it
 // presents shows the control bar, and the Space key toggles play. The test starts its own Xvfb on
 // a free display number and is skipped when Xvfb is not installed.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "AppFixture.h"
+#include "XvfbServer.h"
 #include "media_fixtures.h"
-
-extern char** environ;
 
 namespace {
 
 using zp::test::PumpUntil;
 
-std::string FindProgram(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return {};
-}
-
 // One X server for the program; the display stays open while SDL uses it.
 class XServerEnvironment : public testing::Environment {
 public:
     void SetUp() override {
-        std::string xvfb = FindProgram("Xvfb");
-        if (xvfb.empty()) {
+        if (zp::test::FindInPath("Xvfb").empty()) {
             m_problem = "Xvfb is not installed";
             return;
         }
-        // Xvfb chooses a free display number and writes it to the pipe, so parallel runs never
-        // share a server.
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            m_problem = "no pipe for Xvfb";
-            return;
-        }
-        std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24",
-                              "-nolisten", "tcp", nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        int rc = posix_spawn(&m_pid, xvfb.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        if (rc != 0) {
-            ::close(fds[0]);
-            m_pid = -1;
+        m_server = std::make_unique<zp::test::XvfbServer>();
+        const std::string display = m_server->Display();
+        if (display.empty()) {
             m_problem = "Xvfb did not start";
             return;
         }
-        std::string number;
-        char ch = 0;
-        while (::read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
-        ::close(fds[0]);
-        if (number.empty()) {
-            m_problem = "Xvfb reported no display";
-            return;
-        }
-        setenv("DISPLAY", (":" + number).c_str(), 1);
+        setenv("DISPLAY", display.c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
         setenv("SDL_VIDEODRIVER", "x11", 1);
         // The display is chosen before any window exists.
-        if (!zp::automation::UseBackend("sdl")) m_problem = "the SDL2 display does not open on Xvfb :" + number;
+        if (!zp::automation::UseBackend("sdl")) m_problem = "the SDL2 display does not open on Xvfb " + display;
         CoInitialize(nullptr);
     }
     void TearDown() override {
         CoUninitialize();
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-            m_pid = -1;
-        }
+        m_server.reset();
     }
     const std::string& Problem() const { return m_problem; }
     bool XvfbMissing() const { return m_problem == "Xvfb is not installed"; }
 
 private:
-    pid_t m_pid = -1;
+    std::unique_ptr<zp::test::XvfbServer> m_server;
     std::string m_problem;
 };
 
@@ -113,6 +63,7 @@ protected:
         o.file = m_clip;
         o.width = 480;
         o.height = 320;
+        o.sizeGiven = true;
         ASSERT_NE(Start(o), nullptr);
         ASSERT_TRUE(PumpUntil([&] { return m_pFrame->Player().IsPlaying() == 1; }));
     }

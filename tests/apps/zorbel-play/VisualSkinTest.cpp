@@ -40,6 +40,7 @@ PlayOptions AudioOptions(const std::string& file) {
     o.headless = false;
     o.width = 640;
     o.height = 480;
+    o.sizeGiven = true;
     return o;
 }
 

@@ -1,13 +1,23 @@
 // zorbel-play's main window in the headless display: keys, the right-click menu, full screen with
 // the control bar on demand, dropped files, the caption drag and the control bar's own buttons.
+#include <dbus/dbus.h>
+#include <fcntl.h>
 #include <png.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include <zp/crt.h>
+
 #include "AppFixture.h"
 #include "media_fixtures.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -38,11 +48,9 @@ public:
 };
 const auto* g_cleanup = testing::AddGlobalTestEnvironment(new WorkDirCleanup);
 
-// A picture whose red grows to the right and green grows downwards: every flip and turn shows.
-std::string GradientPng() {
-    const std::string path = (WorkDir() / "gradient.png").string();
-    if (fs::exists(path)) return path;
-    const int width = 320, height = 240;
+// A picture whose red grows to the right and green grows downwards, at any path and size: every
+// flip and turn shows, and a colour tells where in the picture it is.
+bool WriteGradient(const std::string& path, int width, int height) {
     std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
@@ -53,10 +61,15 @@ std::string GradientPng() {
         }
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB;
-    png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr);
+    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+}
+
+std::string GradientPng() {
+    const std::string path = (WorkDir() / "gradient.png").string();
+    if (!fs::exists(path)) WriteGradient(path, 320, 240);
     return path;
 }
 
@@ -73,6 +86,7 @@ PlayOptions Options(const std::string& file) {
     o.headless = false;
     o.width = 640;
     o.height = 480;
+    o.sizeGiven = true;
     return o;
 }
 
@@ -403,6 +417,675 @@ TEST_F(ZorbelPlayWindow, AtTheEndTheWindowStopsAndStays) {
     Key(VK_SPACE);
     EXPECT_EQ(host.IsPlaying(), 1);
     EXPECT_TRUE(PumpUntil([&] { return m_pFrame->Position() > 0 && m_pFrame->Position() < 8000000; }));
+}
+
+}  // namespace
+
+namespace {
+
+std::u16string WideOf(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+// The path a window has open, for messages and names (the test's paths are ASCII).
+std::string Narrow(const CString& s) {
+    std::u16string w(s);
+    return std::string(w.begin(), w.end());
+}
+
+// Posts the display's timer ticks straight to it: its fading counts ticks, so no waiting.
+void TickOsd(COsdWnd& osd, int n) {
+    for (int i = 0; i < n; ++i) ::SendMessageW(osd.GetSafeHwnd(), WM_TIMER, COsdWnd::kTimerID, 0);
+}
+
+TEST_F(ZorbelPlayWindow, TwoQuickRightPressesSeekTenSecondsAndTheEndIsNotARewind) {
+    std::string clip = Video(40.0);
+    ASSERT_FALSE(clip.empty());
+    ASSERT_NE(Start(Options(clip)), nullptr);
+    CZorbelPlayWnd& host = m_pFrame->Player();
+    ASSERT_TRUE(PumpUntil([&] { return host.IsPlaying() == 1 && m_pFrame->Position() > 0; }));
+    // Paused, the position stands still, so the two steps show exactly.
+    Key(VK_SPACE);
+    ASSERT_EQ(host.IsPlaying(), 0);
+    zp::test::Pump(200);
+    const LONGLONG before = m_pFrame->Position();
+    zp::automation::KeyPress(VK_RIGHT);
+    zp::automation::KeyPress(VK_RIGHT);
+    zp::test::Pump(20);
+    EXPECT_EQ(m_pFrame->SeekTarget(), before + 100000000) << "before " << before;
+    EXPECT_TRUE(PumpUntil([&] { return m_pFrame->Position() >= before + 99000000; }))
+        << "position " << m_pFrame->Position() << " after " << before;
+    EXPECT_LE(m_pFrame->Position(), before + 101000000);
+
+    // A held key: every repeat counts.
+    const LONGLONG held = m_pFrame->SeekTarget();
+    for (int i = 0; i < 4; ++i) zp::automation::KeyDown(VK_RIGHT);
+    zp::automation::KeyUp(VK_RIGHT);
+    zp::test::Pump(20);
+    EXPECT_EQ(m_pFrame->SeekTarget(), held + 200000000);
+
+    // Right near the end goes to the last second and the medium plays out: no stop, no rewind.
+    Key(VK_SPACE);
+    ASSERT_EQ(host.IsPlaying(), 1);
+    CControlBar& bar = m_pFrame->Bar();
+    CRect rcEnd = bar.SeekRect();
+    Click(Bar(), 0, rcEnd.left + rcEnd.Width() * 17 / 20, rcEnd.CenterPoint().y);
+    ASSERT_TRUE(PumpUntil([&] { return m_pFrame->Position() >= m_pFrame->Duration() * 17 / 20 - 5000000; }))
+        << m_pFrame->Position();
+    zp::test::Pump(1100);  // the next press starts from the reported position
+    Key(VK_RIGHT);
+    const LONGLONG last = m_pFrame->Duration() - 10000000;
+    EXPECT_EQ(m_pFrame->SeekTarget(), last);
+    EXPECT_TRUE(host.IsPlaying());
+    EXPECT_TRUE(PumpUntil([&] { return m_pFrame->Position() >= last - 2000000 || !m_pFrame->IsPlaying(); }));
+    EXPECT_GE(m_pFrame->Position(), last - 2000000) << "the seek near the end rewound";
+}
+
+TEST_F(ZorbelPlayWindow, PlusZoomsFromTheFitAndTheWheelKeepsThePointUnderThePointer) {
+    const std::string photo = (WorkDir() / "big-gradient.png").string();
+    ASSERT_TRUE(WriteGradient(photo, 1280, 960));
+    ASSERT_NE(Start(Options(photo)), nullptr);
+    ASSERT_EQ(m_pFrame->MediaType(), 2);
+    CZorbelPlayWnd& host = m_pFrame->Player();
+    zp::test::Pump(50);
+    // Fitted into 640x480: half size. + zooms one step from there about the middle.
+    const double fit = host.GetViewScale();
+    EXPECT_NEAR(fit, 0.5, 1e-9);
+    RECT rc{};
+    ::GetClientRect(Host(), &rc);
+    const COLORREF middle = ColourAt(Host(), rc.right / 2, rc.bottom / 2);
+    Key(VK_OEM_PLUS);
+    EXPECT_NEAR(host.GetViewScale(), fit * 1.25, 1e-9);
+    zp::test::Pump(50);
+    const COLORREF middleAfter = ColourAt(Host(), rc.right / 2, rc.bottom / 2);
+    EXPECT_NEAR(GetRValue(middleAfter), GetRValue(middle), 2);
+    EXPECT_NEAR(GetGValue(middleAfter), GetGValue(middle), 2);
+
+    // The wheel over the picture zooms at the pointer: the colour under it stays, the colour
+    // elsewhere moves. Red tells x in the picture, green y.
+    const struct {
+        int x, y;
+    } points[] = {{150, 120}, {500, 400}, {80, 420}};
+    for (const auto& p : points) {
+        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+        const COLORREF under = ColourAt(Host(), p.x, p.y);
+        const double scale = host.GetViewScale();
+        POINT screen{p.x, p.y};
+        ::ClientToScreen(Host(), &screen);
+        POINT surface = SurfacePoint(Host(), p.x, p.y);
+        ASSERT_TRUE(zp::automation::MouseWheel(m_hFrame, WHEEL_DELTA, surface.x, surface.y));
+        zp::test::Pump(80);
+        // A step across 1:1 stops there.
+        EXPECT_NEAR(host.GetViewScale(), scale < 1 && scale * 1.25 > 1 ? 1.0 : scale * 1.25, 1e-9);
+        const COLORREF now = ColourAt(Host(), p.x, p.y);
+        EXPECT_NEAR(GetRValue(now), GetRValue(under), 2);
+        EXPECT_NEAR(GetGValue(now), GetGValue(under), 2);
+    }
+    // Turning it back zooms out at the pointer the same way.
+    POINT surface = SurfacePoint(Host(), 500, 400);
+    const COLORREF under = ColourAt(Host(), 500, 400);
+    ASSERT_TRUE(zp::automation::MouseWheel(m_hFrame, -WHEEL_DELTA, surface.x, surface.y));
+    zp::test::Pump(80);
+    EXPECT_NEAR(GetRValue(ColourAt(Host(), 500, 400)), GetRValue(under), 2);
+    EXPECT_NEAR(GetGValue(ColourAt(Host(), 500, 400)), GetGValue(under), 2);
+}
+
+TEST_F(ZorbelPlayWindow, TheWheelOverAVideoSetsTheVolumeAndADoubleClickGoesFullScreen) {
+    std::string clip = Video(6.0);
+    ASSERT_FALSE(clip.empty());
+    ASSERT_NE(Start(Options(clip)), nullptr);
+    CZorbelPlayWnd& host = m_pFrame->Player();
+    ASSERT_TRUE(PumpUntil([&] { return host.IsPlaying() == 1; }));
+    RECT rc{};
+    ::GetClientRect(Host(), &rc);
+    POINT surface = SurfacePoint(Host(), rc.right / 2, rc.bottom / 2);
+    ASSERT_TRUE(zp::automation::MouseWheel(m_hFrame, -2 * WHEEL_DELTA, surface.x, surface.y));
+    zp::test::Pump(50);
+    EXPECT_EQ(host.GetVolumn(), -500);
+    EXPECT_NEAR(host.GetZoomScale(), 1.0, 1e-9) << "the wheel zoomed a video";
+
+    // Two clicks in quick succession toggle full screen, twice back.
+    ASSERT_FALSE(m_pFrame->IsFullScreen());
+    zp::automation::Click(m_hFrame, 0, surface.x, surface.y);
+    zp::automation::Click(m_hFrame, 0, surface.x, surface.y);
+    zp::test::Pump(100);
+    EXPECT_TRUE(m_pFrame->IsFullScreen());
+    ::GetClientRect(Host(), &rc);
+    // Full screen fits the video; + zooms one step from that fit (160x120 on the whole screen).
+    const double fit = std::min(rc.right / 160.0, rc.bottom / 120.0);
+    Key(VK_OEM_PLUS);
+    EXPECT_NEAR(host.GetZoomScale(), fit * 1.25, 1e-9);
+    surface = SurfacePoint(Host(), rc.right / 2, rc.bottom / 2);
+    zp::automation::Click(m_hFrame, 0, surface.x, surface.y);
+    zp::automation::Click(m_hFrame, 0, surface.x, surface.y);
+    zp::test::Pump(100);
+    EXPECT_FALSE(m_pFrame->IsFullScreen());
+}
+
+TEST_F(ZorbelPlayWindow, EachMediumShowsOnlyTheControlsThatApply) {
+    const std::string audio = (WorkDir() / "tone.m4a").string();
+    {
+        zp::test::ClipSpec spec;
+        spec.seconds = 3.0;
+        std::string clip = zp::test::MediaClip(spec);
+        ASSERT_FALSE(clip.empty());
+        fs::copy_file(clip, audio, fs::copy_options::overwrite_existing);
+    }
+    const UINT transport[] = {ID_CTRL_PLAYPAUSE, ID_CTRL_STOP, ID_CTRL_SEEK_BACK, ID_CTRL_SEEK_FORWARD, ID_CTRL_MUTE};
+    const UINT view[] = {ID_CTRL_ZOOM_IN, ID_CTRL_ZOOM_OUT, ID_CTRL_FIT};
+    const UINT photoOnly[] = {ID_CTRL_ROTATE, ID_CTRL_FLIP_H, ID_CTRL_FLIP_V, ID_CTRL_INFO};
+    const struct {
+        const char* name;
+        std::string file;
+        int type;
+        bool transport, view, photo;
+    } cases[] = {
+        {"photo", GradientPng(), 2, false, true, true},
+        {"video", Video(3.0), 3, true, true, false},
+        {"audio", audio, 4, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(Start(Options(c.file)), nullptr);
+        ASSERT_EQ(m_pFrame->MediaType(), c.type);
+        CControlBar& bar = m_pFrame->Bar();
+        for (UINT id : transport) EXPECT_EQ(bar.HasButton(id), c.transport) << id;
+        for (UINT id : view) EXPECT_EQ(bar.HasButton(id), c.view) << id;
+        for (UINT id : photoOnly) EXPECT_EQ(bar.HasButton(id), c.photo) << id;
+        for (UINT id : {ID_CTRL_FULLSCREEN, ID_CTRL_NEXT_FILE, ID_CTRL_PREV_FILE, ID_CTRL_OPEN})
+            EXPECT_TRUE(bar.HasButton(id)) << id;
+        EXPECT_FALSE(bar.HasButton(ID_CTRL_SLOWER)) << "a speed button that looks like rewind";
+        EXPECT_EQ(bar.HasSeekBar(), c.transport);
+        zp::test::Pump(50);
+        // No seek bar drawn over a photo: its row is the bar's background.
+        if (!c.transport) {
+            EXPECT_EQ(ColourAt(Bar(), 200, 12), RGB(32, 32, 36));
+        }
+        Close();
+    }
+}
+
+TEST_F(ZorbelPlayWindow, TheForwardButtonSeeksAndTooltipsNameTheButtons) {
+    std::string clip = Video(20.0);
+    ASSERT_FALSE(clip.empty());
+    ASSERT_NE(Start(Options(clip)), nullptr);
+    CZorbelPlayWnd& host = m_pFrame->Player();
+    ASSERT_TRUE(PumpUntil([&] { return host.IsPlaying() == 1; }));
+    Key(VK_SPACE);
+    zp::test::Pump(200);
+    const LONGLONG before = m_pFrame->Position();
+    CRect rcForward = m_pFrame->Bar().ButtonRect(ID_CTRL_SEEK_FORWARD);
+    Click(Bar(), 0, rcForward.CenterPoint().x, rcForward.CenterPoint().y);
+    EXPECT_EQ(m_pFrame->SeekTarget(), before + 100000000);
+    EXPECT_TRUE(PumpUntil([&] { return m_pFrame->Position() >= before + 99000000; })) << m_pFrame->Position();
+    EXPECT_EQ(host.IsPlaying(), 0) << "the button changed more than the position";
+
+    // Resting on a button shows its tip above it (the delay is the bar's timer).
+    CRect rcFull = m_pFrame->Bar().ButtonRect(ID_CTRL_FULLSCREEN);
+    MoveTo(Bar(), rcFull.CenterPoint().x, rcFull.CenterPoint().y);
+    CTipWnd& tip = m_pFrame->Bar().Tip();
+    EXPECT_TRUE(PumpUntil([&] { return tip.IsShown(); })) << "no tooltip";
+    EXPECT_EQ(std::u16string(tip.Text()), u"Full screen (F)");
+    RECT rcTip{}, rcBar{};
+    ::GetWindowRect(tip.GetSafeHwnd(), &rcTip);
+    ::GetWindowRect(Bar(), &rcBar);
+    EXPECT_LE(rcTip.bottom, rcBar.top + rcFull.top);
+    EXPECT_TRUE(::IsWindowVisible(tip.GetSafeHwnd()));
+    // Leaving the button takes it away.
+    MoveTo(Host(), 20, 20);
+    EXPECT_TRUE(PumpUntil([&] { return !tip.IsShown(); }));
+}
+
+TEST_F(ZorbelPlayWindow, TheOnScreenDisplayNamesEachChange) {
+    std::string clip = Video(6.0);
+    ASSERT_FALSE(clip.empty());
+    ASSERT_NE(Start(Options(clip)), nullptr);
+    CZorbelPlayWnd& host = m_pFrame->Player();
+    ASSERT_TRUE(PumpUntil([&] { return host.IsPlaying() == 1; }));
+    // Paused, nothing draws over the display but itself.
+    Key(VK_SPACE);
+    COsdWnd& osd = m_pFrame->Osd();
+    const struct {
+        UINT key;
+        const char16_t* text;
+    } cases[] = {
+        {VK_DOWN, u"volume -5.0 dB"}, {'M', u"mute"},         {'M', u"sound on"},
+        {VK_OEM_6, u"speed 1.25"},    {'P', u"equaliser: rock"}, {VK_OEM_PLUS, u"zoom 125 %"},
+        {VK_RIGHT, u"0:0"},           {'0', u"fit to the window"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
+        Key(c.key);
+        ASSERT_TRUE(osd.IsShown());
+        ASSERT_EQ(osd.Lines().size(), 1u);
+        EXPECT_EQ(std::u16string(osd.Lines()[0]).rfind(c.text, 0), 0u);
+    }
+}
+
+// What the display draws and how it fades, where nothing else draws under it: the window without a
+// file (a playing video draws over its siblings until the platform clips a child by its parent's
+// siblings).
+TEST_F(ZorbelPlayWindow, TheOnScreenDisplayIsDrawnAndFadesByItsTimer) {
+    ASSERT_NE(Start(Options("")), nullptr);
+    COsdWnd& osd = m_pFrame->Osd();
+    Key(VK_DOWN);
+    ASSERT_TRUE(osd.IsShown());
+    EXPECT_EQ(std::u16string(osd.Lines()[0]), u"volume -5.0 dB");
+    zp::test::Pump(50);
+    RECT rcOsd{};
+    ::GetWindowRect(osd.GetSafeHwnd(), &rcOsd);
+    const int w = rcOsd.right - rcOsd.left, h = rcOsd.bottom - rcOsd.top;
+    auto brightPixels = [&] {
+        int n = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                COLORREF c = ColourAt(osd.GetSafeHwnd(), x, y);
+                if (GetRValue(c) > 150 && GetGValue(c) > 150) ++n;
+            }
+        return n;
+    };
+    EXPECT_EQ(ColourAt(osd.GetSafeHwnd(), 1, 1), RGB(16, 16, 20));
+    const int full = brightPixels();
+    EXPECT_GT(full, 20);
+
+    // A second at full strength, then it fades and goes; a new change starts it again.
+    Key(VK_UP);
+    EXPECT_EQ(std::u16string(osd.Lines()[0]), u"volume 0.0 dB");
+    TickOsd(osd, COsdWnd::kShowTicks - 1);
+    EXPECT_EQ(osd.Strength(), COsdWnd::kFadeTicks + 1);
+    TickOsd(osd, 2);
+    EXPECT_TRUE(osd.IsShown());
+    EXPECT_LT(osd.Strength(), COsdWnd::kFadeTicks + 1);
+    ::UpdateWindow(osd.GetSafeHwnd());
+    EXPECT_LT(brightPixels(), full / 2) << "the text did not fade";
+    POINT corner{1, 1};
+    ::MapWindowPoints(osd.GetSafeHwnd(), m_hFrame, &corner, 1);
+    TickOsd(osd, COsdWnd::kFadeTicks);
+    EXPECT_FALSE(osd.IsShown());
+    EXPECT_FALSE(::IsWindowVisible(osd.GetSafeHwnd()));
+    // What it covered paints again.
+    zp::test::Pump(50);
+    EXPECT_EQ(ColourAt(m_hFrame, corner.x, corner.y), RGB(24, 24, 28));
+}
+
+TEST_F(ZorbelPlayWindow, PageDownAndPageUpStepThroughTheFolderInNameOrder) {
+    const fs::path dir = WorkDir() / "folder";
+    fs::create_directories(dir);
+    // Name order reads numbers as numbers and letters without case; a broken picture and a file
+    // that is no medium are passed over.
+    ASSERT_TRUE(WriteGradient((dir / "a.png").string(), 64, 48));
+    ASSERT_TRUE(WriteGradient((dir / "B 2.png").string(), 64, 48));
+    std::ofstream(dir / "B 10.jpg") << "not a picture";
+    ASSERT_TRUE(WriteGradient((dir / "b 11.png").string(), 64, 48));
+    std::ofstream(dir / "notes.txt") << "text";
+    std::string clip = Video(2.0);
+    ASSERT_FALSE(clip.empty());
+    fs::copy_file(clip, dir / "c.mp4", fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(WriteGradient((dir / "d.png").string(), 64, 48));
+
+    ASSERT_NE(Start(Options((dir / "a.png").string())), nullptr);
+    auto name = [&] { return fs::path(Narrow(m_pFrame->FilePath())).filename().string(); };
+    const char* forward[] = {"B 2.png", "b 11.png", "c.mp4", "d.png"};
+    for (const char* expected : forward) {
+        Key(VK_NEXT);
+        EXPECT_EQ(name(), expected);
+    }
+    // The medium follows each file; the video plays.
+    Key(VK_PRIOR);
+    EXPECT_EQ(name(), "c.mp4");
+    EXPECT_EQ(m_pFrame->MediaType(), 3);
+    EXPECT_TRUE(PumpUntil([&] { return m_pFrame->Player().IsPlaying() == 1; }));
+    // At the end of the folder it stays, and says so.
+    Key(VK_NEXT);
+    Key(VK_NEXT);
+    EXPECT_EQ(name(), "d.png");
+    EXPECT_EQ(std::u16string(m_pFrame->Osd().Lines()[0]), u"no next file");
+    // For photos Left and Right step too, passing the broken one.
+    Key(VK_LEFT);
+    EXPECT_EQ(name(), "c.mp4");
+    Key(VK_PRIOR);
+    EXPECT_EQ(name(), "b 11.png");
+    Key(VK_LEFT);
+    EXPECT_EQ(name(), "B 2.png");
+    EXPECT_EQ(m_pFrame->MediaType(), 2);
+    // The title names the file alone.
+    WCHAR title[256] = {};
+    ::GetWindowTextW(m_hFrame, title, 256);
+    EXPECT_EQ(std::u16string(title), u"B 2.png - zorbel-play");
+}
+
+TEST_F(ZorbelPlayWindow, WithoutAFileTheWindowSaysHowToOpenOne) {
+    const fs::path dir = WorkDir() / "open";
+    fs::create_directories(dir);
+    ASSERT_TRUE(WriteGradient((dir / "one.png").string(), 64, 48));
+    ASSERT_TRUE(WriteGradient((dir / "two.png").string(), 64, 48));
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir);
+    PlayOptions o = Options("");
+    ASSERT_NE(Start(o), nullptr);
+    EXPECT_TRUE(m_pFrame->IsHintShown());
+    EXPECT_FALSE(::IsWindowVisible(Host()));
+    // The hint's text is drawn in the middle of the media area, not black.
+    RECT rc{};
+    ::GetClientRect(m_hFrame, &rc);
+    int light = 0;
+    for (int x = 0; x < rc.right; ++x) {
+        COLORREF c = ColourAt(m_hFrame, x, (rc.bottom - CControlBar::Height()) / 2 - 12);
+        if (GetRValue(c) > 150) ++light;
+    }
+    EXPECT_GT(light, 20) << "no hint text";
+    EXPECT_EQ(ColourAt(m_hFrame, 5, 5), RGB(24, 24, 28));
+
+    // A dropped file that does not open: the hint stays and the bar says why.
+    const std::string bad = (dir / "bad.mp4").string();
+    std::ofstream(bad) << "hello\n";
+    ASSERT_TRUE(zp::automation::DropFiles(m_hFrame, 100, 100, {WideOf(bad)}));
+    zp::test::Pump(100);
+    EXPECT_TRUE(m_pFrame->IsHintShown());
+    EXPECT_NE(std::u16string(m_pFrame->Bar().GetStatus()).find(u"not a media file this program can play"),
+              std::u16string::npos);
+    EXPECT_EQ(ColourAt(m_hFrame, 5, 5), RGB(24, 24, 28));
+    fs::remove(bad);
+
+    // ? lists the keys; Esc closes the list.
+    Key(VK_OEM_2);
+    ASSERT_TRUE(m_pFrame->KeyPanel().IsShown());
+    EXPECT_GT(m_pFrame->KeyPanel().Lines().size(), 10u);
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(m_pFrame->KeyPanel().IsShown());
+
+    // O without a desktop chooser lists the folder; Down and Enter open the second file.
+    Key('O');
+    CFolderListWnd& list = m_pFrame->FileList();
+    ASSERT_TRUE(list.IsOpen());
+    ASSERT_EQ(list.Names().size(), 2u);
+    EXPECT_EQ(std::u16string(list.Names()[0]), u"one.png");
+    Key(VK_DOWN);
+    Key(VK_RETURN);
+    zp::test::Pump(100);
+    EXPECT_FALSE(list.IsOpen());
+    EXPECT_EQ(m_pFrame->MediaType(), 2);
+    EXPECT_FALSE(m_pFrame->IsHintShown());
+    EXPECT_TRUE(::IsWindowVisible(Host()));
+    EXPECT_EQ(fs::path(Narrow(m_pFrame->FilePath())).filename(), "two.png");
+    fs::current_path(cwd);
+}
+
+// zenity as the desktop's chooser: a stand-in program in PATH records its arguments (each one
+// separately, as no shell is between) and answers with a path.
+TEST_F(ZorbelPlayWindow, OOpensTheDesktopChooserAsAChildProgram) {
+    const fs::path dir = WorkDir() / "chooser";
+    const fs::path bin = dir / "bin";
+    fs::create_directories(bin);
+    const std::string chosen = (dir / "chosen; $(touch pwned).png").string();
+    ASSERT_TRUE(WriteGradient(chosen, 64, 48));
+    const fs::path args = dir / "args";
+    {
+        std::ofstream script(bin / "zenity");
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << args.string() << "'\n"
+               << "printf '%s\\n' '" << chosen << "'\n";
+    }
+    fs::permissions(bin / "zenity", fs::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    const char* oldDisplay = std::getenv("DISPLAY");
+    const std::string keepDisplay = oldDisplay ? oldDisplay : "";
+    const char* oldBus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string keepBus = oldBus ? oldBus : "";
+    setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+    // The chooser is looked for only where a desktop is; the stand-in needs none.
+    if (!oldDisplay) setenv("DISPLAY", ":0", 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ASSERT_EQ(CFileChooser::Available(), "zenity");
+
+    ASSERT_NE(Start(Options(GradientPng())), nullptr);
+    Key('O');
+    EXPECT_TRUE(PumpUntil([&] { return m_pFrame->FilePath() == CString(WideOf(chosen)); }, 10000))
+        << Narrow(m_pFrame->FilePath());
+    EXPECT_FALSE(m_pFrame->FileList().IsOpen());
+    std::ifstream in(args);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "--file-selection");
+    EXPECT_EQ(lines.back(), "--filename=" + fs::path(GradientPng()).parent_path().string() + "/");
+    EXPECT_FALSE(fs::exists(fs::current_path() / "pwned"));
+
+    setenv("PATH", oldPath.c_str(), 1);
+    if (oldDisplay)
+        setenv("DISPLAY", keepDisplay.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    if (oldBus) setenv("DBUS_SESSION_BUS_ADDRESS", keepBus.c_str(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Without --size the window takes the picture's size, within 80 % of the (1920x1080 headless)
+// screen; what is larger than the window is fitted, and --zoom keeps its factor.
+TEST_F(ZorbelPlayWindow, WithoutASizeTheWindowTakesTheMediaSizeWithinTheScreen) {
+    auto clip = [](int w, int h) {
+        zp::test::ClipSpec spec;
+        spec.width = w;
+        spec.height = h;
+        spec.seconds = 1.0;
+        return zp::test::MediaClip(spec);
+    };
+    const std::string photo = (WorkDir() / "large.png").string();
+    ASSERT_TRUE(WriteGradient(photo, 2400, 1800));
+    const int screenX = GetSystemMetrics(SM_CXSCREEN), screenY = GetSystemMetrics(SM_CYSCREEN);
+    const struct {
+        const char* name;
+        std::string file;
+        double zoom;
+        int width, height;  // the host's size, 0 for "within the screen, the media's shape"
+        bool fitted;
+    } cases[] = {
+        {"small video", clip(640, 360), 0, 640, 360, false},
+        {"large video", clip(1600, 1200), 0, 0, 0, true},
+        {"large video at --zoom 1", clip(1600, 1200), 1.0, 0, 0, false},
+        {"large photo", photo, 0, 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.file.empty());
+        PlayOptions o = Options(c.file);
+        o.sizeGiven = false;
+        o.zoom = c.zoom;
+        ASSERT_NE(Start(o), nullptr);
+        RECT rcHost{}, rcFrame{};
+        ::GetClientRect(Host(), &rcHost);
+        ::GetWindowRect(m_hFrame, &rcFrame);
+        if (c.width) {
+            EXPECT_EQ(rcHost.right, c.width);
+            EXPECT_EQ(rcHost.bottom, c.height);
+        } else {
+            EXPECT_LE(rcFrame.right - rcFrame.left, screenX * 8 / 10);
+            EXPECT_LE(rcFrame.bottom - rcFrame.top, screenY * 8 / 10 + 1);
+            EXPECT_NEAR(static_cast<double>(rcHost.right) / rcHost.bottom, 4.0 / 3.0, 0.01);
+            EXPECT_GE(rcFrame.bottom - rcFrame.top, screenY * 8 / 10 - 2) << "not as large as the screen allows";
+        }
+        EXPECT_EQ(m_pFrame->IsFitView(), c.fitted);
+        if (c.zoom > 0) {
+            EXPECT_NEAR(m_pFrame->Player().GetZoomScale(), c.zoom, 1e-9);
+        }
+        if (m_pFrame->MediaType() == 2) {
+            EXPECT_NEAR(m_pFrame->Player().GetViewScale(), rcHost.bottom / 1800.0, 0.002);
+        }
+        Close();
+    }
+}
+
+}  // namespace
+
+
+namespace {
+
+// A session bus of the test's own (dbus-daemon), with a stand-in for the desktop portal's file
+// chooser on it: it answers OpenFile with the request's object path and then sends that request's
+// Response with one URI, as the portal does once the user chose.
+class PortalStandIn {
+public:
+    explicit PortalStandIn(std::string uri) : m_uri(std::move(uri)) {
+        const std::string daemon = "/usr/bin/dbus-daemon";
+        if (::access(daemon.c_str(), X_OK) != 0) return;
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        const char* argv[] = {daemon.c_str(), "--session", "--nofork", "--print-address=1", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        int rc = posix_spawn(&m_daemon, daemon.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        if (rc != 0) {
+            ::close(fds[0]);
+            m_daemon = -1;
+            return;
+        }
+        char ch = 0;
+        while (::read(fds[0], &ch, 1) == 1 && ch != '\n') m_address += ch;
+        ::close(fds[0]);
+        DBusError err;
+        dbus_error_init(&err);
+        m_bus = dbus_connection_open_private(m_address.c_str(), &err);
+        if (!m_bus || !dbus_bus_register(m_bus, &err) ||
+            dbus_bus_request_name(m_bus, "org.freedesktop.portal.Desktop", DBUS_NAME_FLAG_DO_NOT_QUEUE, &err) !=
+                DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER) {
+            dbus_error_free(&err);
+            return;
+        }
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~PortalStandIn() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        if (m_bus) {
+            dbus_connection_close(m_bus);
+            dbus_connection_unref(m_bus);
+        }
+        if (m_daemon > 0) {
+            ::kill(m_daemon, SIGTERM);
+            ::waitpid(m_daemon, nullptr, 0);
+        }
+    }
+    bool Running() const { return m_thread.joinable(); }
+    const std::string& Address() const { return m_address; }
+    // The "current_folder" option of the last OpenFile, without its terminating zero.
+    std::string Folder() {
+        std::lock_guard lock(m_mutex);
+        return m_folder;
+    }
+
+private:
+    void Serve() {
+        while (!m_stop && dbus_connection_read_write(m_bus, 50)) {
+            while (DBusMessage* m = dbus_connection_pop_message(m_bus)) {
+                if (dbus_message_is_method_call(m, "org.freedesktop.portal.FileChooser", "OpenFile")) Answer(m);
+                dbus_message_unref(m);
+            }
+        }
+    }
+    void Answer(DBusMessage* call) {
+        std::string token;
+        DBusMessageIter it, dict;
+        dbus_message_iter_init(call, &it);
+        dbus_message_iter_next(&it);  // parent window
+        dbus_message_iter_next(&it);  // title
+        dbus_message_iter_recurse(&it, &dict);
+        for (; dbus_message_iter_get_arg_type(&dict) == DBUS_TYPE_DICT_ENTRY; dbus_message_iter_next(&dict)) {
+            DBusMessageIter entry, variant;
+            dbus_message_iter_recurse(&dict, &entry);
+            const char* key = nullptr;
+            dbus_message_iter_get_basic(&entry, &key);
+            dbus_message_iter_next(&entry);
+            dbus_message_iter_recurse(&entry, &variant);
+            if (std::string(key) == "handle_token") {
+                const char* value = nullptr;
+                dbus_message_iter_get_basic(&variant, &value);
+                token = value;
+            } else if (std::string(key) == "current_folder") {
+                DBusMessageIter bytes;
+                dbus_message_iter_recurse(&variant, &bytes);
+                const char* data = nullptr;
+                int n = 0;
+                dbus_message_iter_get_fixed_array(&bytes, &data, &n);
+                std::lock_guard lock(m_mutex);
+                m_folder.assign(data, n > 0 && data[n - 1] == 0 ? static_cast<size_t>(n - 1) : static_cast<size_t>(n));
+            }
+        }
+        std::string sender = dbus_message_get_sender(call) + 1;
+        for (char& c : sender)
+            if (c == '.') c = '_';
+        const std::string path = "/org/freedesktop/portal/desktop/request/" + sender + "/" + token;
+        const char* pathText = path.c_str();
+        DBusMessage* reply = dbus_message_new_method_return(call);
+        dbus_message_append_args(reply, DBUS_TYPE_OBJECT_PATH, &pathText, DBUS_TYPE_INVALID);
+        dbus_connection_send(m_bus, reply, nullptr);
+        dbus_message_unref(reply);
+
+        DBusMessage* signal = dbus_message_new_signal(path.c_str(), "org.freedesktop.portal.Request", "Response");
+        dbus_message_set_destination(signal, dbus_message_get_sender(call));
+        DBusMessageIter args, results, entry, variant, uris;
+        dbus_message_iter_init_append(signal, &args);
+        dbus_uint32_t ok = 0;
+        dbus_message_iter_append_basic(&args, DBUS_TYPE_UINT32, &ok);
+        dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &results);
+        dbus_message_iter_open_container(&results, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+        const char* key = "uris";
+        dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
+        dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "as", &variant);
+        dbus_message_iter_open_container(&variant, DBUS_TYPE_ARRAY, "s", &uris);
+        const char* uri = m_uri.c_str();
+        dbus_message_iter_append_basic(&uris, DBUS_TYPE_STRING, &uri);
+        dbus_message_iter_close_container(&variant, &uris);
+        dbus_message_iter_close_container(&entry, &variant);
+        dbus_message_iter_close_container(&results, &entry);
+        dbus_message_iter_close_container(&args, &results);
+        dbus_connection_send(m_bus, signal, nullptr);
+        dbus_connection_flush(m_bus);
+        dbus_message_unref(signal);
+    }
+
+    std::string m_uri;
+    pid_t m_daemon = -1;
+    std::string m_address;
+    DBusConnection* m_bus = nullptr;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::string m_folder;
+};
+
+TEST_F(ZorbelPlayWindow, OOpensTheDesktopPortalsFileChooser) {
+    const fs::path dir = WorkDir() / "portal dir";
+    fs::create_directories(dir);
+    // The URI escapes the space and the byte that is not UTF-8; the path comes back as bytes.
+    const std::string chosen = (dir / "pick \xe9.png").string();
+    ASSERT_TRUE(WriteGradient(chosen, 64, 48));
+    std::string uri = "file://";
+    for (unsigned char c : chosen) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%%%02X", c);
+        uri += (std::isalnum(c) || c == '/' || c == '.' || c == '-') ? std::string(1, static_cast<char>(c)) : std::string(hex);
+    }
+    PortalStandIn portal(uri);
+    if (!portal.Running()) GTEST_SKIP() << "no dbus-daemon for a session bus of the test's own";
+    const char* oldBus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string keepBus = oldBus ? oldBus : "";
+    setenv("DBUS_SESSION_BUS_ADDRESS", portal.Address().c_str(), 1);
+    EXPECT_EQ(CFileChooser::Available(), "portal");
+
+    ASSERT_NE(Start(Options(GradientPng())), nullptr);
+    Key('O');
+    const CString wanted(zp::PathFromNative(chosen).c_str());
+    EXPECT_TRUE(PumpUntil([&] { return m_pFrame->FilePath() == wanted; }, 10000)) << Narrow(m_pFrame->FilePath());
+    EXPECT_EQ(m_pFrame->MediaType(), 2);
+    EXPECT_EQ(portal.Folder(), fs::path(GradientPng()).parent_path().string());
+
+    if (oldBus)
+        setenv("DBUS_SESSION_BUS_ADDRESS", keepBus.c_str(), 1);
+    else
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 }  // namespace

@@ -485,3 +485,39 @@ TEST_F(PhotoWndTest, ExifOrientedPhotoIsShownUprightWithItsShownSize)
     for (const Probe& p : turned)
         EXPECT_TRUE(near(HostPixel(m_host, p.x, p.y), p.expected)) << "turned " << p.x << "," << p.y;
 }
+
+// ZoomAt keeps the picture point under the anchor where it is, from the fit and from a zoom, and
+// stops at the picture's edges; a picture smaller than the window stays centred.
+TEST_F(PhotoWndTest, ZoomAtKeepsThePointUnderTheAnchor)
+{
+    OpenPng(1600, 1200);
+    struct Case {
+        double scale;
+        CPoint anchor;
+        RECT dest;
+    } const cases[] = {
+        // From the fit (0.5): the picture point (400, 200) under (200, 100) stays there at 1.0.
+        {1.0, CPoint(200, 100), {-200, -100, 1400, 1100}},
+        // From 1.0 at the window's middle: (600, 400) of the picture stays under (400, 300).
+        {2.0, CPoint(400, 300), {-800, -500, 2400, 1900}},
+        // Out again at the top-left corner: the picture would leave the window's right and bottom
+        // uncovered there, so it is held at the edges.
+        {0.6, CPoint(0, 0), {-160, -120, 800, 600}},
+        // Smaller than the window: centred, whatever the anchor.
+        {0.25, CPoint(10, 10), {200, 150, 600, 450}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        m_photo.ZoomAt(c.scale, c.anchor);
+        EXPECT_EQ(m_photo.GetViewMode(), 2);
+        EXPECT_DOUBLE_EQ(m_photo.m_dScale, c.scale);
+        EXPECT_EQ(Str(m_photo.m_rcDest), Str(c.dest));
+        // The visible part of the picture starts where the destination says (to a pixel).
+        if (c.dest.left < 0) {
+            EXPECT_NEAR(m_photo.m_rcSrc.left, -c.dest.left / c.scale, 1.0);
+            EXPECT_NEAR(m_photo.m_rcSrc.top, -c.dest.top / c.scale, 1.0);
+        }
+    }
+    m_photo.ZoomAt(0.0, CPoint(5, 5));
+    EXPECT_DOUBLE_EQ(m_photo.m_dScale, 0.25) << "a zero factor changed the view";
+}

@@ -10,9 +10,6 @@
 
 namespace zp::pict {
 
-// UTF-16 to UTF-8; false for a null pointer or an unpaired surrogate.
-ZP_EXPORT bool Utf16ToUtf8(LPCWSTR text, std::string& out);
-
 // Reads the whole regular file; false when it is missing, unreadable, not a regular file or
 // larger than maxBytes.
 ZP_EXPORT bool ReadFileBytes(LPCWSTR path, std::vector<std::uint8_t>& out, std::size_t maxBytes);

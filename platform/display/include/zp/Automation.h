@@ -25,6 +25,9 @@ ZP_EXPORT bool ReadPixels(HWND topLevel, std::vector<std::uint32_t>& pixels, int
 ZP_EXPORT bool PixelAt(HWND topLevel, int x, int y, COLORREF& color);
 // Writes the surface as an 8-bit RGB PNG at a UTF-8 path. False for a bad handle or a write error.
 ZP_EXPORT bool SavePng(HWND topLevel, const std::string& path);
+// Writes 0xAARRGGBB pixels (rows top to bottom) as an 8-bit RGB PNG at a path of the operating
+// system: the one PNG writer of the platform, for pictures a program cut out of a surface.
+ZP_EXPORT bool WritePng(const std::string& path, const std::vector<std::uint32_t>& pixels, int width, int height);
 
 // Input at surface coordinates of a top-level window; button 0 left, 1 right, 2 middle.
 ZP_EXPORT bool MouseMove(HWND topLevel, int x, int y);

@@ -43,7 +43,7 @@ STDMETHODIMP FileSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*) {
     if (!m_pins.empty()) return E_UNEXPECTED;  // one file per source filter
     std::u16string path(pszFileName);
     if (path.empty()) return E_INVALIDARG;
-    std::string utf8 = zp::Utf16ToUtf8(path);
+    std::string utf8 = zp::NativePath(path.c_str());
     struct stat st {};
     if (stat(utf8.c_str(), &st) != 0) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     if (!S_ISREG(st.st_mode)) return VFW_E_INVALID_FILE_FORMAT;

@@ -95,6 +95,43 @@ TEST_F(FileTest, KoreanNameWriteReadAndTimes) {
     EXPECT_FALSE(fs::exists(native));
 }
 
+// Names that are not UTF-8 (Latin-1 "caf\xe9", a cut sequence, an encoded surrogate) come into
+// UTF-16 with each stray byte escaped and reach the same file again; good UTF-8 is unchanged.
+TEST_F(FileTest, NamesThatAreNotUtf8KeepTheirBytes) {
+    const struct {
+        std::string bytes;
+        std::u16string wide;
+    } cases[] = {
+        {"caf\xe9.jpg", u"caf\xdce9.jpg"},
+        {"cut\xe2\x82.txt", u"cut\xdce2\xdc82.txt"},
+        {"sur\xed\xa0\x80", u"sur\xdced\xdca0\xdc80"},
+        {"\xed\x95\x9c\xea\xb8\x80", u"\xd55c\xae00"},
+        {"\xf0\x9f\x8e\xb5\xff", u"\xd83c\xdfb5\xdcff"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(zp::PathFromNative(c.bytes), c.wide);
+        EXPECT_EQ(zp::NativePath(c.wide.c_str()), c.bytes);
+    }
+    // A lone surrogate outside the escapes still becomes U+FFFD, as text conversion makes it.
+    EXPECT_EQ(zp::NativePath(u"a\xdc10" u"b"), "a\xef\xbf\xbd" "b");
+
+    const std::string name = "caf\xe9.jpg";
+    std::ofstream(m_dir.Path() / name) << "bytes";
+    std::u16string path = zp::Utf8ToUtf16(m_dir.Path().string()) + u"/" + zp::PathFromNative(name);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetFileSize(file, nullptr), 5u);
+    EXPECT_TRUE(CloseHandle(file));
+    // Listing the folder gives the name back in the form that opens it.
+    WIN32_FIND_DATAW data{};
+    std::u16string pattern = zp::Utf8ToUtf16(m_dir.Path().string()) + u"/*.jpg";
+    HANDLE find = FindFirstFileW(pattern.c_str(), &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(std::u16string(data.cFileName), zp::PathFromNative(name));
+    FindClose(find);
+}
+
 TEST_F(FileTest, FileTimesMatchTheFileSystem) {
     std::u16string path = Wide("시간.bin");
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);

@@ -1,0 +1,19 @@
+// The media files of a folder, in name order: what PageDown and PageUp (and Left and Right for
+// photos) step through, and what the built-in file list shows. Paths are the operating system's
+// bytes, so names that are not UTF-8 are listed and opened as they are.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Whether a file name has the extension of a medium zorbel-play shows or plays.
+bool IsMediaFileName(const std::string& name);
+// Name order as people read it: letters without regard to case, runs of digits by their value
+// ("2.jpg" before "10.jpg"), then the bytes themselves so the order is total.
+bool NameLess(const std::string& a, const std::string& b);
+// The regular media files of a folder, full paths in name order; empty when it cannot be read.
+std::vector<std::string> MediaFilesInFolder(const std::string& folder);
+// The folder part of a path ("." for a bare name).
+std::string FolderOf(const std::string& path);
+// The name part of a path.
+std::string NameOf(const std::string& path);

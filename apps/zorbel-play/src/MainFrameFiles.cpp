@@ -1,0 +1,85 @@
+// The main window's ways to another file: the next or previous one of the folder, the desktop's
+// file chooser and the built-in list of the folder.
+#include "MainFrame.h"
+
+#include <zp/crt.h>
+
+#include "FolderFiles.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// The folder to list or start a chooser in: the current file's, else the working folder.
+std::string CurrentFolder(const CString& strFile) {
+    const std::string folder = strFile.IsEmpty() ? std::string(".") : FolderOf(zp::NativePath(strFile));
+    // The whole path, so the list's title and a chooser say where they are.
+    std::unique_ptr<char, void (*)(void*)> full(realpath(folder.c_str(), nullptr), std::free);
+    return full ? std::string(full.get()) : folder;
+}
+
+}  // namespace
+
+bool CMainFrame::StepFile(int nDirection) {
+    if (m_strFile.IsEmpty() || nDirection == 0) return false;
+    const std::string current = zp::NativePath(m_strFile);
+    const std::vector<std::string> files = MediaFilesInFolder(FolderOf(current));
+    // Where the current file stands in the order (it may have gone from the folder since).
+    const std::string name = NameOf(current);
+    int index = -1;
+    for (size_t i = 0; i < files.size(); ++i)
+        if (NameOf(files[i]) == name) index = static_cast<int>(i);
+    int start = index;
+    if (index < 0) {
+        // Not listed: the first name after it in the order, or the last before it.
+        start = nDirection > 0 ? -1 : static_cast<int>(files.size());
+        for (size_t i = 0; i < files.size(); ++i)
+            if (NameLess(NameOf(files[i]), name)) start = nDirection > 0 ? static_cast<int>(i) : static_cast<int>(i) + 1;
+    }
+    for (int i = start + nDirection; i >= 0 && i < static_cast<int>(files.size()); i += nDirection) {
+        // Each file gets the medium of its own name; one that does not open is passed over.
+        CString strPath(zp::PathFromNative(files[static_cast<size_t>(i)]).c_str());
+        if (OpenFile(strPath, 0, false, false)) {
+            ShowOsd(CString(zp::PathFromNative(NameOf(files[static_cast<size_t>(i)])).c_str()));
+            return true;
+        }
+    }
+    // Nothing further opened: what was shown comes back, if something else was tried.
+    if (zp::NativePath(m_wndPlayer.GetMediaFilePath()) != current && index >= 0) OpenFile(m_strFile, 0, false, false);
+    ShowOsd(nDirection > 0 ? u"no next file" : u"no previous file");
+    return false;
+}
+
+void CMainFrame::OpenFileChooser() {
+    m_wndMenu.Close();
+    if (m_chooser.IsBusy()) return;
+    if (!m_opt.headless && m_chooser.Start(m_hWnd, CurrentFolder(m_strFile))) return;
+    ShowFolderList();
+}
+
+void CMainFrame::ShowFolderList() {
+    const std::string folder = CurrentFolder(m_strFile);
+    m_listFiles = MediaFilesInFolder(folder);
+    std::vector<CString> names;
+    names.reserve(m_listFiles.size());
+    for (const std::string& path : m_listFiles) names.emplace_back(zp::PathFromNative(NameOf(path)).c_str());
+    CRect rc;
+    GetClientRect(&rc);
+    m_wndList.Open(CString(zp::PathFromNative(folder).c_str()), names, rc);
+    // The current file is the one selected.
+    const std::string current = zp::NativePath(m_strFile);
+    for (size_t i = 0; i < m_listFiles.size(); ++i)
+        if (m_listFiles[i] == current) m_wndList.Select(static_cast<int>(i));
+}
+
+LRESULT CMainFrame::OnFileChosen(WPARAM, LPARAM) {
+    const std::string path = m_chooser.TakeResult();
+    if (!path.empty()) OpenMedia(CString(zp::PathFromNative(path).c_str()), 0);
+    return 0;
+}
+
+LRESULT CMainFrame::OnListChosen(WPARAM wParam, LPARAM) {
+    if (wParam < m_listFiles.size()) OpenMedia(CString(zp::PathFromNative(m_listFiles[wParam]).c_str()), 0);
+    return 0;
+}

@@ -1,0 +1,148 @@
+#include "OsdWnd.h"
+
+namespace {
+const COLORREF kBox = RGB(16, 16, 20);
+const COLORREF kText = RGB(240, 240, 240);
+const int kPad = 8;
+const int kMargin = 14;
+const int kLine = 20;
+
+// The text colour at a strength: from the full colour down towards the box.
+COLORREF Blend(int nStrength, int nFull) {
+    auto mix = [&](int a, int b) { return b + (a - b) * nStrength / nFull; };
+    return RGB(mix(GetRValue(kText), GetRValue(kBox)), mix(GetGValue(kText), GetGValue(kBox)),
+               mix(GetBValue(kText), GetBValue(kBox)));
+}
+}  // namespace
+
+BEGIN_MESSAGE_MAP(COsdWnd, CWnd)
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+    ON_WM_TIMER()
+    ON_WM_LBUTTONDOWN()
+END_MESSAGE_MAP()
+
+BOOL COsdWnd::Create(CWnd* pParent, UINT nID) {
+    // Hidden until there is something to show; WS_CLIPSIBLINGS keeps the host from drawing over it.
+    return CWnd::Create(nullptr, u"OSD", WS_CHILD | WS_CLIPSIBLINGS, CRect(0, 0, 1, 1), pParent, nID);
+}
+
+void COsdWnd::SetArea(const CRect& rcArea) {
+    m_rcArea = rcArea;
+    if (m_bShown) Place();
+}
+
+int COsdWnd::Strength() const {
+    if (!m_bShown) return 0;
+    if (m_bPanel || m_nTicks < kShowTicks) return kFadeTicks + 1;
+    return kFadeTicks + 1 - (m_nTicks - kShowTicks + 1);
+}
+
+void COsdWnd::Show(const CString& strText) {
+    m_lines = {strText};
+    m_bPanel = false;
+    m_bShown = true;
+    m_nTicks = 0;
+    SetTimer(kTimerID, kTickMs, nullptr);
+    Place();
+}
+
+void COsdWnd::ShowPanel(const std::vector<CString>& lines) {
+    KillTimer(kTimerID);
+    m_lines = lines;
+    m_bPanel = true;
+    m_bShown = true;
+    Place();
+}
+
+void COsdWnd::Hide() {
+    if (!m_hWnd) return;
+    KillTimer(kTimerID);
+    m_bShown = false;
+    m_bPanel = false;
+    ShowWindow(SW_HIDE);
+}
+
+// The widest text before a tab, plus a gap; 0 when no line has a tab.
+int COsdWnd::FirstColumnWidth(CDC& dc) const {
+    int width = 0;
+    for (const CString& line : m_lines) {
+        int tab = line.Find(u'\t');
+        if (tab < 0) continue;
+        CSize size = dc.GetTextExtent(line.Left(tab));
+        if (size.cx + 16 > width) width = size.cx + 16;
+    }
+    return width;
+}
+
+// The box around the text, at the top left of the area or (a panel) centred in it.
+void COsdWnd::Place() {
+    if (!m_hWnd) return;
+    int width = 0;
+    {
+        CClientDC dc(this);
+        const int column = FirstColumnWidth(dc);
+        for (const CString& line : m_lines) {
+            int tab = line.Find(u'\t');
+            CSize size = dc.GetTextExtent(tab < 0 ? line : line.Mid(tab + 1));
+            if (tab >= 0) size.cx += column;
+            if (size.cx > width) width = size.cx;
+        }
+    }
+    const int cx = width + 2 * kPad;
+    const int cy = static_cast<int>(m_lines.size()) * kLine + 2 * kPad;
+    int x = m_rcArea.left + kMargin, y = m_rcArea.top + kMargin;
+    if (m_bPanel) {
+        x = m_rcArea.left + (m_rcArea.Width() - cx) / 2;
+        y = m_rcArea.top + (m_rcArea.Height() - cy) / 2;
+        if (x < m_rcArea.left) x = m_rcArea.left;
+        if (y < m_rcArea.top) y = m_rcArea.top;
+    }
+    SetWindowPos(&CWnd::wndTop, x, y, cx, cy, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    Invalidate(FALSE);
+}
+
+BOOL COsdWnd::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void COsdWnd::OnPaint() {
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    dc.FillSolidRect(&rc, kBox);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(Blend(Strength(), kFadeTicks + 1));
+    const int column = FirstColumnWidth(dc);
+    int y = kPad;
+    for (const CString& line : m_lines) {
+        CRect rcLine(kPad, y, rc.right - kPad, y + kLine);
+        const int tab = line.Find(u'\t');
+        if (tab < 0) {
+            dc.DrawText(line, &rcLine, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        } else {
+            dc.DrawText(line.Left(tab), &rcLine, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+            CRect rcSecond = rcLine;
+            rcSecond.left += column;
+            dc.DrawText(line.Mid(tab + 1), &rcSecond, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        }
+        y += kLine;
+    }
+}
+
+void COsdWnd::OnTimer(UINT_PTR nIDEvent) {
+    if (nIDEvent != kTimerID || !m_bShown || m_bPanel) {
+        CWnd::OnTimer(nIDEvent);
+        return;
+    }
+    ++m_nTicks;
+    if (m_nTicks >= kShowTicks + kFadeTicks) {
+        Hide();
+    } else if (m_nTicks >= kShowTicks) {
+        Invalidate(FALSE);
+    }
+}
+
+// A click on a panel closes it; the short text takes no input worth keeping.
+void COsdWnd::OnLButtonDown(UINT nFlags, CPoint point) {
+    if (m_bPanel) Hide();
+    CWnd::OnLButtonDown(nFlags, point);
+}
