@@ -151,10 +151,14 @@ bool GetDrawTarget(HWND hwnd, bool clientArea, DrawTarget& out) {
             if (c->style & WS_VISIBLE)
                 vis.Subtract(RECT{out.origin.x + c->rect.left, out.origin.y + c->rect.top, out.origin.x + c->rect.right,
                                   out.origin.y + c->rect.bottom});
-    if ((w->style & WS_CLIPSIBLINGS) && w->parent) {
-        POINT po = SurfaceOriginLocked(w->parent);
-        for (Window* sib : w->parent->children) {
-            if (sib == w) break;  // only siblings above
+    // Siblings above the window, and above each ancestor, cover it where that window clips its
+    // siblings: a child drawing from its own thread (a video renderer) stays under a menu or panel
+    // that is a sibling of its parent.
+    for (Window* a = w; a->parent; a = a->parent) {
+        if (!(a->style & WS_CLIPSIBLINGS)) continue;
+        POINT po = SurfaceOriginLocked(a->parent);
+        for (Window* sib : a->parent->children) {
+            if (sib == a) break;  // only siblings above
             if (sib->style & WS_VISIBLE)
                 vis.Subtract(RECT{po.x + sib->rect.left, po.y + sib->rect.top, po.x + sib->rect.right,
                                   po.y + sib->rect.bottom});
