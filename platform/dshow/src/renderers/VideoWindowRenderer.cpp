@@ -106,6 +106,13 @@ LRESULT VideoWindowRenderer::HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, L
     if (IsMouseOrKey(msg)) {
         // Input over the video belongs to the application's window that asked for it.
         if (HWND drain = m_hwndDrain.load()) {
+            if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST && msg != WM_MOUSEWHEEL && msg != WM_MOUSEHWHEEL) {
+                // The drain reads the point as its own: a video window placed inside it (letterboxed,
+                // centred) must not shift where the pointer is. Wheel messages carry screen points.
+                POINT pt{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+                MapWindowPoints(hwnd, drain, &pt, 1);
+                lParam = MAKELPARAM(static_cast<SHORT>(pt.x), static_cast<SHORT>(pt.y));
+            }
             PostMessageW(drain, msg, wParam, lParam);
             return 0;
         }
