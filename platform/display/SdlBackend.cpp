@@ -226,7 +226,10 @@ void SdlBackend::Present(HWND hwnd, SDL_Window* window, bool whole) {
     SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
     std::lock_guard lock(m_mutex);
     auto it = m_windows.find(hwnd);
-    if (it != m_windows.end()) ++it->second.presents;
+    if (it != m_windows.end()) {
+        ++it->second.presents;
+        it->second.lastRects = damage.Rects();
+    }
 }
 
 int SdlBackend::PresentDue() {
@@ -479,6 +482,12 @@ std::uint64_t SdlBackend::PresentCount(HWND hwnd) {
     std::lock_guard lock(m_mutex);
     auto it = m_windows.find(hwnd);
     return it == m_windows.end() ? 0 : it->second.presents;
+}
+
+std::vector<RECT> SdlBackend::LastPresentedRects(HWND hwnd) {
+    std::lock_guard lock(m_mutex);
+    auto it = m_windows.find(hwnd);
+    return it == m_windows.end() ? std::vector<RECT>{} : it->second.lastRects;
 }
 
 bool SdlBackend::ReadPresented(HWND hwnd, std::vector<std::uint32_t>& pixels, int& width, int& height) {

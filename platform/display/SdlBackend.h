@@ -42,6 +42,7 @@ public:
     size_t RealWindowCount() const;
     std::uint64_t PresentCount(HWND hwnd) override;
     bool ReadPresented(HWND hwnd, std::vector<std::uint32_t>& pixels, int& width, int& height) override;
+    std::vector<RECT> LastPresentedRects(HWND hwnd) override;
 
 private:
     struct RealWindow {
@@ -50,6 +51,7 @@ private:
         bool whole = true;  // the next present copies the whole surface, not only its damage
         std::uint64_t lastPresentMs = 0;
         std::uint64_t presents = 0;
+        std::vector<RECT> lastRects;  // what the last present copied
     };
 
     SdlBackend() = default;
