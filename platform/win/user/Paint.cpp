@@ -1,6 +1,7 @@
 // Painting state: invalid areas, WM_PAINT candidates, the draw targets GDI asks for and the
 // surface changes the display presents.
 #include <algorithm>
+#include <atomic>
 
 #include "UserState.h"
 #include "zp/GdiHooks.h"
@@ -21,6 +22,8 @@ DamageTable& Damage() {
     static DamageTable* table = new DamageTable();
     return *table;
 }
+
+std::atomic<std::uint64_t> g_layout{1};
 
 // Paint order is the tree order: a parent before its children, top windows first.
 Window* FindPaintIn(Window* w, DWORD threadId, HWND filter) {
@@ -61,6 +64,10 @@ void ValidateLocked(Window* w, const Region* rgn) {
     w->invalid.Subtract(*rgn);
     if (w->invalid.IsEmpty()) w->erase = false;
 }
+
+void LayoutChangedLocked() { g_layout.fetch_add(1); }
+
+std::uint64_t LayoutGeneration() { return g_layout.load(); }
 
 Window* FindPaintWindowLocked(DWORD threadId, HWND filter) {
     for (Window* t : S().topLevels)
@@ -136,6 +143,7 @@ bool GetDrawTarget(HWND hwnd, bool clientArea, DrawTarget& out) {
     if (!root->surface) return false;
     out.surface = root->surface;
     out.origin = SurfaceOriginLocked(w);
+    out.layout = g_layout.load();
     out.visible.Clear();
     if (!IsVisibleLocked(w)) return true;
     RECT own = ClientRect(w);
