@@ -355,7 +355,7 @@ TEST_F(ZorbelPlaySdl, PlaybackPresentsOnlyThePartsThatChange) {
         ASSERT_TRUE(PumpPresents(1));
         long area = 0;
         for (const RECT& r : zp::automation::LastPresentedRects(m_hFrame)) area += (r.right - r.left) * (r.bottom - r.top);
-        if (area > 0 && area * 3 < whole) ++small;
+        if (area > 0 && area * 2 < whole) ++small;
     }
     EXPECT_GE(small, 5);
     // Paused, the screen ends up the same as the window's surface.

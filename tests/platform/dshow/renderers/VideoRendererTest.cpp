@@ -228,13 +228,20 @@ TEST_F(VideoRendererTest, ScaledPictureNeverSpillsPastItsWindow) {
     } cases[] = {{10, 20, 106, 40}, {10, 20, 90, 70}, {200 - 106, 150 - 40, 106, 40}};
     const uint32_t kWhite = 0xFFFFFFFFu;
     Own(cases[0].left, cases[0].top, cases[0].width, cases[0].height);
-    Play(MEDIASUBTYPE_I420, 1000);
+    FillSurface(m_owner.Handle(), kWhite);
+    Play(MEDIASUBTYPE_I420);
+    // A frame has arrived: the picture (neither white nor the black background) is shown.
+    ASSERT_TRUE(PumpUntil([&] {
+        const uint32_t p = SurfacePixel(m_owner.Handle(), 10 + 53, 20 + 20);
+        return p != kWhite && p != 0xFF000000u;
+    }, 5000));
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.left << "," << c.top);
         ASSERT_EQ(S_OK, m_window->SetWindowPosition(c.left, c.top, c.width, c.height));
-        // After the owner is whitened, the next frame drawn (the picture's corner is never white)
-        // shows whether anything reached outside the video window.
+        // The owner whitened, the window's repaint of the last frame (the picture's corner is
+        // never white) shows whether anything reached outside the video window.
         FillSurface(m_owner.Handle(), kWhite);
+        InvalidateRect(FirstChild(m_owner.Handle()), nullptr, FALSE);
         ASSERT_TRUE(PumpUntil([&] { return SurfacePixel(m_owner.Handle(), c.left + 1, c.top + 1) != kWhite; }, 5000));
         for (int y = 0; y < 150; ++y)
             for (int x = 0; x < 200; ++x) {
