@@ -220,6 +220,13 @@ TEST_F(SdlBackendTest, TopLevelWindowIsARealWindowShowingItsPaint) {
     EXPECT_EQ(w, 200);
     EXPECT_EQ(h, 150);
     EXPECT_GT(zp::automation::PresentCount(m_frame), 0u);
+    // Shown through the driver's own framebuffer, never a GL texture (a software rasteriser
+    // without a GPU), in our own pixel layout, so a present is a plain copy.
+    EXPECT_EQ(SDL_GetRenderer(real), nullptr);
+    SDL_Surface* shown = SDL_GetWindowSurface(real);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->format->format == SDL_PIXELFORMAT_RGB888 || shown->format->format == SDL_PIXELFORMAT_ARGB8888)
+        << SDL_GetPixelFormatName(shown->format->format);
     std::vector<std::uint32_t> px;
     ASSERT_TRUE(zp::automation::ReadPresentedPixels(m_frame, px, w, h));
     EXPECT_EQ(At(px, w, 5, 5), kFrame);
