@@ -19,5 +19,6 @@ int BenchVisualCallback(int argc, char** argv, double& figure); // CALLS: median
 int BenchVisualCpu(int argc, char** argv, double& figure);    // FILE VIEWTYPE SECONDS: CPU seconds of audio playback
 int BenchPeerTime(int argc, char** argv, double& figure);     // CMD ARGS...: wall seconds of a peer run
 int BenchPeerCpu(int argc, char** argv, double& figure);      // CMD ARGS...: CPU seconds of a peer run
+int BenchIdleCpu(int argc, char** argv, double& figure);      // SETTLE MEASURE CMD ARGS...: share of a core a running program uses
 int BenchWriteMidi(int argc, char** argv, double& figure);    // OUT BYTES: writes a MIDI input (figure 0)
 int BenchWriteRingtone(int argc, char** argv, double& figure); // OUT SECONDS: writes a ringtone-like MIDI file (figure 0)

@@ -1,12 +1,16 @@
 // Peer programs run as child processes: their wall time or their CPU time, and the MIDI input of
 // the duration measurement.
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "BenchCommands.h"
 #include "midi_writer.h"
@@ -47,6 +51,55 @@ int BenchPeerCpu(int argc, char** argv, double& figure) {
     double wall = 0, cpu = 0;
     if (!RunChild(argc, argv, wall, cpu)) return 3;
     figure = cpu;
+    return 0;
+}
+
+namespace {
+
+// CPU seconds (all threads, user and system) a running process has used so far; -1 when it is gone.
+double ProcessCpu(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return -1;
+    // The fields after the command name (which is in parentheses and may hold spaces).
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+}  // namespace
+
+// SETTLE MEASURE CMD ARGS...: starts the program, lets it settle for SETTLE seconds (open its file,
+// show it), then reports the share of one core it used over the next MEASURE seconds, and ends it.
+int BenchIdleCpu(int argc, char** argv, double& figure) {
+    if (argc < 3) return 2;
+    const double settle = std::atof(argv[0]), measure = std::atof(argv[1]);
+    if (settle < 0 || measure <= 0) return 2;
+    pid_t pid = fork();
+    if (pid < 0) return 3;
+    if (pid == 0) {
+        if (!freopen("/dev/null", "r", stdin)) _exit(126);
+        freopen("/dev/null", "w", stdout);
+        freopen("/dev/null", "w", stderr);
+        execvp(argv[2], argv + 2);
+        _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::duration<double>(settle));
+    const double before = ProcessCpu(pid);
+    auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(measure));
+    const double after = ProcessCpu(pid);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (before < 0 || after < 0) return 3;  // it ended on its own: nothing idle was measured
+    figure = (after - before) / wall;
     return 0;
 }
 

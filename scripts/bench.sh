@@ -3,7 +3,7 @@
 # times, and prints one line per comparison with the medians:
 #   name: ours S s, peer S s, ratio R (target T)
 # Inputs are made once with ffmpeg under the build folder. ZP_BENCH_RUNS sets the repetitions.
-# Only zp-bench, zp-emu-render and the plug-in they load are built (an optimised build: ZP_BUILD_TYPE, default
+# Only zp-bench, zp-emu-render, zorbel-play and the plug-in they load are built (an optimised build: ZP_BUILD_TYPE, default
 # RelWithDebInfo), so that work in progress elsewhere in the tree does not stop the measurements.
 set -uo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -13,7 +13,7 @@ if [ -z "${ZP_BENCH_NO_BUILD:-}" ]; then
   if [ ! -f "$BUILD/CMakeCache.txt" ]; then
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${ZP_BUILD_TYPE:-RelWithDebInfo}" >/dev/null || exit 1
   fi
-  cmake --build "$BUILD" --target zp-bench zp-emu-render -j "${ZP_JOBS:-$(nproc)}" >/dev/null || exit 1
+  cmake --build "$BUILD" --target zp-bench zp-emu-render zorbel-play -j "${ZP_JOBS:-$(nproc)}" >/dev/null || exit 1
 fi
 [ -x "$BUILD/bin/zp-bench" ] || { echo "no zp-bench in $BUILD/bin" >&2; exit 1; }
 BIN="$BUILD/bin/zp-bench"
@@ -123,6 +123,56 @@ if [ -n "$vis_on" ] && [ -n "$vis_off" ]; then
 else
   echo "spectrum-view-cpu-44k-stereo: failed to run"
 fi
+# Window output: the host application in a real window on an X server the benchmark starts (Xvfb,
+# no GPU), against mpv's plain X11 output in the same server. Both play the 1080p clip into a
+# 1280x720 picture for 10 s without sound; the CPU time of each whole process is counted.
+window_setup() {  # the benchmark's own packages: the X server and the peer player
+  local missing=() p
+  for p in xvfb mpv; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "bench: installing ${missing[*]}" >&2
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null 2>&1 ||
+    { DEBIAN_FRONTEND=noninteractive $sudo apt-get update -qq >/dev/null 2>&1 &&
+      DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null 2>&1; }
+}
+APP="$BUILD/bin/zorbel-play"
+XVFB_PID=""
+stop_xvfb() { [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null; XVFB_PID=""; }
+trap stop_xvfb EXIT
+if window_setup && command -v Xvfb >/dev/null && command -v mpv >/dev/null && [ -x "$APP" ]; then
+  # Xvfb picks a free display number and writes it to the file it is handed.
+  XFILE="$DATA/xvfb-display"
+  : > "$XFILE"
+  exec {XFD}>"$XFILE"
+  Xvfb -displayfd "$XFD" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  XVFB_PID=$!
+  exec {XFD}>&-
+  XNUM=""
+  for _ in $(seq 200); do
+    XNUM="$(tr -dc 0-9 < "$XFILE")"
+    [ -n "$XNUM" ] && break
+    sleep 0.1
+  done
+  if [ -n "${XNUM:-}" ]; then
+    WIN_ENV=(env DISPLAY=":$XNUM" ZP_DISPLAY=sdl ZP_AUDIO=null SDL_VIDEODRIVER=x11)
+    compare "window-playback-10s-cpu" "<= 1.0" \
+      "$(median "$BIN" peer-cpu "${WIN_ENV[@]}" "$APP" --size 1280x720 --fit --play-for 10 "$DATA/clip1080.mp4")" \
+      "$(median "$BIN" peer-cpu "${WIN_ENV[@]}" mpv --no-config --vo=x11 --ao=null --geometry=1280x720 --length=10 "$DATA/clip1080.mp4")"
+    # A photo shown and nothing changing: what the window costs while it waits.
+    absolute "window-idle-photo-cpu" "< 0.005 of one core" "of one core" \
+      "$(RUNS=3 median "$BIN" idle-cpu 3 10 "${WIN_ENV[@]}" "$APP" --size 1280x720 "$DATA/photo.jpg")"
+  else
+    echo "window-playback-10s-cpu: Xvfb did not start"
+  fi
+  stop_xvfb
+else
+  echo "window-playback-10s-cpu: needs Xvfb and mpv"
+fi
+
 # Offline rendering of the MIDI file to a WAV file, both sides with the same SoundFont, rate
 # (44.1 kHz, fluidsynth's default), polyphony (128), fourth-order interpolation and no reverb or
 # chorus (the emulator's synthesis has neither), each timed as a whole process: start, SoundFont

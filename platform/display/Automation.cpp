@@ -163,4 +163,9 @@ bool ReadPresentedPixels(HWND topLevel, std::vector<std::uint32_t>& pixels, int&
     return b && b->ReadPresented(topLevel, pixels, width, height);
 }
 
+std::vector<RECT> LastPresentedRects(HWND topLevel) {
+    auto* b = zp::display::Current();
+    return b ? b->LastPresentedRects(topLevel) : std::vector<RECT>{};
+}
+
 }  // namespace zp::automation

@@ -14,6 +14,8 @@ public:
     virtual bool HasRealWindow(HWND hwnd) = 0;
     virtual std::uint64_t PresentCount(HWND hwnd) = 0;
     virtual bool ReadPresented(HWND hwnd, std::vector<std::uint32_t>& pixels, int& width, int& height) = 0;
+    // The rectangles the last present of the window copied (surface coordinates); none by default.
+    virtual std::vector<RECT> LastPresentedRects(HWND) { return {}; }
 };
 
 // The backend in use (never null once the library is loaded).

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "shellapi.h"
@@ -53,6 +54,10 @@ std::unique_ptr<SdlBackend> SdlBackend::Open() {
     // SIGINT and SIGTERM keep the meaning the program gives them: SDL would otherwise turn them into
     // a quit event that no window of the system's kind listens to, and the process could not be ended.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Surfaces are shown through the video driver's own framebuffer (shared memory images on X),
+    // never through a GL texture: without a GPU that texture is drawn by a software rasteriser,
+    // and even the probe for a fast GL driver costs a GL context. A value set in the environment wins.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "display: SDL video unavailable: %s\n", SDL_GetError());
         return nullptr;
@@ -72,6 +77,11 @@ SdlBackend::~SdlBackend() {
     for (auto& [h, c] : m_cursors) SDL_FreeCursor(c);
     for (auto& [h, w] : m_windows) SDL_DestroyWindow(w.window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlBackend::MarkWholeLocked(RealWindow& r) {
+    r.dirty = true;
+    r.whole = true;
 }
 
 bool SdlBackend::OnUiThread() const { return m_haveUiThread && std::this_thread::get_id() == m_uiThread; }
@@ -106,7 +116,9 @@ void SdlBackend::TopLevelCreated(HWND hwnd, const RECT& rc, DWORD style, const s
         return;
     }
     std::lock_guard lock(m_mutex);
-    m_windows[hwnd] = RealWindow{win, true, 0, 0};
+    RealWindow r;
+    r.window = win;
+    m_windows[hwnd] = r;
 }
 
 void SdlBackend::TopLevelDestroyed(HWND hwnd) {
@@ -118,6 +130,7 @@ void SdlBackend::TopLevelDestroyed(HWND hwnd) {
         win = it->second.window;
         m_windows.erase(it);
     }
+    m_lastTarget.erase(hwnd);
     SDL_DestroyWindow(win);
 }
 
@@ -137,7 +150,7 @@ void SdlBackend::TopLevelResized(HWND hwnd, int cx, int cy) {
         SDL_GetWindowSize(w, &ow, &oh);
         if (ow != cx || oh != cy) SDL_SetWindowSize(w, std::max(1, cx), std::max(1, cy));
         std::lock_guard lock(m_mutex);
-        m_windows[hwnd].dirty = true;
+        MarkWholeLocked(m_windows[hwnd]);
     }
 }
 
@@ -147,7 +160,7 @@ void SdlBackend::TopLevelShown(HWND hwnd, bool shown) {
         if (shown) SDL_ShowWindow(w);
         else SDL_HideWindow(w);
         std::lock_guard lock(m_mutex);
-        m_windows[hwnd].dirty = true;
+        MarkWholeLocked(m_windows[hwnd]);
     }
 }
 
@@ -175,27 +188,60 @@ void SdlBackend::Wake() {
     if (SDL_PushEvent(&ev) < 0) m_wakePending = false;
 }
 
-void SdlBackend::Present(HWND hwnd, SDL_Window* window) {
+void SdlBackend::Present(HWND hwnd, SDL_Window* window, bool whole) {
     auto surface = zp::win::GetTopLevelSurface(hwnd);
     SDL_Surface* target = SDL_GetWindowSurface(window);
+    zp::Region damage = zp::win::TakeSurfaceDamage(hwnd);
     if (!surface || !target) return;
-    zp::win::TakeSurfaceDamage(hwnd);
+    std::vector<SDL_Rect> rects;
     {
         std::lock_guard lock(surface->lock);
-        int w = std::min(surface->width, target->w), h = std::min(surface->height, target->h);
-        if (w > 0 && h > 0) {
-            if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-            SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, surface->pixels.data(), surface->width * 4,
-                              target->format->format, target->pixels, target->pitch);
-            if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-        }
+        const int w = std::min(surface->width, target->w), h = std::min(surface->height, target->h);
+        // A window surface SDL made anew (first use, a new size) holds nothing of ours yet.
+        if (whole || target != m_lastTarget[hwnd]) damage = zp::Region(RECT{0, 0, w, h});
+        damage.Intersect(RECT{0, 0, w, h});
+        // Many small pieces cost more as separate copies and X requests than their bounds as one.
+        if (damage.Rects().size() > 16) damage = zp::Region(damage.Bounds());
         surface->dirty.Clear();
+        if (damage.IsEmpty()) return;
+        // Our surface is 0xAARRGGBB words; an X visual of depth 24 or 32 has the same layout, so
+        // the changed rows are copied as they are. Any other layout is converted, rectangle by rectangle.
+        const Uint32 format = target->format->format;
+        const bool sameLayout = format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
+        if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+        auto* dst = static_cast<std::uint8_t*>(target->pixels);
+        for (const RECT& r : damage.Rects()) {
+            const int rw = r.right - r.left, rh = r.bottom - r.top;
+            const std::uint32_t* src = surface->pixels.data() + static_cast<size_t>(r.top) * surface->width + r.left;
+            std::uint8_t* to = dst + static_cast<size_t>(r.top) * target->pitch + static_cast<size_t>(r.left) * target->format->BytesPerPixel;
+            if (sameLayout) {
+                for (int y = 0; y < rh; ++y)
+                    std::memcpy(to + static_cast<size_t>(y) * target->pitch, src + static_cast<size_t>(y) * surface->width,
+                                static_cast<size_t>(rw) * 4);
+            } else {
+                SDL_ConvertPixels(rw, rh, SDL_PIXELFORMAT_ARGB8888, src, surface->width * 4, format, to, target->pitch);
+            }
+            rects.push_back(SDL_Rect{r.left, r.top, rw, rh});
+        }
+        if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     }
-    SDL_UpdateWindowSurface(window);
+    m_lastTarget[hwnd] = target;
+    SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
+    std::lock_guard lock(m_mutex);
+    auto it = m_windows.find(hwnd);
+    if (it != m_windows.end()) {
+        ++it->second.presents;
+        it->second.lastRects = damage.Rects();
+    }
 }
 
 int SdlBackend::PresentDue() {
-    std::vector<std::pair<HWND, SDL_Window*>> due;
+    struct Due {
+        HWND hwnd;
+        SDL_Window* window;
+        bool whole;
+    };
+    std::vector<Due> due;
     int next = -1;
     std::uint64_t now = NowMs();
     {
@@ -204,17 +250,17 @@ int SdlBackend::PresentDue() {
             if (!r.dirty) continue;
             std::uint64_t at = r.lastPresentMs + static_cast<std::uint64_t>(m_refreshMs);
             if (now >= at) {
+                due.push_back(Due{h, r.window, r.whole});
                 r.dirty = false;
+                r.whole = false;
                 r.lastPresentMs = now;
-                ++r.presents;
-                due.emplace_back(h, r.window);
             } else {
                 int wait = static_cast<int>(at - now);
                 next = next < 0 ? wait : std::min(next, wait);
             }
         }
     }
-    for (auto& [h, w] : due) Present(h, w);
+    for (const Due& d : due) Present(d.hwnd, d.window, d.whole);
     return next;
 }
 
@@ -305,12 +351,12 @@ void SdlBackend::HandleEvent(const SDL_Event& ev) {
                 SetWindowPos(h, nullptr, 0, 0, ev.window.data1, ev.window.data2,
                              SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
             std::lock_guard lock(m_mutex);
-            m_windows[h].dirty = true;
+            MarkWholeLocked(m_windows[h]);
             return;
         }
         case SDL_WINDOWEVENT_EXPOSED: {
             std::lock_guard lock(m_mutex);
-            m_windows[h].dirty = true;
+            MarkWholeLocked(m_windows[h]);
             return;
         }
         case SDL_WINDOWEVENT_CLOSE: PostMessageW(h, WM_SYSCOMMAND, SC_CLOSE, 0); return;
@@ -439,6 +485,12 @@ std::uint64_t SdlBackend::PresentCount(HWND hwnd) {
     std::lock_guard lock(m_mutex);
     auto it = m_windows.find(hwnd);
     return it == m_windows.end() ? 0 : it->second.presents;
+}
+
+std::vector<RECT> SdlBackend::LastPresentedRects(HWND hwnd) {
+    std::lock_guard lock(m_mutex);
+    auto it = m_windows.find(hwnd);
+    return it == m_windows.end() ? std::vector<RECT>{} : it->second.lastRects;
 }
 
 bool SdlBackend::ReadPresented(HWND hwnd, std::vector<std::uint32_t>& pixels, int& width, int& height) {

@@ -42,13 +42,16 @@ public:
     size_t RealWindowCount() const;
     std::uint64_t PresentCount(HWND hwnd) override;
     bool ReadPresented(HWND hwnd, std::vector<std::uint32_t>& pixels, int& width, int& height) override;
+    std::vector<RECT> LastPresentedRects(HWND hwnd) override;
 
 private:
     struct RealWindow {
         SDL_Window* window = nullptr;
         bool dirty = true;
+        bool whole = true;  // the next present copies the whole surface, not only its damage
         std::uint64_t lastPresentMs = 0;
         std::uint64_t presents = 0;
+        std::vector<RECT> lastRects;  // what the last present copied
     };
 
     SdlBackend() = default;
@@ -58,7 +61,10 @@ private:
     // Presents every changed window whose refresh interval has passed; returns the ms until the
     // next one is due (-1: none waiting).
     int PresentDue();
-    void Present(HWND hwnd, SDL_Window* window);
+    // Copies what changed of the window's surface (all of it when whole) into SDL's window surface
+    // and shows those rectangles.
+    void Present(HWND hwnd, SDL_Window* window, bool whole);
+    static void MarkWholeLocked(RealWindow& r);
     void HandleEvent(const SDL_Event& ev);
     void ApplyCursor();
 
@@ -75,6 +81,7 @@ private:
     std::atomic<HCURSOR> m_cursor{nullptr};
     std::atomic<bool> m_cursorPending{false};
     std::map<HCURSOR, SDL_Cursor*> m_cursors;  // UI thread only
+    std::map<HWND, SDL_Surface*> m_lastTarget;  // UI thread only: SDL's window surface last presented into
     std::vector<std::u16string> m_drop;        // files of the drop in progress
     bool m_dropping = false;
 };

@@ -525,6 +525,12 @@ void CZorbelPlayWnd::OnLButtonUp(UINT nFlags, CPoint point) { CWnd::OnLButtonUp(
 
 void CZorbelPlayWnd::OnMouseMove(UINT nFlags, CPoint point)
 {
+    TrackMouseRect(point);
+    CWnd::OnMouseMove(nFlags, point);
+}
+
+void CZorbelPlayWnd::TrackMouseRect(CPoint point)
+{
     if (m_bFullScreen) {
         CWnd* pParent = GetParent();
         if (m_rcMouseEvent.PtInRect(point)) {
@@ -539,7 +545,6 @@ void CZorbelPlayWnd::OnMouseMove(UINT nFlags, CPoint point)
             m_bMouseInRect = FALSE;
         }
     }
-    CWnd::OnMouseMove(nFlags, point);
 }
 
 void CZorbelPlayWnd::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
@@ -563,6 +568,14 @@ BOOL CZorbelPlayWnd::PreTranslateMessage(MSG* pMsg)
     case WM_SYSKEYDOWN:
         return FALSE;
     case WM_MOUSEMOVE:
+        // A move over a window inside the host (the area around a letterboxed video, say)
+        // counts for the mouse rectangle as well, at its place in the host.
+        if (pMsg->hwnd != m_hWnd && ::IsChild(m_hWnd, pMsg->hwnd)) {
+            POINT pt{static_cast<SHORT>(LOWORD(pMsg->lParam)), static_cast<SHORT>(HIWORD(pMsg->lParam))};
+            ::MapWindowPoints(pMsg->hwnd, m_hWnd, &pt, 1);
+            TrackMouseRect(CPoint(pt));
+        }
+        [[fallthrough]];
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
         if (CWnd* pParent = GetParent())

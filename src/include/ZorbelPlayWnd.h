@@ -121,6 +121,9 @@ public:
 
 private:
     void CreateVisualWnd(bool bFromCreate);
+    // Full screen: tells the parent when the pointer (host client point) enters or leaves the
+    // mouse rectangle.
+    void TrackMouseRect(CPoint point);
 };
 
 // Shows the text of a DirectShow error in a message box (nothing for hr >= 0).

@@ -348,11 +348,17 @@ HRESULT CMPPlayWnd::OnTimerTick() {
 
 void CMPPlayWnd::OnPaint() {
     CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
     if (m_pVideoWindow && m_pBasicVideo) {
+        // Around the video window (letterboxed, or moved by a new size or view mode) is black;
+        // nothing else paints there, and what was shown before must not stay.
+        LONG x = 0, y = 0, cx = 0, cy = 0;
+        if (SUCCEEDED(m_pVideoWindow->GetWindowPosition(&x, &y, &cx, &cy)))
+            dc.ExcludeClipRect(x, y, x + cx, y + cy);
+        dc.FillSolidRect(&rc, RGB(0, 0, 0));
         m_pVideoWindow->NotifyOwnerMessage(reinterpret_cast<OAHWND>(m_hWnd), WM_PAINT, 0, 0);
     } else {
-        CRect rc;
-        GetClientRect(&rc);
         dc.FillSolidRect(&rc, RGB(0, 0, 0));
     }
 }

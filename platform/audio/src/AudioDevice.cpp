@@ -5,6 +5,8 @@
 #include "NullStream.h"
 #include "SdlStream.h"
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -45,6 +47,11 @@ std::unique_ptr<Stream> OpenStream(const Format& requested, PullCallback pull, c
     if (GetDeviceKind() != "null") {
         if (auto sdl = SdlStream::Open(format, pull, name))
             return sdl;
+        // Said once per process: the sound goes nowhere, the playback itself goes on.
+        static std::atomic<bool> told{false};
+        if (!told.exchange(true))
+            std::fprintf(stderr, "sound: no sound device opened (%s); playing without sound\n",
+                         SdlStream::LastError().c_str());
     }
     return std::make_unique<NullStream>(format, std::move(pull));
 }

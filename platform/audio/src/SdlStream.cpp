@@ -1,23 +1,46 @@
 #include "SdlStream.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace zp::audio {
 namespace {
 
+// The ALSA library writes its own diagnostics to stderr ("ALSA lib pcm.c: ... Unknown PCM") while
+// SDL probes its devices, which on a machine without a sound card is a screenful on every run. The
+// library takes an error handler; ours drops those lines, and a failed open is reported once by us.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
+using AlsaSetErrorHandler = int (*)(AlsaErrorHandler handler);
+
+void DropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+    // Loaded here and never unloaded, so the copy SDL opens later is this one, handler included.
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!alsa) return;  // no ALSA: nothing to quiet
+    if (auto set = reinterpret_cast<AlsaSetErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&DropAlsaMessage);
+}
+
 bool InitSdlAudio() {
     static std::once_flag once;
     static bool ok = false;
-    std::call_once(once, [] { ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; });
+    std::call_once(once, [] {
+        QuietAlsa();
+        ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    });
     return ok;
 }
 
 }  // namespace
 
 SdlStream::SdlStream(const Format& format, PullCallback pull) : m_format(format), m_pull(std::move(pull)) {}
+
+std::string SdlStream::LastError() { return SDL_GetError(); }
 
 std::unique_ptr<SdlStream> SdlStream::Open(const Format& format, PullCallback pull, const std::string& name) {
     if (!InitSdlAudio())

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace zp::audio {
 
@@ -12,6 +13,8 @@ class SdlStream final : public Stream {
 public:
     // Opens the default output device; returns null when SDL has no device to give.
     static std::unique_ptr<SdlStream> Open(const Format& format, PullCallback pull, const std::string& name);
+    // Why the last Open failed, in SDL's words.
+    static std::string LastError();
     ~SdlStream() override;
 
     const Format& GetFormat() const override { return m_format; }

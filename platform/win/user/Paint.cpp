@@ -1,6 +1,7 @@
 // Painting state: invalid areas, WM_PAINT candidates, the draw targets GDI asks for and the
 // surface changes the display presents.
 #include <algorithm>
+#include <atomic>
 
 #include "UserState.h"
 #include "zp/GdiHooks.h"
@@ -21,6 +22,8 @@ DamageTable& Damage() {
     static DamageTable* table = new DamageTable();
     return *table;
 }
+
+std::atomic<std::uint64_t> g_layout{1};
 
 // Paint order is the tree order: a parent before its children, top windows first.
 Window* FindPaintIn(Window* w, DWORD threadId, HWND filter) {
@@ -61,6 +64,10 @@ void ValidateLocked(Window* w, const Region* rgn) {
     w->invalid.Subtract(*rgn);
     if (w->invalid.IsEmpty()) w->erase = false;
 }
+
+void LayoutChangedLocked() { g_layout.fetch_add(1); }
+
+std::uint64_t LayoutGeneration() { return g_layout.load(); }
 
 Window* FindPaintWindowLocked(DWORD threadId, HWND filter) {
     for (Window* t : S().topLevels)
@@ -136,6 +143,7 @@ bool GetDrawTarget(HWND hwnd, bool clientArea, DrawTarget& out) {
     if (!root->surface) return false;
     out.surface = root->surface;
     out.origin = SurfaceOriginLocked(w);
+    out.layout = g_layout.load();
     out.visible.Clear();
     if (!IsVisibleLocked(w)) return true;
     RECT own = ClientRect(w);
@@ -151,14 +159,14 @@ bool GetDrawTarget(HWND hwnd, bool clientArea, DrawTarget& out) {
             if (c->style & WS_VISIBLE)
                 vis.Subtract(RECT{out.origin.x + c->rect.left, out.origin.y + c->rect.top, out.origin.x + c->rect.right,
                                   out.origin.y + c->rect.bottom});
-    // Siblings above the window, and above each ancestor, that the window or ancestor clips: a
-    // child draws only where its ancestors show, so a window laid over the host covers the video
-    // inside it too.
-    for (Window* x = w; x && x->parent && (x == w || x != root); x = x->parent) {
-        if (!(x->style & WS_CLIPSIBLINGS)) continue;
-        POINT po = SurfaceOriginLocked(x->parent);
-        for (Window* sib : x->parent->children) {
-            if (sib == x) break;  // only siblings above
+    // Siblings above the window, and above each ancestor, cover it where that window clips its
+    // siblings: a child drawing from its own thread (a video renderer) stays under a menu or panel
+    // that is a sibling of its parent.
+    for (Window* a = w; a->parent; a = a->parent) {
+        if (!(a->style & WS_CLIPSIBLINGS)) continue;
+        POINT po = SurfaceOriginLocked(a->parent);
+        for (Window* sib : a->parent->children) {
+            if (sib == a) break;  // only siblings above
             if (sib->style & WS_VISIBLE)
                 vis.Subtract(RECT{po.x + sib->rect.left, po.y + sib->rect.top, po.x + sib->rect.right,
                                   po.y + sib->rect.bottom});

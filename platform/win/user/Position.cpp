@@ -115,6 +115,7 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
             InvalidateLocked(w->parent, zp::Region(old), true, true, false);  // what the window uncovers
 
         w->rect = nr;
+        if (moved || sized || (wp.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))) LayoutChangedLocked();
         if (!(wp.flags & SWP_NOZORDER) && wp.hwndInsertAfter != hWnd) LinkZOrderLocked(w, wp.hwndInsertAfter);
         if ((wp.flags & SWP_SHOWWINDOW) && !(w->style & WS_VISIBLE)) {
             w->style |= WS_VISIBLE;
@@ -183,6 +184,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
         std::lock_guard lock(S().mutex);
         if (Window* w = FindWindowLocked(hWnd)) {
             w->style = (w->style | on) & ~off;
+            LayoutChangedLocked();
             w->restoreRect = restore;
         }
     };

@@ -242,6 +242,8 @@ LRESULT CallCbtHooks(int code, WPARAM wParam, LPARAM lParam);
 // Links a window into its parent's (or the desktop's) z-order after `after` (HWND_TOP/BOTTOM/TOPMOST..).
 void LinkZOrderLocked(Window* w, HWND after);
 void UnlinkLocked(Window* w);
+// A window moved, resized, restacked, showed, hid, changed style or parent (see LayoutGeneration).
+void LayoutChangedLocked();
 std::vector<Window*>& SiblingsLocked(Window* w);
 int ScreenCx();
 int ScreenCy();

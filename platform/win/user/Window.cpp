@@ -161,12 +161,14 @@ int ScreenCy() {
 std::vector<Window*>& SiblingsLocked(Window* w) { return w->parent ? w->parent->children : S().topLevels; }
 
 void UnlinkLocked(Window* w) {
+    LayoutChangedLocked();
     if (w->messageOnly && !w->parent) return;
     auto& list = SiblingsLocked(w);
     list.erase(std::remove(list.begin(), list.end(), w), list.end());
 }
 
 void LinkZOrderLocked(Window* w, HWND after) {
+    LayoutChangedLocked();
     if (w->messageOnly && !w->parent) return;
     auto& list = SiblingsLocked(w);
     list.erase(std::remove(list.begin(), list.end(), w), list.end());
@@ -721,6 +723,7 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
             Window* w = FindWindowLocked(hWnd);
             if (!w) return 0;
             (nIndex == GWL_STYLE ? w->style : w->exStyle) = ss.styleNew;
+            LayoutChangedLocked();
         }
         SendMessageW(hWnd, WM_STYLECHANGED, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(&ss));
         return static_cast<LONG>(ss.styleOld);

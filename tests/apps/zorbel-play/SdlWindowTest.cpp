@@ -1,8 +1,17 @@
 // zorbel-play's main window on a real X server through SDL2: it opens as a real window, what it
 // presents shows the control bar, and the Space key toggles play. The test starts its own Xvfb on
 // a free display number and is skipped when Xvfb is not installed.
+#include <SDL.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -79,6 +88,61 @@ protected:
         return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
     }
 
+    // Pumps until what the real window shows satisfies the condition (read from the display's
+    // own buffer after each present); false after 20 s.
+    struct Shown {
+        std::vector<std::uint32_t> pixels;
+        int width = 0, height = 0;
+    };
+    bool PumpUntilShown(const std::function<bool(const Shown&)>& condition, int timeoutMs = 20000) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            Shown s;
+            if (zp::automation::ReadPresentedPixels(m_hFrame, s.pixels, s.width, s.height) && condition(s)) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            zp::test::Pump(10);
+        }
+    }
+    // The colour at a point of a window's client area in a shown frame (the frame's surface
+    // coordinates are its client coordinates when it has no caption, as in full screen).
+    COLORREF At(const Shown& s, HWND hWnd, int x, int y) const {
+        POINT pt = SurfacePoint(hWnd, x, y);
+        if (pt.x < 0 || pt.y < 0 || pt.x >= s.width || pt.y >= s.height) return CLR_INVALID;
+        std::uint32_t p = s.pixels[static_cast<size_t>(pt.y) * static_cast<size_t>(s.width) + static_cast<size_t>(pt.x)];
+        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    }
+    // Pumps until the display presented the window n more times (the video keeps drawing).
+    bool PumpPresents(std::uint64_t n) {
+        const std::uint64_t target = zp::automation::PresentCount(m_hFrame) + n;
+        return PumpUntil([&] { return zp::automation::PresentCount(m_hFrame) >= target; }, 20000);
+    }
+    // The video renderer's window: a visible grandchild of the host that another thread owns.
+    HWND VideoWindow() const {
+        for (HWND c = ::GetWindow(Host(), GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+            for (HWND g = ::GetWindow(c, GW_CHILD); g; g = ::GetWindow(g, GW_HWNDNEXT))
+                if (::IsWindowVisible(g) && ::GetWindowThreadProcessId(g, nullptr) != ::GetCurrentThreadId()) return g;
+        return nullptr;
+    }
+    // The pointer moved by the real window's system: an SDL motion event at a frame surface point.
+    void PointerTo(int x, int y) {
+        // The real window carries the frame's title (the file's name).
+        WCHAR title[256] = {};
+        ::GetWindowTextW(m_hFrame, title, 256);
+        char utf8[1024] = {};
+        ::WideCharToMultiByte(CP_UTF8, 0, title, -1, utf8, sizeof utf8, nullptr, nullptr);
+        SDL_Window* real = nullptr;
+        for (Uint32 id = 1; id < 64 && !real; ++id)
+            if (SDL_Window* w = SDL_GetWindowFromID(id))
+                if (std::string(SDL_GetWindowTitle(w)) == utf8) real = w;
+        ASSERT_NE(real, nullptr);
+        SDL_Event ev{};
+        ev.type = SDL_MOUSEMOTION;
+        ev.motion.windowID = SDL_GetWindowID(real);
+        ev.motion.x = x;
+        ev.motion.y = y;
+        SDL_PushEvent(&ev);
+    }
+
     std::string m_clip;
 };
 
@@ -132,6 +196,141 @@ TEST_F(ZorbelPlaySdl, SpaceTogglesPlay) {
     zp::test::Pump(100);
     const CRect rcPlay = m_pFrame->Bar().ButtonRect(ID_CTRL_PLAYPAUSE);
     EXPECT_EQ(PresentedAt(Bar(), rcPlay.CenterPoint().x, rcPlay.CenterPoint().y), RGB(230, 230, 230));
+}
+
+TEST_F(ZorbelPlaySdl, MenuStaysOnTheScreenOverThePlayingVideo) {
+    HWND hVideo = VideoWindow();
+    ASSERT_NE(hVideo, nullptr);
+    RECT rcVideo{};
+    ::GetWindowRect(hVideo, &rcVideo);
+    // Open the menu with its corner inside the picture, so that the video plays under it.
+    POINT corner{rcVideo.left + 20, rcVideo.top + 20};
+    ::ScreenToClient(Host(), &corner);
+    Click(Host(), 1, corner.x, corner.y);
+    CContextMenu& menu = m_pFrame->Menu();
+    ASSERT_TRUE(menu.IsOpen());
+    ASSERT_EQ(m_pFrame->Player().IsPlaying(), 1);
+    const HWND hMenu = menu.GetSafeHwnd();
+    RECT rcMenu{};
+    ::GetWindowRect(hMenu, &rcMenu);
+    RECT overlap{};
+    ASSERT_TRUE(::IntersectRect(&overlap, &rcMenu, &rcVideo)) << "the menu does not cover the picture";
+    // Points of the menu that lie over the picture: its inner face left of the item text.
+    POINT probe{std::max(overlap.left, rcMenu.left + 5), std::max(overlap.top, rcMenu.top + 8)};
+    ::ScreenToClient(hMenu, &probe);
+    ASSERT_LT(probe.x, 10) << "the probe would hit the item text";
+    // However many video frames are drawn while it is open, the menu is what the screen shows.
+    ASSERT_TRUE(PumpPresents(12));
+    Shown shown;
+    ASSERT_TRUE(zp::automation::ReadPresentedPixels(m_hFrame, shown.pixels, shown.width, shown.height));
+    EXPECT_EQ(At(shown, hMenu, probe.x, probe.y), RGB(44, 44, 50));
+    const CRect rcLast = menu.ItemRect(menu.Items().size() - 1);
+    EXPECT_EQ(At(shown, hMenu, 5, rcLast.bottom - 2), RGB(44, 44, 50));
+    EXPECT_EQ(m_pFrame->Player().IsPlaying(), 1);
+    // Closed, the picture shows there again.
+    Key(VK_ESCAPE);
+    ASSERT_FALSE(menu.IsOpen());
+    EXPECT_TRUE(PumpUntilShown([&](const Shown& s) { return At(s, hMenu, probe.x, probe.y) != RGB(44, 44, 50); }));
+}
+
+TEST_F(ZorbelPlaySdl, FullScreenDuringPlaybackLeavesNoStaleBand) {
+    Key('F');
+    ASSERT_TRUE(m_pFrame->IsFullScreen());
+    const SIZE screen{::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    HWND hVideo = VideoWindow();
+    ASSERT_NE(hVideo, nullptr);
+    // Let the video go on in full screen for a while.
+    ASSERT_TRUE(PumpUntilShown([&](const Shown& s) { return s.width == screen.cx && s.height == screen.cy; }));
+    ASSERT_TRUE(PumpPresents(10));
+    RECT rcVideo{};
+    ::GetWindowRect(hVideo, &rcVideo);
+    ASSERT_FALSE(::IsRectEmpty(&rcVideo));
+    RECT rcHost{};
+    ::GetClientRect(Host(), &rcHost);
+    // Outside the picture the host is black everywhere: where the window's old picture and bar
+    // were (the top-left corner of the surface), and right beside the picture's edges.
+    const POINT origin = SurfacePoint(Host(), 0, 0);
+    POINT hostOnScreen{0, 0};
+    ::ClientToScreen(Host(), &hostOnScreen);
+    std::string stale;
+    auto blackAround = [&](const Shown& s) {
+        for (int y = 0; y < rcHost.bottom; y += 3)
+            for (int x = 0; x < rcHost.right; ++x) {
+                const POINT sp{x + hostOnScreen.x, y + hostOnScreen.y};
+                if (::PtInRect(&rcVideo, sp)) continue;
+                const int px = x + origin.x, py = y + origin.y;
+                if (px >= s.width || py >= s.height) continue;
+                const std::uint32_t c = s.pixels[static_cast<size_t>(py) * static_cast<size_t>(s.width) + static_cast<size_t>(px)];
+                if ((c & 0xFFFFFF) != 0) {
+                    stale = std::to_string(x) + "," + std::to_string(y) + " is " + std::to_string(c & 0xFFFFFF) +
+                            " beside the video window " + std::to_string(rcVideo.left) + "," +
+                            std::to_string(rcVideo.top) + "-" + std::to_string(rcVideo.right) + "," +
+                            std::to_string(rcVideo.bottom);
+                    return false;
+                }
+            }
+        return true;
+    };
+    Shown shown;
+    ASSERT_TRUE(zp::automation::ReadPresentedPixels(m_hFrame, shown.pixels, shown.width, shown.height));
+    EXPECT_TRUE(blackAround(shown)) << stale;
+}
+
+TEST_F(ZorbelPlaySdl, FullScreenBarComesBackWhenThePointerReachesTheBottomOverTheVideo) {
+    Key('F');
+    ASSERT_TRUE(m_pFrame->IsFullScreen());
+    ASSERT_FALSE(m_pFrame->IsBarShown());
+    HWND hVideo = VideoWindow();
+    ASSERT_NE(hVideo, nullptr);
+    RECT rcVideo{};
+    ::GetWindowRect(hVideo, &rcVideo);
+    const SIZE screen{::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    // Over the picture (the renderer's window, served by its own thread) and beside it.
+    struct Case {
+        const char* what;
+        POINT at;
+    } cases[] = {
+        {"over the video window", {(rcVideo.left + rcVideo.right) / 2, screen.cy - 4}},
+        {"beside the picture", {rcVideo.left > 8 ? rcVideo.left / 2 : screen.cx / 2, screen.cy - 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PointerTo(screen.cx / 2, screen.cy / 2);
+        ASSERT_TRUE(PumpUntil([&] { return !m_pFrame->IsBarShown(); }, 20000));
+        PointerTo(c.at.x, c.at.y);
+        ASSERT_TRUE(PumpUntil([&] { return m_pFrame->IsBarShown(); }, 20000)) << "no UM_MOUSE_RECT at the bottom";
+        // And the bar is what the screen shows there.
+        EXPECT_TRUE(PumpUntilShown([&](const Shown& s) { return At(s, Bar(), 2, CControlBar::Height() - 2) == RGB(32, 32, 36); }));
+    }
+    PointerTo(screen.cx / 2, screen.cy / 3);
+    EXPECT_TRUE(PumpUntil([&] { return !m_pFrame->IsBarShown(); }, 20000));
+}
+
+TEST_F(ZorbelPlaySdl, PlaybackPresentsOnlyThePartsThatChange) {
+    // While the video plays, the presents copy the picture and the bar's moving parts, not the
+    // whole window each time.
+    RECT rcClient{};
+    ::GetClientRect(m_hFrame, &rcClient);
+    const long whole = static_cast<long>(rcClient.right) * rcClient.bottom;
+    int small = 0;
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(PumpPresents(1));
+        long area = 0;
+        for (const RECT& r : zp::automation::LastPresentedRects(m_hFrame)) area += (r.right - r.left) * (r.bottom - r.top);
+        if (area > 0 && area * 2 < whole) ++small;
+    }
+    EXPECT_GE(small, 5);
+    // Paused, the screen ends up the same as the window's surface.
+    Key(VK_SPACE);
+    ASSERT_EQ(m_pFrame->Player().IsPlaying(), 0);
+    EXPECT_TRUE(PumpUntilShown([&](const Shown& s) {
+        std::vector<std::uint32_t> surface;
+        int w = 0, h = 0;
+        if (!zp::automation::ReadPixels(m_hFrame, surface, w, h) || w != s.width || h != s.height) return false;
+        for (size_t i = 0; i < surface.size(); ++i)
+            if ((surface[i] & 0xFFFFFF) != (s.pixels[i] & 0xFFFFFF)) return false;
+        return true;
+    }));
 }
 
 }  // namespace

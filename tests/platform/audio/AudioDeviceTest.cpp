@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <numbers>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -154,4 +159,60 @@ TEST(AudioDeviceKindTest, SettingSelectsTheDevice) {
     std::this_thread::sleep_for(30ms);
     stream->Stop();
     SetDeviceKind("auto");
+}
+
+namespace {
+
+// In a process of its own (a fresh start of this program): opens the SDL device twice with the
+// sound library's stderr captured, and exits 0 when what reached stderr is right: none of the
+// sound library's own lines, and exactly one line of ours when no device opened (then the stream
+// is the null device and plays on).
+[[noreturn]] void OpenTwiceWithStderrCaptured() {
+    int fds[2];
+    if (::pipe(fds) != 0) std::_Exit(20);
+    const int saved = ::dup(2);
+    ::dup2(fds[1], 2);
+    ::close(fds[1]);
+    SetDeviceKind("sdl");
+    bool anyNull = false, pulled = true;
+    for (int i = 0; i < 2; ++i) {
+        std::atomic<int> frames{0};
+        auto stream = OpenStream(Format{}, [&](std::int16_t* out, int n) {
+            std::fill(out, out + 2 * n, std::int16_t{0});
+            frames += n;
+        });
+        if (!stream) std::_Exit(21);
+        if (stream->IsNull()) {
+            anyNull = true;
+            stream->Start();
+            auto deadline = std::chrono::steady_clock::now() + 10s;
+            while (frames == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+            pulled = pulled && frames > 0;
+            stream->Stop();
+        }
+    }
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    std::string text;
+    char buf[4096];
+    ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    size_t ours = 0;
+    for (size_t at = text.find("no sound device opened"); at != std::string::npos;
+         at = text.find("no sound device opened", at + 1))
+        ++ours;
+    std::fprintf(stderr, "captured: [%s]\n", text.c_str());
+    if (text.find("ALSA lib") != std::string::npos) std::_Exit(22);
+    if (anyNull && ours != 1) std::_Exit(23);
+    if (!anyNull && ours != 0) std::_Exit(24);
+    if (!pulled) std::_Exit(25);
+    std::fprintf(stderr, "sound stderr ok\n");
+    std::_Exit(0);
+}
+
+}  // namespace
+
+TEST(AudioDeviceDeathTest, SoundLibraryKeepsQuietAndOneLineSaysWhenNoDeviceOpens) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(OpenTwiceWithStderrCaptured(), ::testing::ExitedWithCode(0), "sound stderr ok");
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -160,7 +161,11 @@ protected:
         m_child = CreateWindowExW(0, u"ZpSdlTestWindow", u"", WS_CHILD | WS_VISIBLE, 40, 30, 80, 60, m_frame,
                                   reinterpret_cast<HMENU>(5), nullptr, nullptr);
         ASSERT_NE(m_child, nullptr);
-        zp::automation::PumpFor(300);
+        // Mapping a window on a loaded X server can take a while: wait until the real window
+        // shows the paint, however long that takes, instead of pumping for a fixed time.
+        ASSERT_TRUE(PumpUntilPresented([&](const Presented& p) {
+            return p.At(5, 5) == kFrame && p.At(40 + 10, 30 + 10) == kChild;
+        })) << "the frame's paint never reached the real window";
     }
     void TearDown() override {
         if (IsWindow(m_frame)) DestroyWindow(m_frame);
@@ -172,6 +177,27 @@ protected:
             if (SDL_Window* w = SDL_GetWindowFromID(id))
                 if (std::string(SDL_GetWindowTitle(w)) == "zp sdl frame") return w;
         return nullptr;
+    }
+    // What the real window shows.
+    struct Presented {
+        std::vector<std::uint32_t> pixels;
+        int width = 0, height = 0;
+        COLORREF At(int x, int y) const {
+            if (x < 0 || y < 0 || x >= width || y >= height) return CLR_INVALID;
+            std::uint32_t p = pixels[static_cast<size_t>(y) * width + x];
+            return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+        }
+    };
+    // Pumps (as a message loop does) until what the real window shows satisfies the condition;
+    // false after 20 s.
+    bool PumpUntilPresented(const std::function<bool(const Presented&)>& condition) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            Presented p;
+            if (zp::automation::ReadPresentedPixels(m_frame, p.pixels, p.width, p.height) && condition(p)) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            zp::automation::PumpFor(10);
+        }
     }
     HWND m_frame{}, m_child{};
 };
@@ -194,6 +220,13 @@ TEST_F(SdlBackendTest, TopLevelWindowIsARealWindowShowingItsPaint) {
     EXPECT_EQ(w, 200);
     EXPECT_EQ(h, 150);
     EXPECT_GT(zp::automation::PresentCount(m_frame), 0u);
+    // Shown through the driver's own framebuffer, never a GL texture (a software rasteriser
+    // without a GPU), in our own pixel layout, so a present is a plain copy.
+    EXPECT_EQ(SDL_GetRenderer(real), nullptr);
+    SDL_Surface* shown = SDL_GetWindowSurface(real);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->format->format == SDL_PIXELFORMAT_RGB888 || shown->format->format == SDL_PIXELFORMAT_ARGB8888)
+        << SDL_GetPixelFormatName(shown->format->format);
     std::vector<std::uint32_t> px;
     ASSERT_TRUE(zp::automation::ReadPresentedPixels(m_frame, px, w, h));
     EXPECT_EQ(At(px, w, 5, 5), kFrame);
@@ -205,9 +238,9 @@ TEST_F(SdlBackendTest, TopLevelWindowIsARealWindowShowingItsPaint) {
         InvalidateRect(m_child, nullptr, FALSE);
         UpdateWindow(m_child);
     }
-    zp::automation::PumpFor(100);
+    ASSERT_TRUE(PumpUntilPresented([&](const Presented&) { return zp::automation::PresentCount(m_frame) > before; }));
+    zp::automation::PumpUntilIdle();
     auto presents = zp::automation::PresentCount(m_frame) - before;
-    EXPECT_GE(presents, 1u);
     EXPECT_LT(presents, 20u);
 }
 
@@ -278,4 +311,55 @@ TEST_F(SdlBackendTest, SdlEventsBecomeMessages) {
     zp::automation::PumpFor(100);
     EXPECT_FALSE(IsWindow(m_frame));
     EXPECT_EQ(RealFrame(), nullptr);
+}
+
+TEST_F(SdlBackendTest, PresentsCopyWhatChangedAndTheScreenEndsEqualToTheSurface) {
+    auto sameAsSurface = [&](const Presented& p) {
+        std::vector<std::uint32_t> surface;
+        int w = 0, h = 0;
+        if (!zp::automation::ReadPixels(m_frame, surface, w, h) || w != p.width || h != p.height) return false;
+        for (size_t i = 0; i < surface.size(); ++i)
+            if ((surface[i] & 0xFFFFFF) != (p.pixels[i] & 0xFFFFFF)) return false;
+        return true;
+    };
+    auto fill = [](HWND hwnd, RECT rc, COLORREF colour) {
+        HDC dc = GetDC(hwnd);
+        HBRUSH b = CreateSolidBrush(colour);
+        FillRect(dc, &rc, b);
+        DeleteObject(b);
+        ReleaseDC(hwnd, dc);
+    };
+    constexpr COLORREF kBlue = RGB(10, 20, 230);
+    ASSERT_TRUE(PumpUntilPresented(sameAsSurface));
+
+    // One small change: the present after it copies that square and nothing else.
+    fill(m_child, RECT{5, 5, 15, 15}, kBlue);
+    ASSERT_TRUE(PumpUntilPresented([&](const Presented& p) { return p.At(40 + 10, 30 + 10) == kBlue; }));
+    std::vector<RECT> rects = zp::automation::LastPresentedRects(m_frame);
+    ASSERT_FALSE(rects.empty());
+    long area = 0;
+    for (const RECT& r : rects) {
+        EXPECT_GE(r.left, 45);
+        EXPECT_GE(r.top, 35);
+        EXPECT_LE(r.right, 55);
+        EXPECT_LE(r.bottom, 45);
+        area += (r.right - r.left) * (r.bottom - r.top);
+    }
+    EXPECT_EQ(area, 100);
+
+    // Changes scattered over the frame and the child in one burst, some presented and some not
+    // yet when the next arrives: none is lost.
+    const COLORREF colours[] = {RGB(250, 250, 0), RGB(0, 250, 250), RGB(250, 0, 250), RGB(90, 90, 90)};
+    for (int i = 0; i < 12; ++i) {
+        const int x = (i * 37) % 170, y = (i * 53) % 120;
+        fill(i % 3 == 0 ? m_child : m_frame, RECT{x % 70, y % 50, x % 70 + 7, y % 50 + 5}, colours[i % 4]);
+        if (i % 4 == 1) zp::automation::PumpFor(5);
+    }
+    EXPECT_TRUE(PumpUntilPresented(sameAsSurface)) << "a change never reached the real window";
+
+    // A new size: the whole new surface is shown.
+    SetWindowPos(m_frame, nullptr, 0, 0, 260, 170, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_TRUE(PumpUntilPresented([&](const Presented& p) {
+        return p.width == 260 && p.height == 170 && p.At(250, 160) == kFrame && sameAsSurface(p);
+    }));
 }

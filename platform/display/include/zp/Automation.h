@@ -59,5 +59,8 @@ ZP_EXPORT std::uint64_t PresentCount(HWND topLevel);
 // The pixels the display last presented for the window (SDL2: read back from the real window's
 // buffer). False when nothing was presented.
 ZP_EXPORT bool ReadPresentedPixels(HWND topLevel, std::vector<std::uint32_t>& pixels, int& width, int& height);
+// The rectangles (surface coordinates) the display's last present of the window copied to the
+// screen: only what changed since the present before (SDL2; none for a display without a screen).
+ZP_EXPORT std::vector<RECT> LastPresentedRects(HWND topLevel);
 
 }  // namespace zp::automation

@@ -45,6 +45,9 @@ inline uint32_t ToPixel(COLORREF c) {
     return 0xFF000000u | (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | uint32_t(GetBValue(c));
 }
 
+// The widest group of pixels libswscale's output code writes at once (see PresentOnceLocked).
+constexpr int kScalerGroup = 32;
+
 bool IsMouseOrKey(UINT msg) {
     return (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || msg == WM_MOUSEWHEEL ||
            (msg >= WM_KEYFIRST && msg <= WM_KEYLAST);
@@ -106,6 +109,13 @@ LRESULT VideoWindowRenderer::HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, L
     if (IsMouseOrKey(msg)) {
         // Input over the video belongs to the application's window that asked for it.
         if (HWND drain = m_hwndDrain.load()) {
+            if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST && msg != WM_MOUSEWHEEL && msg != WM_MOUSEHWHEEL) {
+                // The drain reads the point as its own: a video window placed inside it (letterboxed,
+                // centred) must not shift where the pointer is. Wheel messages carry screen points.
+                POINT pt{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+                MapWindowPoints(hwnd, drain, &pt, 1);
+                lParam = MAKELPARAM(static_cast<SHORT>(pt.x), static_cast<SHORT>(pt.y));
+            }
             PostMessageW(drain, msg, wParam, lParam);
             return 0;
         }
@@ -286,10 +296,17 @@ RECT VideoWindowRenderer::DestinationLocked() {
 }
 
 void VideoWindowRenderer::PresentLocked() {
+    // A window that moves or a window put over it while the frame is on its way has the frame
+    // drawn again for the new layout; one that keeps changing gets it at its next paint.
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (PresentOnceLocked()) return;
+}
+
+bool VideoWindowRenderer::PresentOnceLocked() {
     HWND hwnd = m_hwnd.load();
-    if (!hwnd) return;
+    if (!hwnd) return true;
     DrawTarget target;
-    if (!win::GetDrawTarget(hwnd, true, target) || !target.surface || target.visible.IsEmpty()) return;
+    if (!win::GetDrawTarget(hwnd, true, target) || !target.surface || target.visible.IsEmpty()) return true;
     RECT client{0, 0, 0, 0};
     GetClientRect(hwnd, &client);
     RECT picture = PictureRect(DestinationLocked());
@@ -311,7 +328,8 @@ void VideoWindowRenderer::PresentLocked() {
     painted.Intersect(clientS);
     {
         std::lock_guard<std::mutex> surfaceGuard(s.lock);
-        if (s.pixels.size() < size_t(s.width) * size_t(s.height)) return;
+        if (win::LayoutGeneration() != target.layout) return false;  // the target is out of date
+        if (s.pixels.size() < size_t(s.width) * size_t(s.height)) return true;
         Region background = painted;
         if (drawPicture) background.Subtract(pictureS);
         const uint32_t fill = ToPixel(BackgroundColour());
@@ -342,22 +360,36 @@ void VideoWindowRenderer::PresentLocked() {
                 {
                     Region hidden(pictureS);
                     hidden.Subtract(shown);
-                    if (hidden.IsEmpty()) {
+                    // libswscale's vector code writes whole groups of pixels, so a row whose width is
+                    // not a multiple of the group gets a few pixels written past its end: those belong
+                    // to whatever is right of the picture (a neighbour window, the next row, or past
+                    // the surface on its last row) and must come out as they were.
+                    const bool exact = pw % kScalerGroup == 0;
+                    if (hidden.IsEmpty() && (exact || pictureS.right + kScalerGroup <= s.width)) {
                         // All of the picture shows: scale straight into the surface.
-                        uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(s.pixels.data() + size_t(pictureS.top) * s.width +
-                                                                      pictureS.left),
-                                           nullptr, nullptr, nullptr};
-                        m_scaler.Scale(src, srcStride, sw, sh, AVPixelFormat(m_format.pixelFormat), dst[0], s.width * 4,
-                                       pw, ph);
+                        uint32_t* corner = s.pixels.data() + size_t(pictureS.top) * s.width + pictureS.left;
+                        if (!exact) {
+                            m_overrun.resize(size_t(ph) * kScalerGroup);
+                            for (int y = 0; y < ph; ++y)
+                                std::memcpy(m_overrun.data() + size_t(y) * kScalerGroup, corner + size_t(y) * s.width + pw,
+                                            kScalerGroup * 4);
+                        }
+                        m_scaler.Scale(src, srcStride, sw, sh, AVPixelFormat(m_format.pixelFormat),
+                                       reinterpret_cast<uint8_t*>(corner), s.width * 4, pw, ph);
+                        if (!exact)
+                            for (int y = 0; y < ph; ++y)
+                                std::memcpy(corner + size_t(y) * s.width + pw, m_overrun.data() + size_t(y) * kScalerGroup,
+                                            kScalerGroup * 4);
                     } else {
-                        m_scratch.resize(size_t(pw) * size_t(ph));
-                        uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(m_scratch.data()), nullptr, nullptr, nullptr};
-                        m_scaler.Scale(src, srcStride, sw, sh, AVPixelFormat(m_format.pixelFormat), dst[0], pw * 4, pw,
-                                       ph);
+                        // Rows padded to whole groups, so nothing spills into the next row.
+                        const int stride = (pw + kScalerGroup - 1) / kScalerGroup * kScalerGroup;
+                        m_scratch.resize(size_t(stride) * size_t(ph));
+                        m_scaler.Scale(src, srcStride, sw, sh, AVPixelFormat(m_format.pixelFormat),
+                                       reinterpret_cast<uint8_t*>(m_scratch.data()), stride * 4, pw, ph);
                         for (const RECT& r : shown.Rects())
                             for (LONG y = r.top; y < r.bottom; ++y)
                                 std::memcpy(s.pixels.data() + size_t(y) * s.width + r.left,
-                                            m_scratch.data() + size_t(y - pictureS.top) * pw + (r.left - pictureS.left),
+                                            m_scratch.data() + size_t(y - pictureS.top) * stride + (r.left - pictureS.left),
                                             size_t(r.right - r.left) * 4);
                     }
                 }
@@ -366,6 +398,7 @@ void VideoWindowRenderer::PresentLocked() {
         ++s.generation;
     }
     win::SurfaceChanged(target.surface, painted.Bounds());
+    return true;
 }
 
 

@@ -140,6 +140,8 @@ private:
     LRESULT HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     void ThreadMain(std::promise<HWND>* created);
     void PresentLocked();
+    // One try at PresentLocked; false when the window layout changed under it (nothing drawn).
+    bool PresentOnceLocked();
     // Moves a held sample's picture into the renderer's own copy and lets the sample go.
     void KeepCopyLocked();
     RECT DestinationLocked();
@@ -191,6 +193,7 @@ private:
     bool m_bDefaultDest = true;
     ThreadedScaler m_scaler;          // frames into the window's area, on slice threads
     std::vector<uint32_t> m_scratch;  // scaled picture when the window is partly covered
+    std::vector<uint32_t> m_overrun;  // the pixels right of the picture, kept while it is scaled
 };
 
 }  // namespace zp::dshow

@@ -30,6 +30,7 @@ struct DrawTarget {
     std::shared_ptr<Surface> surface;
     POINT origin{0, 0};
     Region visible;  // surface coordinates
+    std::uint64_t layout = 0;  // the window layout it was computed for (see LayoutGeneration)
 };
 
 namespace win {
@@ -37,6 +38,13 @@ namespace win {
 // clientArea: TRUE for the client area (GetDC, BeginPaint), FALSE for the whole window (GetWindowDC).
 // Returns false for a null or destroyed window.
 bool GetDrawTarget(HWND hwnd, bool clientArea, DrawTarget& out);
+
+// Counts changes of window geometry, stacking, visibility, style and parents. A thread that draws
+// into a surface outside of painting (a video renderer) checks it while it holds the surface lock:
+// when it changed since its target was computed, the target may cover what is no longer its
+// window's, and the thread computes it again instead of drawing over a neighbour that already
+// repainted.
+std::uint64_t LayoutGeneration();
 
 // Takes the window's invalid area for BeginPaint: returns it (client coordinates) with the erase
 // flag and validates the window. Returns false for a bad window.

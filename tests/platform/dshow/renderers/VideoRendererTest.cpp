@@ -220,6 +220,40 @@ TEST_F(VideoRendererTest, RepaintsTheLastFrameWhenPainted) {
     }
 }
 
+TEST_F(VideoRendererTest, ScaledPictureNeverSpillsPastItsWindow) {
+    // Even widths that are not a multiple of the scaler's pixel group: right of the picture (a
+    // neighbour's pixels), and in the owner's bottom-right corner (the surface's last row).
+    const struct {
+        int left, top, width, height;
+    } cases[] = {{10, 20, 106, 40}, {10, 20, 90, 70}, {200 - 106, 150 - 40, 106, 40}};
+    const uint32_t kWhite = 0xFFFFFFFFu;
+    Own(cases[0].left, cases[0].top, cases[0].width, cases[0].height);
+    FillSurface(m_owner.Handle(), kWhite);
+    Play(MEDIASUBTYPE_I420);
+    // A frame has arrived: the picture (neither white nor the black background) is shown.
+    ASSERT_TRUE(PumpUntil([&] {
+        const uint32_t p = SurfacePixel(m_owner.Handle(), 10 + 53, 20 + 20);
+        return p != kWhite && p != 0xFF000000u;
+    }, 5000));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.left << "," << c.top);
+        ASSERT_EQ(S_OK, m_window->SetWindowPosition(c.left, c.top, c.width, c.height));
+        // The owner whitened, the window's repaint of the last frame (the picture's corner is
+        // never white) shows whether anything reached outside the video window.
+        FillSurface(m_owner.Handle(), kWhite);
+        InvalidateRect(FirstChild(m_owner.Handle()), nullptr, FALSE);
+        ASSERT_TRUE(PumpUntil([&] { return SurfacePixel(m_owner.Handle(), c.left + 1, c.top + 1) != kWhite; }, 5000));
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const bool inside = x >= c.left && x < c.left + c.width && y >= c.top && y < c.top + c.height;
+                if (!inside && SurfacePixel(m_owner.Handle(), x, y) != kWhite) {
+                    ADD_FAILURE() << "the frame reached " << x << "," << y;
+                    return;
+                }
+            }
+    }
+}
+
 TEST_F(VideoRendererTest, MouseAndKeysOverTheVideoGoToTheDrain) {
     OwnerWindow drain(50, 50);
     Own(0, 0, kVideoWidth, kVideoHeight);
