@@ -780,9 +780,10 @@ STDMETHODIMP FileSourcePin::SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlag
         else if (stopMode) newStop = (m_stopPos >= 0 ? m_stopPos : m_duration.load()) + *pStop;
     }
     newStart = std::clamp<LONGLONG>(newStart, 0, std::max<LONGLONG>(m_duration, 0));
-    // The length first reported is the demuxer's estimate: a stop at or past it is the end of
-    // the stream, wherever that turns out to be.
-    if (newStop >= 0 && newStop >= m_estimate) newStop = -1;
+    // The length first reported is the demuxer's estimate, and the stream may play on past it: a
+    // stop there (what a player that asked for the length passes) or at the length known now is
+    // the end of the stream, wherever that turns out to be.
+    if (newStop >= 0 && (newStop == m_estimate || newStop >= m_duration.load())) newStop = -1;
     if (!curMode) {
         std::lock_guard<std::mutex> guard(m_seekLock);
         m_stopPos = newStop;
