@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zp::dshow {
 namespace {
 
@@ -17,6 +21,18 @@ inline void CopyPixel(std::uint8_t* dst, const std::uint8_t* src) {
     else std::memcpy(dst, src, Bytes);
 }
 
+// A row of bytes in the opposite order, eight at a time.
+void ReverseBytes(const std::uint8_t* s, std::uint8_t* d, int w) {
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, s + w - x - 8, 8);
+        v = __builtin_bswap64(v);
+        std::memcpy(d + x, &v, 8);
+    }
+    for (; x < w; ++x) d[x] = s[w - 1 - x];
+}
+
 template <int Bytes>
 void CopyRows(const std::uint8_t* src, std::ptrdiff_t srcStride, int w, int h, std::uint8_t* dst,
               std::ptrdiff_t dstStride, bool flipX, bool flipY) {
@@ -25,11 +41,37 @@ void CopyRows(const std::uint8_t* src, std::ptrdiff_t srcStride, int w, int h, s
         std::uint8_t* d = dst + std::ptrdiff_t(y) * dstStride;
         if (!flipX) {
             std::memcpy(d, s, size_t(w) * Bytes);
-            continue;
+        } else if constexpr (Bytes == 1) {
+            ReverseBytes(s, d, w);
+        } else {
+            for (int x = 0; x < w; ++x)
+                CopyPixel<Bytes>(d + std::ptrdiff_t(x) * Bytes, s + std::ptrdiff_t(w - 1 - x) * Bytes);
         }
-        for (int x = 0; x < w; ++x) CopyPixel<Bytes>(d + std::ptrdiff_t(x) * Bytes, s + std::ptrdiff_t(w - 1 - x) * Bytes);
     }
 }
+
+#if defined(__SSE2__)
+// An 8x8 block of bytes transposed: out row j holds byte j of each of the rows in[0..7]; with
+// `reverse` the out rows come last to first.
+inline void Transpose8x8(const std::uint8_t* const in[8], std::uint8_t* out, std::ptrdiff_t outStride, bool reverse) {
+    __m128i r[8];
+    for (int i = 0; i < 8; ++i) r[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in[i]));
+    // Interleave bytes, then 16-bit pairs, then 32-bit quads: each step doubles the run of one column.
+    __m128i a0 = _mm_unpacklo_epi8(r[0], r[1]), a1 = _mm_unpacklo_epi8(r[2], r[3]);
+    __m128i a2 = _mm_unpacklo_epi8(r[4], r[5]), a3 = _mm_unpacklo_epi8(r[6], r[7]);
+    __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
+    __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
+    __m128i c[4] = {_mm_unpacklo_epi32(b0, b2), _mm_unpackhi_epi32(b0, b2), _mm_unpacklo_epi32(b1, b3),
+                    _mm_unpackhi_epi32(b1, b3)};
+    for (int k = 0; k < 4; ++k) {
+        const int j = 2 * k;
+        std::uint8_t* lo = out + std::ptrdiff_t(reverse ? 7 - j : j) * outStride;
+        std::uint8_t* hi = out + std::ptrdiff_t(reverse ? 6 - j : j + 1) * outStride;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(lo), c[k]);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(hi), _mm_unpackhi_epi64(c[k], c[k]));
+    }
+}
+#endif
 
 // dst is h wide and w tall; shown (x', y') takes stored (x, y) with
 // y = flipX ? h-1-x' : x' and x = flipY ? w-1-y' : y'.
@@ -38,16 +80,35 @@ void CopyTransposed(const std::uint8_t* src, std::ptrdiff_t srcStride, int w, in
                     std::ptrdiff_t dstStride, bool flipX, bool flipY) {
     const int dw = h, dh = w;
     const std::ptrdiff_t rowStep = flipX ? -srcStride : srcStride;
+    int blockedWidth = 0, blockedHeight = 0;  // the part done in 8x8 blocks
+#if defined(__SSE2__)
+    if constexpr (Bytes == 1) {
+        blockedWidth = dw & ~7;
+        blockedHeight = dh & ~7;
+        for (int y0 = 0; y0 < blockedHeight; y0 += 8) {
+            // Shown rows y0..y0+7 are stored columns, eight of them side by side in memory.
+            const int column = flipY ? w - 8 - y0 : y0;
+            for (int x0 = 0; x0 < blockedWidth; x0 += 8) {
+                const std::uint8_t* in[8];
+                for (int i = 0; i < 8; ++i)
+                    in[i] = src + std::ptrdiff_t(flipX ? h - 1 - (x0 + i) : x0 + i) * srcStride + column;
+                Transpose8x8(in, dst + std::ptrdiff_t(y0) * dstStride + x0, dstStride, flipY);
+            }
+        }
+    }
+#endif
     for (int y0 = 0; y0 < dh; y0 += kTile) {
         const int y1 = std::min(dh, y0 + kTile);
         for (int x0 = 0; x0 < dw; x0 += kTile) {
             const int x1 = std::min(dw, x0 + kTile);
+            if (y1 <= blockedHeight && x1 <= blockedWidth) continue;  // done above
             const int firstRow = flipX ? h - 1 - x0 : x0;
             for (int y = y0; y < y1; ++y) {
                 const int sx = flipY ? w - 1 - y : y;
                 const std::uint8_t* s = src + std::ptrdiff_t(firstRow) * srcStride + std::ptrdiff_t(sx) * Bytes;
                 std::uint8_t* d = dst + std::ptrdiff_t(y) * dstStride + std::ptrdiff_t(x0) * Bytes;
-                for (int x = x0; x < x1; ++x, s += rowStep, d += Bytes) CopyPixel<Bytes>(d, s);
+                for (int x = x0; x < x1; ++x, s += rowStep, d += Bytes)
+                    if (y >= blockedHeight || x >= blockedWidth) CopyPixel<Bytes>(d, s);
             }
         }
     }
