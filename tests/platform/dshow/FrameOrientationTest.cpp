@@ -54,6 +54,13 @@ TEST(FrameOrientationTest, EveryOrientationMatchesThePixelByPixelCopy) {
                             for (int b = 0; b < bytes; ++b) wrong += d[b] != s[b];
                         }
                     EXPECT_EQ(0, wrong);
+                    // Bands of shown rows, copied one by one, give the same picture.
+                    std::vector<std::uint8_t> banded(dst.size(), 0xEE);
+                    std::uint8_t* bandedBase = bottomUp ? banded.data() + size_t(dstStride) * (dh - 1) : banded.data();
+                    for (int first = 0; first < dh; first += 8)
+                        OrientPlaneRows(src.data(), srcStride, w, h, bytes, bandedBase,
+                                        bottomUp ? -dstStride : dstStride, o, first, 8);
+                    EXPECT_EQ(dst, banded);
                     // Nothing is written beside the rows.
                     for (int y = 0; y < dh; ++y)
                         for (int pad = dw * bytes; pad < dstStride; ++pad)

@@ -59,6 +59,7 @@ protected:
 
 struct Turn {
     const char* name;
+    int storedWidth, storedHeight;
     int rotation;
     bool hflip, vflip;
     int sarNum, sarDen;
@@ -66,13 +67,16 @@ struct Turn {
     int quarter[4];     // the stored quarter shown at the top left, top right, bottom left, bottom right
 };
 
-// The stored picture is 160x96, its quarters red, green, blue and white.
+// The stored picture's quarters are red, green, blue and white. Large pictures are turned in
+// bands on several threads.
 const Turn kTurns[] = {
-    {"turned 90", 90, false, false, 0, 0, 96, 160, {2, 0, 3, 1}},
-    {"turned 180", 180, false, false, 0, 0, 160, 96, {3, 2, 1, 0}},
-    {"mirrored top-bottom", 0, false, true, 0, 0, 160, 96, {2, 3, 0, 1}},
-    {"turned 270, mirrored", 270, true, false, 0, 0, 96, 160, {3, 1, 2, 0}},
-    {"SAR 2:1 turned 270", 270, false, false, 2, 1, 96, 320, {1, 3, 0, 2}},
+    {"turned 90", 160, 96, 90, false, false, 0, 0, 96, 160, {2, 0, 3, 1}},
+    {"turned 180", 160, 96, 180, false, false, 0, 0, 160, 96, {3, 2, 1, 0}},
+    {"mirrored top-bottom", 160, 96, 0, false, true, 0, 0, 160, 96, {2, 3, 0, 1}},
+    {"turned 270, mirrored", 160, 96, 270, true, false, 0, 0, 96, 160, {3, 1, 2, 0}},
+    {"SAR 2:1 turned 270", 160, 96, 270, false, false, 2, 1, 96, 320, {1, 3, 0, 2}},
+    {"large, turned 90", 720, 576, 90, false, false, 0, 0, 576, 720, {2, 0, 3, 1}},
+    {"large, mirrored left-right", 720, 576, 0, true, false, 0, 0, 720, 576, {1, 0, 3, 2}},
 };
 
 TEST_F(RealMediaSourceTest, PicturesLeaveTurnedAndSquareInEveryFormat) {
@@ -83,8 +87,8 @@ TEST_F(RealMediaSourceTest, PicturesLeaveTurnedAndSquareInEveryFormat) {
             TearDown();
             SetUp();
             zp::test::ClipSpec spec;
-            spec.width = 160;
-            spec.height = 96;
+            spec.width = t.storedWidth;
+            spec.height = t.storedHeight;
             spec.picture = zp::test::Picture::Quadrants;
             spec.audio = zp::test::AudioCodec::None;
             spec.seconds = 0.2;

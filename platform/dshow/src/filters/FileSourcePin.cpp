@@ -67,6 +67,7 @@ void FileSourcePin::Close() {
     m_chooseStart = false;
     av_frame_free(&m_spare);
     av_frame_free(&m_scaled);
+    m_workers.reset();
     avcodec_free_context(&m_quick);
     sws_freeContext(m_sws);
     m_sws = nullptr;
@@ -612,10 +613,24 @@ HRESULT FileSourcePin::CopyPicture(uint8_t* const dst[4], const int dstStride[4]
         src = m_scaled->data;
         srcStride = m_scaled->linesize;
     }
-    for (int p = 0; p < planes; ++p) {
-        const int pw = p ? (sw + 1) / 2 : sw, ph = p ? (sh + 1) / 2 : sh;
-        OrientPlane(src[p], srcStride[p], pw, ph, pixelBytes, dst[p], dstStride[p], m_orientation);
-    }
+    // A quarter turn reads the picture across its rows: a large one is turned in bands of whole
+    // chroma blocks on a few threads, so that it costs about what the plain copy does.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    if (!m_workers && cores > 1 && int64_t(sw) * sh >= 640 * 480)
+        m_workers = std::make_unique<SliceWorkers>(int(std::min(3u, cores - 1)));
+    const int shownRows = m_orientation.transpose ? sw : sh;
+    const int bands = m_workers ? 4 : 1;
+    const int bandRows = ((shownRows + bands - 1) / bands + 15) / 16 * 16;
+    auto copyBand = [&](int band) {
+        for (int p = 0; p < planes; ++p) {
+            const int pw = p ? (sw + 1) / 2 : sw, ph = p ? (sh + 1) / 2 : sh;
+            const int scale = p ? 2 : 1;
+            OrientPlaneRows(src[p], srcStride[p], pw, ph, pixelBytes, dst[p], dstStride[p], m_orientation,
+                            band * bandRows / scale, bandRows / scale);
+        }
+    };
+    if (m_workers) m_workers->Run(bands, copyBand);
+    else copyBand(0);
     return S_OK;
 }
 

@@ -4,12 +4,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "filters/FrameOrientation.h"
+#include "filters/SliceWorkers.h"
 #include "zp/dshow/SourceStream.h"
 
 struct AVFormatContext;
@@ -143,6 +145,7 @@ private:
     int m_storedWidth = 0, m_storedHeight = 0;  // the same before it is turned, in square pixels
     Orientation m_orientation;           // from the stream's display matrix
     AVFrame* m_scaled = nullptr;         // a scaled picture on its way to being turned
+    std::unique_ptr<SliceWorkers> m_workers;  // turn large pictures in bands on a few threads
     REFERENCE_TIME m_frameTime = 400000;  // 100 ns per frame
     int m_sampleRate = 0, m_channels = 0;
     int64_t m_origin = INT64_MIN;        // the file's start time (AV_TIME_BASE), INT64_MIN: none

@@ -150,4 +150,21 @@ void OrientPlane(const std::uint8_t* src, std::ptrdiff_t srcStride, int w, int h
     else Orient<1>(src, srcStride, w, h, dst, dstStride, o);
 }
 
+void OrientPlaneRows(const std::uint8_t* src, std::ptrdiff_t srcStride, int w, int h, int pixelBytes, std::uint8_t* dst,
+                     std::ptrdiff_t dstStride, Orientation o, int first, int rows) {
+    const int shownRows = o.transpose ? w : h;
+    first = std::max(0, first);
+    rows = std::min(rows, shownRows - first);
+    if (!src || !dst || rows <= 0) return;
+    std::uint8_t* band = dst + std::ptrdiff_t(first) * dstStride;
+    // The band is the copy of a strip of the stored picture: columns when turned, rows else.
+    if (o.transpose) {
+        const int column = o.flipY ? w - first - rows : first;
+        OrientPlane(src + std::ptrdiff_t(column) * pixelBytes, srcStride, rows, h, pixelBytes, band, dstStride, o);
+    } else {
+        const int row = o.flipY ? h - first - rows : first;
+        OrientPlane(src + std::ptrdiff_t(row) * srcStride, srcStride, w, rows, pixelBytes, band, dstStride, o);
+    }
+}
+
 }  // namespace zp::dshow

@@ -32,4 +32,9 @@ Orientation OrientationFromMatrix(const std::int32_t* matrix);
 void OrientPlane(const std::uint8_t* src, std::ptrdiff_t srcStride, int w, int h, int pixelBytes, std::uint8_t* dst,
                  std::ptrdiff_t dstStride, Orientation o);
 
+// The shown rows [first, first + rows) of OrientPlane's copy alone (dst is the whole shown
+// plane), so that bands of one picture can be copied on different threads.
+void OrientPlaneRows(const std::uint8_t* src, std::ptrdiff_t srcStride, int w, int h, int pixelBytes, std::uint8_t* dst,
+                     std::ptrdiff_t dstStride, Orientation o, int first, int rows);
+
 }  // namespace zp::dshow
