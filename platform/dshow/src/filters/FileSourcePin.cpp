@@ -28,6 +28,8 @@ constexpr AVRational kTimeBase100ns{1, 10000000};
 constexpr LONGLONG kSeekSlack = 50;
 // How far before the seek target the demuxer is sent at most, looking for the key frame of it.
 constexpr LONGLONG kMaxSeekBackoff = 64 * kUnits;
+// Packets passed over at most after one demuxer seek, looking for a key frame.
+constexpr int kMaxKeySearchPackets = 4000;
 
 const GUID* const kVideoSubtypes[] = {&MEDIASUBTYPE_YV12, &MEDIASUBTYPE_I420, &MEDIASUBTYPE_RGB32};
 
@@ -268,6 +270,7 @@ void FileSourcePin::SeekDemuxer(LONGLONG backoff) {
     }
     if (atStart) SeekToStart();
     m_keySearch = m_video && !atStart;
+    m_keySearchSkipped = 0;
     if (!m_opener.joinable()) avcodec_flush_buffers(m_dec);  // one still opening has decoded nothing
     if (m_quick) avcodec_flush_buffers(m_quick);
     m_active = m_dec;
@@ -453,15 +456,15 @@ bool FileSourcePin::StartsDecoding(const AVPacket* packet) {
         return true;
     }
     // Decoding order runs past the segment start without a key frame: the one to decode from lies
-    // further back. Far enough back without finding one, decoding starts where it is.
+    // further back. Far enough back without finding one (or after many packets that tell neither
+    // their time nor whether they are key frames), decoding starts where it is.
     int64_t ts = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
-    if (ts != AV_NOPTS_VALUE && ToMediaTime(ts) > m_start + kSeekSlack) {
-        if (m_seekBackoff >= kMaxSeekBackoff) {
-            m_keySearch = false;
-            return true;
-        }
-        SeekDemuxer(m_seekBackoff ? m_seekBackoff * 2 : kUnits / 2);
+    const bool passed = ts != AV_NOPTS_VALUE && ToMediaTime(ts) > m_start + kSeekSlack;
+    if ((passed && m_seekBackoff >= kMaxSeekBackoff) || ++m_keySearchSkipped > kMaxKeySearchPackets) {
+        m_keySearch = false;
+        return true;
     }
+    if (passed) SeekDemuxer(m_seekBackoff ? m_seekBackoff * 2 : kUnits / 2);
     return false;
 }
 

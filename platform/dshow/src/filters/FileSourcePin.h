@@ -162,6 +162,7 @@ private:
     bool m_discardBefore = false;
     bool m_firstAfterSeek = false;  // no frame decoded since the last demuxer seek
     bool m_keySearch = false;       // the demuxer seeked; no key frame of the stream read since
+    int m_keySearchSkipped = 0;     // packets passed over since
     LONGLONG m_seekBackoff = 0;
 
     // Audio not yet delivered: interleaved 16-bit samples and the media time of the first one.
