@@ -1,9 +1,12 @@
 // Encodes the test clips with libavformat/libavcodec.
 #include "media_fixtures.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -18,8 +21,11 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
 #include <libavutil/opt.h>
 }
+
+extern char** environ;
 
 namespace zp::test {
 namespace {
@@ -83,6 +89,7 @@ bool OpenVideo(AVFormatContext* oc, const ClipSpec& s, Encoder& e) {
     e.ctx->time_base = AVRational{1, s.fps};
     e.ctx->framerate = AVRational{s.fps, 1};
     e.ctx->pix_fmt = AV_PIX_FMT_YUV420P;
+    if (s.sarNum > 0 && s.sarDen > 0) e.ctx->sample_aspect_ratio = AVRational{s.sarNum, s.sarDen};
     e.ctx->gop_size = s.keyInterval;
     e.ctx->max_b_frames = 2;
     e.ctx->thread_count = 1;
@@ -98,6 +105,14 @@ bool OpenVideo(AVFormatContext* oc, const ClipSpec& s, Encoder& e) {
     if (avcodec_open2(e.ctx, codec, nullptr) < 0) return false;
     if (avcodec_parameters_from_context(e.stream->codecpar, e.ctx) < 0) return false;
     e.stream->time_base = e.ctx->time_base;
+    e.stream->sample_aspect_ratio = e.ctx->sample_aspect_ratio;
+    if (s.rotation != 0 || s.hflip || s.vflip) {
+        auto* matrix = reinterpret_cast<int32_t*>(
+            av_stream_new_side_data(e.stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+        if (!matrix) return false;
+        av_display_rotation_set(matrix, s.rotation);
+        av_display_matrix_flip(matrix, s.hflip, s.vflip);
+    }
     e.frame = av_frame_alloc();
     e.frame->format = e.ctx->pix_fmt;
     e.frame->width = s.width;
@@ -128,8 +143,34 @@ bool OpenAudio(AVFormatContext* oc, const ClipSpec& s, Encoder& e) {
     return av_frame_get_buffer(e.frame, 0) >= 0;
 }
 
+// BT.601 studio-range Y, Cb and Cr of a 0xRRGGBB colour.
+void ToYuv(unsigned rgb, int& y, int& cb, int& cr) {
+    const double r = ((rgb >> 16) & 0xFF) / 255.0, g = ((rgb >> 8) & 0xFF) / 255.0, b = (rgb & 0xFF) / 255.0;
+    y = int(std::lround(16 + 65.481 * r + 128.553 * g + 24.966 * b));
+    cb = int(std::lround(128 - 37.797 * r - 74.203 * g + 112.0 * b));
+    cr = int(std::lround(128 + 112.0 * r - 93.786 * g - 18.214 * b));
+}
+
+void FillQuadrants(AVFrame* f) {
+    for (int row = 0; row < f->height; ++row)
+        for (int x = 0; x < f->width; ++x) {
+            int y, cb, cr;
+            ToYuv(QuadrantColour((row >= f->height / 2 ? 2 : 0) + (x >= f->width / 2 ? 1 : 0)), y, cb, cr);
+            f->data[0][row * f->linesize[0] + x] = uint8_t(y);
+            if ((row & 1) == 0 && (x & 1) == 0) {
+                f->data[1][(row / 2) * f->linesize[1] + x / 2] = uint8_t(cb);
+                f->data[2][(row / 2) * f->linesize[2] + x / 2] = uint8_t(cr);
+            }
+        }
+}
+
 void FillVideo(Encoder& e, const ClipSpec& s, int index) {
     av_frame_make_writable(e.frame);
+    e.frame->pts = index;
+    if (s.picture == Picture::Quadrants) {
+        FillQuadrants(e.frame);
+        return;
+    }
     int y = s.luma > 0 ? s.luma : FrameLuma(index);
     for (int row = 0; row < e.frame->height; ++row)
         std::memset(e.frame->data[0] + row * e.frame->linesize[0], y, size_t(e.frame->width));
@@ -137,7 +178,6 @@ void FillVideo(Encoder& e, const ClipSpec& s, int index) {
         for (int row = 0; row < (e.frame->height + 1) / 2; ++row)
             std::memset(e.frame->data[p] + row * e.frame->linesize[p], p == 1 ? s.chromaU : s.chromaV,
                         size_t((e.frame->width + 1) / 2));
-    e.frame->pts = index;
 }
 
 void FillAudio(Encoder& e, const ClipSpec& s, int64_t first, int count) {
@@ -200,6 +240,9 @@ std::string Key(const ClipSpec& s) {
       << "-a" << int(s.audio) << '-' << s.sampleRate << '-' << s.channels << "ch-" << s.toneHz << "hz-"
       << s.amplitude << '-' << s.seconds << 's';
     if (s.luma > 0 || s.chromaU != 128 || s.chromaV != 128) k << "-yuv" << s.luma << 'x' << s.chromaU << 'x' << s.chromaV;
+    if (s.picture == Picture::Quadrants) k << "-quad";
+    if (s.rotation || s.hflip || s.vflip) k << "-rot" << s.rotation << (s.hflip ? "h" : "") << (s.vflip ? "v" : "");
+    if (s.sarNum > 0 && s.sarDen > 0) k << "-sar" << s.sarNum << '_' << s.sarDen;
     return k.str() + (s.audio == AudioCodec::Pcm ? ".mkv" : ".mp4");
 }
 
@@ -224,6 +267,87 @@ std::vector<char> ReadFile(const std::string& path) {
 }  // namespace
 
 int FrameLuma(int index) { return 20 + (index * 37) % 200; }
+
+unsigned QuadrantColour(int quarter) {
+    static const unsigned kColours[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+    return kColours[quarter & 3];
+}
+
+std::string FfmpegFixture(const std::string& name, const std::vector<std::string>& args) {
+    fs::path path = CacheDir() / name;
+    std::error_code ec;
+    if (fs::exists(path, ec) && fs::file_size(path, ec) > 0) return path.string();
+    // Made under a private name (with the same extension, which tells ffmpeg the container) and
+    // renamed, so parallel test programs never see half a file.
+    fs::path tmp = CacheDir() / (path.stem().string() + ".part" + std::to_string(::getpid()) + path.extension().string());
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.push_back(tmp.string());
+    std::vector<char*> raw;
+    for (auto& a : argv) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, raw.data(), environ) != 0) return {};
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !fs::exists(tmp, ec) || fs::file_size(tmp, ec) == 0) {
+        fs::remove(tmp, ec);
+        return {};
+    }
+    fs::rename(tmp, path, ec);
+    return ec ? std::string() : path.string();
+}
+
+int DecodedPictureCount(const std::string& path) {
+    AVFormatContext* fmt = nullptr;
+    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return -1;
+    int count = -1;
+    const int index = avformat_find_stream_info(fmt, nullptr) >= 0
+                          ? av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
+                          : -1;
+    const AVCodec* codec = index >= 0 ? avcodec_find_decoder(fmt->streams[index]->codecpar->codec_id) : nullptr;
+    AVCodecContext* dec = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (dec && avcodec_parameters_to_context(dec, fmt->streams[index]->codecpar) >= 0 &&
+        avcodec_open2(dec, codec, nullptr) >= 0) {
+        AVPacket* pkt = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        count = 0;
+        bool flushed = false;
+        for (;;) {
+            int ret = avcodec_receive_frame(dec, frame);
+            if (ret == 0) {
+                ++count;
+                av_frame_unref(frame);
+                continue;
+            }
+            if (ret == AVERROR_EOF || flushed) break;
+            if (av_read_frame(fmt, pkt) < 0) {
+                avcodec_send_packet(dec, nullptr);
+                flushed = true;
+                continue;
+            }
+            if (pkt->stream_index == index) avcodec_send_packet(dec, pkt);
+            av_packet_unref(pkt);
+        }
+        av_frame_free(&frame);
+        av_packet_free(&pkt);
+    }
+    avcodec_free_context(&dec);
+    avformat_close_input(&fmt);
+    return count;
+}
+
+std::string JoinedFiles(const std::string& name, const std::vector<std::string>& parts) {
+    std::vector<char> data;
+    for (const std::string& part : parts) {
+        std::vector<char> bytes = ReadFile(part);
+        if (bytes.empty()) return {};
+        data.insert(data.end(), bytes.begin(), bytes.end());
+    }
+    fs::path out = CacheDir() / name;
+    return WriteFile(out, data) ? out.string() : std::string();
+}
 
 std::string MediaClip(const ClipSpec& spec) {
     if (spec.width <= 0 || spec.height <= 0 || spec.fps <= 0 || spec.seconds <= 0) return {};

@@ -7,11 +7,15 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace zp::test {
 
 enum class VideoCodec { None, H264, Mpeg4 };
 enum class AudioCodec { None, Aac, Pcm };
+// Grey: every frame one flat grey (FrameLuma). Quadrants: the same picture in every frame, its
+// quarters QuadrantColour(0..3) (top left, top right, bottom left, bottom right).
+enum class Picture { Grey, Quadrants };
 
 struct ClipSpec {
     VideoCodec video = VideoCodec::H264;  // H.264 falls back to MPEG-4 when no encoder exists
@@ -28,6 +32,15 @@ struct ClipSpec {
     int luma = 0;                         // every frame's Y; 0: FrameLuma(index)
     int chromaU = 128;                    // every frame's U and V (128, 128: grey frames)
     int chromaV = 128;
+    Picture picture = Picture::Grey;
+    // The display matrix written with the stream: turned by this many degrees clockwise (as
+    // libavutil's av_display_rotation_set takes it), then mirrored.
+    int rotation = 0;
+    bool hflip = false;
+    bool vflip = false;
+    // The sample aspect ratio written with the stream (0/0: none).
+    int sarNum = 0;
+    int sarDen = 0;
 };
 
 // Path of a clip with this content (MP4 for AAC or silent clips, Matroska with PCM audio).
@@ -36,6 +49,21 @@ std::string MediaClip(const ClipSpec& spec);
 
 // The grey level (Y, 16..235) of every pixel of frame `index`.
 int FrameLuma(int index);
+
+// The colour of a quarter of the Quadrants picture as 0xRRGGBB: 0 top left (red), 1 top right
+// (green), 2 bottom left (blue), 3 bottom right (white).
+unsigned QuadrantColour(int quarter);
+
+// A file made once by the ffmpeg program, `ffmpeg -y ARGS PATH`, cached under `name` beside the
+// other clips. Returns an empty string when ffmpeg failed.
+std::string FfmpegFixture(const std::string& name, const std::vector<std::string>& args);
+
+// How many pictures FFmpeg's own decode of the file's video gives (-1 when it cannot be read).
+int DecodedPictureCount(const std::string& path);
+
+// The bytes of the files one after the other, cached under `name` (raw elementary streams joined
+// this way play on as one stream).
+std::string JoinedFiles(const std::string& name, const std::vector<std::string>& parts);
 
 // A copy of `path` cut after `keepBytes` bytes, or with its bytes from `offset` on replaced by a
 // fixed pseudo-random pattern; both live beside the cached clips.

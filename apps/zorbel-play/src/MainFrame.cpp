@@ -764,7 +764,8 @@ LRESULT CMainFrame::OnNcLButtonDownMessage(WPARAM wParam, LPARAM lParam) {
 LRESULT CMainFrame::OnGraphNotify(WPARAM wParam, LPARAM lParam) {
     if (wParam == 1 && lParam) {
         m_llPos = *reinterpret_cast<const LONGLONG*>(lParam);
-        if (m_llDuration <= 0) m_llDuration = m_wndPlayer.GetDuration();
+        // Read each time: a stream may play on past the length its file gave.
+        m_llDuration = m_wndPlayer.GetDuration();
         m_log.Write("UM_GRAPH_NOTIFY", UM_GRAPH_NOTIFY, wParam, lParam,
                     "\"position\":" + std::to_string(m_llPos) + ",\"duration\":" + std::to_string(m_llDuration));
         m_wndBar.SetPosition(m_llPos, m_llDuration);

@@ -218,12 +218,18 @@ void CPlayWnd::OnSize(UINT nType, int cx, int cy) {
 }
 
 // Takes the graph's events off its queue. At the end of the stream the graph stays where it
-// ended: the position remains at the end until someone stops or seeks.
+// ended: the position remains at the end until someone stops or seeks. A stream that plays on
+// past the length its file gave makes the duration follow it.
 LRESULT CPlayWnd::OnGraphEvent(WPARAM, LPARAM) {
     if (!m_pMediaEvent) return 0;
     LONG lCode = 0;
     LONG_PTR lParam1 = 0, lParam2 = 0;
-    while (m_pMediaEvent && SUCCEEDED(m_pMediaEvent->GetEvent(&lCode, &lParam1, &lParam2, 0)))
+    while (m_pMediaEvent && SUCCEEDED(m_pMediaEvent->GetEvent(&lCode, &lParam1, &lParam2, 0))) {
         m_pMediaEvent->FreeEventParams(lCode, lParam1, lParam2);
+        LONGLONG llDuration = 0;
+        if (lCode == EC_LENGTH_CHANGED && m_pSeeking && SUCCEEDED(m_pSeeking->GetDuration(&llDuration)) &&
+            llDuration > m_llDuration)
+            m_llDuration = llDuration;
+    }
     return 0;
 }

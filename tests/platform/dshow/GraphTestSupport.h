@@ -59,6 +59,7 @@ public:
         std::lock_guard<std::mutex> guard(m_recordLock);
         r.flushes = m_flushes;
         m_records.push_back(r);
+        if (data && r.length > 0 && m_records.size() == 1) m_firstData.assign(data, data + r.length);
         if (data && IsEqualGUID(Input().CurrentMediaType().majortype, MEDIATYPE_Audio)) {
             auto* p = reinterpret_cast<const int16_t*>(data);
             m_audio.insert(m_audio.end(), p, p + r.length / 2);
@@ -94,6 +95,11 @@ public:
         std::lock_guard<std::mutex> guard(m_recordLock);
         return m_flushes;
     }
+    // The bytes of the first sample rendered.
+    std::vector<BYTE> FirstData() {
+        std::lock_guard<std::mutex> guard(m_recordLock);
+        return m_firstData;
+    }
     MediaType Connected() { return Input().CurrentMediaType(); }
 
 private:
@@ -101,6 +107,7 @@ private:
     std::mutex m_recordLock;
     std::vector<SampleRecord> m_records;
     std::vector<int16_t> m_audio;
+    std::vector<BYTE> m_firstData;
     std::vector<LONGLONG> m_stills;
     int m_flushes = 0;
 };

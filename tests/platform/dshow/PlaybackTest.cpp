@@ -250,9 +250,14 @@ TEST_F(PlaybackTest, NotifyWindowGetsTheMessageForEachEvent) {
     bool posted = WaitFor([&] { return PeekMessageW(&msg, wnd, kGraphMsg, kGraphMsg, PM_REMOVE) != FALSE; }, 5000);
     ASSERT_TRUE(posted);
     EXPECT_EQ(msg.lParam, 4711);
+    // The sound's last block ends a little past the length the file gives: the source reports
+    // the length growing before the end.
     LONG ev = 0;
     LONG_PTR p1 = 0, p2 = 0;
-    ASSERT_EQ(m_events->GetEvent(&ev, &p1, &p2, 0), S_OK);
+    do {
+        ASSERT_EQ(m_events->GetEvent(&ev, &p1, &p2, 1000), S_OK);
+        EXPECT_EQ(m_events->FreeEventParams(ev, p1, p2), S_OK);
+    } while (ev == EC_LENGTH_CHANGED);
     EXPECT_EQ(ev, EC_COMPLETE);
     // Cleared, the window hears nothing more.
     EXPECT_EQ(m_events->SetNotifyWindow(0, 0, 0), S_OK);

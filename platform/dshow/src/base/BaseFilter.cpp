@@ -160,11 +160,7 @@ STDMETHODIMP BaseFilter::QueryVendorInfo(LPWSTR* pVendorInfo) {
 STDMETHODIMP_(ULONG) BaseFilter::GetMiscFlags() { return m_miscFlags; }
 
 HRESULT BaseFilter::NotifyEvent(LONG code, LONG_PTR param1, LONG_PTR param2) {
-    IMediaEventSink* sink;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
-        sink = m_eventSink;
-    }
+    IMediaEventSink* sink = m_eventSink.load();
     return sink ? sink->Notify(code, param1, param2) : E_NOTIMPL;
 }
 

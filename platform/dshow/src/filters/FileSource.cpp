@@ -67,15 +67,17 @@ STDMETHODIMP FileSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*) {
     // every further pin reads the file with a demuxer of its own.
     std::vector<std::unique_ptr<FileSourcePin>> pins;
     HRESULT firstError = VFW_E_UNSUPPORTED_STREAM;
+    // Every pin counts media time from the start of the whole file, so its streams keep in step.
+    const int64_t origin = probe->start_time;
     if (videoIndex >= 0) {
         auto pin = std::make_unique<FileSourcePin>(this, u"Video", true);
-        HRESULT hr = pin->Open(utf8, videoIndex, std::exchange(probe, nullptr));
+        HRESULT hr = pin->Open(utf8, videoIndex, std::exchange(probe, nullptr), origin);
         if (SUCCEEDED(hr)) pins.push_back(std::move(pin));
         else firstError = hr;
     }
     if (audioIndex >= 0) {
         auto pin = std::make_unique<FileSourcePin>(this, u"Audio", false);
-        HRESULT hr = pin->Open(utf8, audioIndex, std::exchange(probe, nullptr));
+        HRESULT hr = pin->Open(utf8, audioIndex, std::exchange(probe, nullptr), origin);
         if (SUCCEEDED(hr)) pins.push_back(std::move(pin));
         else if (pins.empty()) firstError = hr;
     }

@@ -9,6 +9,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
@@ -25,6 +26,10 @@ constexpr LONGLONG kUnits = 10000000;  // 100 ns units per second
 constexpr AVRational kTimeBase100ns{1, 10000000};
 // A frame that ends this close after the seek target still counts as before it.
 constexpr LONGLONG kSeekSlack = 50;
+// How far before the seek target the demuxer is sent at most, looking for the key frame of it.
+constexpr LONGLONG kMaxSeekBackoff = 64 * kUnits;
+// Packets passed over at most after one demuxer seek, looking for a key frame.
+constexpr int kMaxKeySearchPackets = 4000;
 
 const GUID* const kVideoSubtypes[] = {&MEDIASUBTYPE_YV12, &MEDIASUBTYPE_I420, &MEDIASUBTYPE_RGB32};
 
@@ -63,6 +68,8 @@ void FileSourcePin::Close() {
     m_spareHeld = false;
     m_chooseStart = false;
     av_frame_free(&m_spare);
+    av_frame_free(&m_scaled);
+    m_workers.reset();
     avcodec_free_context(&m_quick);
     sws_freeContext(m_sws);
     m_sws = nullptr;
@@ -73,7 +80,7 @@ void FileSourcePin::Close() {
     avformat_close_input(&m_fmt);
 }
 
-HRESULT FileSourcePin::Open(const std::string& utf8Path, int index, AVFormatContext* analysed) {
+HRESULT FileSourcePin::Open(const std::string& utf8Path, int index, AVFormatContext* analysed, int64_t origin) {
     Close();
     if (analysed) {
         m_fmt = analysed;
@@ -90,6 +97,7 @@ HRESULT FileSourcePin::Open(const std::string& utf8Path, int index, AVFormatCont
     if (m_fmt->streams[index]->codecpar->codec_type != (m_video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO))
         return VFW_E_INVALID_FILE_FORMAT;
     m_stream = index;
+    m_origin = origin != AV_NOPTS_VALUE ? origin : m_fmt->start_time;
     // Only this pin's stream is read; the demuxer skips the others.
     for (unsigned i = 0; i < m_fmt->nb_streams; ++i)
         m_fmt->streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
@@ -120,9 +128,24 @@ HRESULT FileSourcePin::Open(const std::string& utf8Path, int index, AVFormatCont
     m_active = m_dec;
 
     if (m_video) {
-        m_width = st->codecpar->width;
-        m_height = st->codecpar->height;
-        if (m_width <= 0 || m_height <= 0 || m_width > 16384 || m_height > 16384) return VFW_E_UNSUPPORTED_STREAM;
+        const int w = st->codecpar->width, h = st->codecpar->height;
+        if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return VFW_E_UNSUPPORTED_STREAM;
+        // Pictures leave the pin as they are shown: pixels made square at the stored height (an
+        // anamorphic 720x576 becomes 768x576 or 1024x576), then turned by the display matrix.
+        m_storedWidth = w;
+        m_storedHeight = h;
+        AVRational sar = av_guess_sample_aspect_ratio(m_fmt, st, nullptr);
+        if (sar.num > 0 && sar.den > 0 && av_cmp_q(sar, AVRational{1, 1}) != 0) {
+            int64_t square = (av_rescale(w, sar.num, sar.den) + 1) / 2 * 2;  // even, for 4:2:0 chroma
+            if (square >= 2 && square <= 16384) m_storedWidth = int(square);
+        }
+        size_t matrixSize = 0;
+        const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &matrixSize);
+        m_orientation = matrix && matrixSize >= 9 * sizeof(int32_t)
+                            ? OrientationFromMatrix(reinterpret_cast<const int32_t*>(matrix))
+                            : Orientation{};
+        m_width = m_orientation.transpose ? m_storedHeight : m_storedWidth;
+        m_height = m_orientation.transpose ? m_storedWidth : m_storedHeight;
         AVRational fr = av_guess_frame_rate(m_fmt, st, nullptr);
         if (fr.num <= 0 || fr.den <= 0) fr = AVRational{25, 1};
         m_frameTime = std::max<REFERENCE_TIME>(1, av_rescale(kUnits, fr.den, fr.num));
@@ -132,10 +155,15 @@ HRESULT FileSourcePin::Open(const std::string& utf8Path, int index, AVFormatCont
         if (m_sampleRate <= 0 || m_sampleRate > 768000 || m_channels <= 0 || m_channels > 8)
             return VFW_E_UNSUPPORTED_STREAM;
     }
+    // The demuxer's estimate; a stream that plays on past it makes it grow (ReachedTime).
+    LONGLONG duration = 0;
     if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
-        m_duration = av_rescale_q(st->duration, st->time_base, kTimeBase100ns);
+        duration = av_rescale_q(st->duration, st->time_base, kTimeBase100ns);
     else if (m_fmt->duration != AV_NOPTS_VALUE && m_fmt->duration > 0)
-        m_duration = av_rescale(m_fmt->duration, kUnits, AV_TIME_BASE);
+        duration = av_rescale(m_fmt->duration, kUnits, AV_TIME_BASE);
+    m_duration = duration;
+    m_estimate = duration;
+    m_streamStart = st->start_time != AV_NOPTS_VALUE ? std::max<LONGLONG>(0, ToMediaTime(st->start_time)) : 0;
     m_seekPending = true;
     return S_OK;
 }
@@ -210,13 +238,39 @@ HRESULT FileSourcePin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROP
 
 // --- Streaming ------------------------------------------------------------------------------------
 
+LONGLONG FileSourcePin::ToMediaTime(int64_t ts) const {
+    LONGLONG t = av_rescale_q(ts, m_fmt->streams[m_stream]->time_base, kTimeBase100ns);
+    if (m_origin != AV_NOPTS_VALUE) t -= av_rescale(m_origin, kUnits, AV_TIME_BASE);
+    return t;
+}
+
+void FileSourcePin::SeekToStart() {
+    AVStream* st = m_fmt->streams[m_stream];
+    const int64_t first = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+    // Demuxers that search by decoding time (MPEG-TS and -PS) land past the first key frame when
+    // asked for the first picture's time, since that frame is decoded before it is shown: aiming
+    // well before it lands on the first packet. Demuxers that refuse a time before their first
+    // one take the range form.
+    const int64_t before = first - av_rescale_q(10 * kUnits, kTimeBase100ns, st->time_base);
+    if (av_seek_frame(m_fmt, m_stream, before, AVSEEK_FLAG_BACKWARD) >= 0) return;
+    if (avformat_seek_file(m_fmt, m_stream, INT64_MIN, first, first, 0) >= 0) return;
+    av_seek_frame(m_fmt, -1, m_fmt->start_time != AV_NOPTS_VALUE ? m_fmt->start_time : 0, AVSEEK_FLAG_BACKWARD);
+}
+
 void FileSourcePin::SeekDemuxer(LONGLONG backoff) {
     AVStream* st = m_fmt->streams[m_stream];
-    int64_t startOffset = m_fmt->start_time != AV_NOPTS_VALUE ? m_fmt->start_time : 0;
-    int64_t target = av_rescale_q(std::max<LONGLONG>(0, m_start - backoff), kTimeBase100ns, st->time_base) +
-                     av_rescale_q(startOffset, AVRational{1, AV_TIME_BASE}, st->time_base);
-    if (av_seek_frame(m_fmt, m_stream, target, AVSEEK_FLAG_BACKWARD) < 0)
-        av_seek_frame(m_fmt, -1, m_fmt->start_time != AV_NOPTS_VALUE ? m_fmt->start_time : 0, AVSEEK_FLAG_BACKWARD);
+    const LONGLONG target = m_start - backoff;
+    // Up to the stream's first picture the demuxer goes back to its first packet; further on to
+    // the key frame before the time, as far as its index knows one.
+    bool atStart = target <= m_streamStart;
+    if (!atStart) {
+        int64_t ts = av_rescale_q(target, kTimeBase100ns, st->time_base);
+        if (m_origin != AV_NOPTS_VALUE) ts += av_rescale_q(m_origin, AVRational{1, AV_TIME_BASE}, st->time_base);
+        atStart = av_seek_frame(m_fmt, m_stream, ts, AVSEEK_FLAG_BACKWARD) < 0;
+    }
+    if (atStart) SeekToStart();
+    m_keySearch = m_video && !atStart;
+    m_keySearchSkipped = 0;
     if (!m_opener.joinable()) avcodec_flush_buffers(m_dec);  // one still opening has decoded nothing
     if (m_quick) avcodec_flush_buffers(m_quick);
     m_active = m_dec;
@@ -244,7 +298,7 @@ void FileSourcePin::OnThreadStart() {
             m_seekPending = false;
         }
         start = m_start;
-        stop = m_stopPos >= 0 ? m_stopPos : m_duration;
+        stop = m_stopPos >= 0 ? m_stopPos : m_duration.load();
         rate = m_rate;
     }
     DeliverNewSegment(start, stop, rate);
@@ -300,12 +354,13 @@ void FileSourcePin::FeedShadow(const AVPacket* packet) {
 bool FileSourcePin::HoldsStart(const AVPacket* packet) {
     if (packet->pts == AV_NOPTS_VALUE) return false;
     AVStream* st = m_fmt->streams[m_stream];
-    LONGLONG t = av_rescale_q(packet->pts, st->time_base, kTimeBase100ns);
-    if (m_fmt->start_time != AV_NOPTS_VALUE) t -= av_rescale(m_fmt->start_time, kUnits, AV_TIME_BASE);
+    LONGLONG t = ToMediaTime(packet->pts);
     LONGLONG dur = packet->duration > 0 ? av_rescale_q(packet->duration, st->time_base, kTimeBase100ns) : m_frameTime;
     // The picture whose span covers the start is the first FillVideo shows; every picture
-    // before it in display order is dropped, so none of them has to come out first.
-    return t <= m_start + kSeekSlack && t + dur > m_start + kSeekSlack;
+    // before it in display order is dropped, so none of them has to come out first. Before the
+    // stream's first picture (its sound may start earlier), that first picture is shown first.
+    const LONGLONG from = std::max(m_start, m_streamStart) + kSeekSlack;
+    return t <= from && t + dur > from;
 }
 
 bool FileSourcePin::FollowsQuick(const AVFrame* frame) {
@@ -373,6 +428,10 @@ HRESULT FileSourcePin::DecodeNext() {
             continue;
         }
         if (m_packet->stream_index == m_stream) {
+            if (m_keySearch && !StartsDecoding(m_packet)) {
+                av_packet_unref(m_packet);
+                continue;
+            }
             if (m_chooseStart) ChooseStartDecoder(m_packet);
             if (avcodec_send_packet(m_active, m_packet) < 0 && ++errors > 64) {
                 av_packet_unref(m_packet);
@@ -391,14 +450,37 @@ HRESULT FileSourcePin::DecodeNext() {
     return S_FALSE;
 }
 
+bool FileSourcePin::StartsDecoding(const AVPacket* packet) {
+    if (packet->flags & AV_PKT_FLAG_KEY) {
+        m_keySearch = false;
+        return true;
+    }
+    // Decoding order runs past the segment start without a key frame: the one to decode from lies
+    // further back. Far enough back without finding one (or after many packets that tell neither
+    // their time nor whether they are key frames), decoding starts where it is.
+    int64_t ts = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+    const bool passed = ts != AV_NOPTS_VALUE && ToMediaTime(ts) > m_start + kSeekSlack;
+    if ((passed && m_seekBackoff >= kMaxSeekBackoff) || ++m_keySearchSkipped > kMaxKeySearchPackets) {
+        m_keySearch = false;
+        return true;
+    }
+    if (passed) SeekDemuxer(m_seekBackoff ? m_seekBackoff * 2 : kUnits / 2);
+    return false;
+}
+
 LONGLONG FileSourcePin::FramePts100ns() {
-    AVStream* st = m_fmt->streams[m_stream];
     int64_t ts = m_frame->best_effort_timestamp;
     if (ts == AV_NOPTS_VALUE) ts = m_frame->pts;
     if (ts == AV_NOPTS_VALUE) return -1;
-    LONGLONG t = av_rescale_q(ts, st->time_base, kTimeBase100ns);
-    if (m_fmt->start_time != AV_NOPTS_VALUE) t -= av_rescale(m_fmt->start_time, kUnits, AV_TIME_BASE);
-    return t;
+    return ToMediaTime(ts);
+}
+
+void FileSourcePin::ReachedTime(LONGLONG end) {
+    // Only this pin's streaming thread writes it; the graph reads it at any time.
+    if (end <= m_duration.load(std::memory_order_relaxed)) return;
+    m_duration.store(end, std::memory_order_relaxed);
+    // Past the length the demuxer gave, whoever shows that length hears that it changed.
+    if (end > m_estimate) m_filter->NotifyEvent(EC_LENGTH_CHANGED, 0, 0);
 }
 
 HRESULT FileSourcePin::FillBuffer(IMediaSample* sample) {
@@ -425,7 +507,8 @@ HRESULT FileSourcePin::FillVideo(IMediaSample* sample) {
         // a key frame shown after the target. Then seek again from further back.
         if (m_firstAfterSeek) {
             m_firstAfterSeek = false;
-            if (m_discardBefore && pts > start + kSeekSlack && start > 0 && m_seekBackoff < 8 * kUnits) {
+            if (m_discardBefore && pts > std::max(start, m_streamStart) + kSeekSlack && start > m_streamStart &&
+                m_seekBackoff < kMaxSeekBackoff) {
                 av_frame_unref(m_frame);
                 SeekDemuxer(m_seekBackoff ? m_seekBackoff * 2 : kUnits / 2);
                 continue;
@@ -442,11 +525,6 @@ HRESULT FileSourcePin::FillVideo(IMediaSample* sample) {
             av_frame_unref(m_frame);
             return S_FALSE;
         }
-        if (m_frame->width != m_width || m_frame->height != m_height) {
-            av_frame_unref(m_frame);
-            continue;  // a size change mid-stream is not offered: such frames are skipped
-        }
-
         BYTE* data = nullptr;
         sample->GetPointer(&data);
         const auto* vih = m_mt.Format<VIDEOINFOHEADER>();
@@ -456,9 +534,11 @@ HRESULT FileSourcePin::FillVideo(IMediaSample* sample) {
         uint8_t* dst[4] = {};
         int dstStride[4] = {};
         AVPixelFormat dstFmt;
+        int pixelBytes = 1;
         LONG size;
         if (sub == MEDIASUBTYPE_RGB32) {
             dstFmt = AV_PIX_FMT_BGRA;
+            pixelBytes = 4;
             size = w * 4 * h;
             if (vih->bmiHeader.biHeight < 0) {
                 dst[0] = data;
@@ -482,16 +562,8 @@ HRESULT FileSourcePin::FillVideo(IMediaSample* sample) {
             size = w * h + 2 * cw * ch;
         }
         if (size > sample->GetSize()) return VFW_E_BUFFER_OVERFLOW;
-        if (m_frame->format == dstFmt && dstFmt == AV_PIX_FMT_YUV420P) {
-            av_image_copy_plane(dst[0], dstStride[0], m_frame->data[0], m_frame->linesize[0], w, h);
-            av_image_copy_plane(dst[1], dstStride[1], m_frame->data[1], m_frame->linesize[1], (w + 1) / 2, (h + 1) / 2);
-            av_image_copy_plane(dst[2], dstStride[2], m_frame->data[2], m_frame->linesize[2], (w + 1) / 2, (h + 1) / 2);
-        } else {
-            m_sws = sws_getCachedContext(m_sws, w, h, AVPixelFormat(m_frame->format), w, h, dstFmt, SWS_BILINEAR,
-                                         nullptr, nullptr, nullptr);
-            if (!m_sws) return E_FAIL;
-            sws_scale(m_sws, m_frame->data, m_frame->linesize, 0, h, dst, dstStride);
-        }
+        hr = CopyPicture(dst, dstStride, dstFmt, pixelBytes);
+        if (FAILED(hr)) return hr;
         sample->SetActualDataLength(size);
         REFERENCE_TIME ts = pts - start, te = ts + dur;
         sample->SetTime(&ts, &te);
@@ -500,8 +572,69 @@ HRESULT FileSourcePin::FillVideo(IMediaSample* sample) {
         sample->SetSyncPoint(TRUE);
         sample->SetDiscontinuity(first);
         av_frame_unref(m_frame);
+        ReachedTime(pts + dur);
         return S_OK;
     }
+}
+
+HRESULT FileSourcePin::CopyPicture(uint8_t* const dst[4], const int dstStride[4], int dstFormat, int pixelBytes) {
+    const AVPixelFormat fmt = AVPixelFormat(dstFormat);
+    const int sw = m_storedWidth, sh = m_storedHeight;
+    const int planes = fmt == AV_PIX_FMT_YUV420P ? 3 : 1;
+    // A picture of another size (the stream changed size, or its pixels are not square) is scaled
+    // into the stored size, so it fills the same area as every other.
+    const bool asStored = m_frame->width == sw && m_frame->height == sh && m_frame->format == fmt;
+    if (m_orientation.Identity()) {
+        if (asStored && planes == 3) {
+            av_image_copy_plane(dst[0], dstStride[0], m_frame->data[0], m_frame->linesize[0], sw, sh);
+            av_image_copy_plane(dst[1], dstStride[1], m_frame->data[1], m_frame->linesize[1], (sw + 1) / 2, (sh + 1) / 2);
+            av_image_copy_plane(dst[2], dstStride[2], m_frame->data[2], m_frame->linesize[2], (sw + 1) / 2, (sh + 1) / 2);
+            return S_OK;
+        }
+        m_sws = sws_getCachedContext(m_sws, m_frame->width, m_frame->height, AVPixelFormat(m_frame->format), sw, sh,
+                                     fmt, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!m_sws) return E_FAIL;
+        sws_scale(m_sws, m_frame->data, m_frame->linesize, 0, m_frame->height, dst, dstStride);
+        return S_OK;
+    }
+    // Turned: first the picture as stored in the sample's format, then turned into the sample.
+    const uint8_t* const* src = m_frame->data;
+    const int* srcStride = m_frame->linesize;
+    if (!asStored) {
+        if (!m_scaled && !(m_scaled = av_frame_alloc())) return E_OUTOFMEMORY;
+        if (m_scaled->width != sw || m_scaled->height != sh || m_scaled->format != fmt || !m_scaled->data[0]) {
+            av_frame_unref(m_scaled);
+            m_scaled->width = sw;
+            m_scaled->height = sh;
+            m_scaled->format = fmt;
+            if (av_frame_get_buffer(m_scaled, 0) < 0) return E_OUTOFMEMORY;
+        }
+        m_sws = sws_getCachedContext(m_sws, m_frame->width, m_frame->height, AVPixelFormat(m_frame->format), sw, sh,
+                                     fmt, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!m_sws) return E_FAIL;
+        sws_scale(m_sws, m_frame->data, m_frame->linesize, 0, m_frame->height, m_scaled->data, m_scaled->linesize);
+        src = m_scaled->data;
+        srcStride = m_scaled->linesize;
+    }
+    // A quarter turn reads the picture across its rows: a large one is turned in bands of whole
+    // chroma blocks on a few threads, so that it costs about what the plain copy does.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    if (!m_workers && cores > 1 && int64_t(sw) * sh >= 640 * 480)
+        m_workers = std::make_unique<SliceWorkers>(int(std::min(3u, cores - 1)));
+    const int shownRows = m_orientation.transpose ? sw : sh;
+    const int bands = m_workers ? 4 : 1;
+    const int bandRows = ((shownRows + bands - 1) / bands + 15) / 16 * 16;
+    auto copyBand = [&](int band) {
+        for (int p = 0; p < planes; ++p) {
+            const int pw = p ? (sw + 1) / 2 : sw, ph = p ? (sh + 1) / 2 : sh;
+            const int scale = p ? 2 : 1;
+            OrientPlaneRows(src[p], srcStride[p], pw, ph, pixelBytes, dst[p], dstStride[p], m_orientation,
+                            band * bandRows / scale, bandRows / scale);
+        }
+    };
+    if (m_workers) m_workers->Run(bands, copyBand);
+    else copyBand(0);
+    return S_OK;
 }
 
 HRESULT FileSourcePin::FillAudio(IMediaSample* sample) {
@@ -581,6 +714,7 @@ HRESULT FileSourcePin::FillAudio(IMediaSample* sample) {
     sample->SetSyncPoint(TRUE);
     sample->SetDiscontinuity(first);
     m_pendingTime += framesToTime(n);
+    ReachedTime(m_pendingTime);
     return S_OK;
 }
 
@@ -629,7 +763,7 @@ STDMETHODIMP FileSourcePin::GetDuration(LONGLONG* pDuration) {
 STDMETHODIMP FileSourcePin::GetStopPosition(LONGLONG* pStop) {
     if (!pStop) return E_POINTER;
     std::lock_guard<std::mutex> guard(m_seekLock);
-    *pStop = m_stopPos >= 0 ? m_stopPos : m_duration;
+    *pStop = m_stopPos >= 0 ? m_stopPos : m_duration.load();
     return S_OK;
 }
 
@@ -661,9 +795,13 @@ STDMETHODIMP FileSourcePin::SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlag
         if (curMode == AM_SEEKING_AbsolutePositioning) newStart = *pCurrent;
         else if (curMode) newStart = m_start + *pCurrent;
         if (stopMode == AM_SEEKING_AbsolutePositioning) newStop = *pStop;
-        else if (stopMode) newStop = (m_stopPos >= 0 ? m_stopPos : m_duration) + *pStop;
+        else if (stopMode) newStop = (m_stopPos >= 0 ? m_stopPos : m_duration.load()) + *pStop;
     }
     newStart = std::clamp<LONGLONG>(newStart, 0, std::max<LONGLONG>(m_duration, 0));
+    // The length first reported is the demuxer's estimate, and the stream may play on past it: a
+    // stop there (what a player that asked for the length passes) or at the length known now is
+    // the end of the stream, wherever that turns out to be.
+    if (newStop >= 0 && (newStop == m_estimate || newStop >= m_duration.load())) newStop = -1;
     if (!curMode) {
         std::lock_guard<std::mutex> guard(m_seekLock);
         m_stopPos = newStop;

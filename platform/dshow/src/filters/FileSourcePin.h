@@ -2,11 +2,16 @@
 // thread that decodes and delivers, and IMediaSeeking for frame-accurate seeks and rate changes.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "filters/FrameOrientation.h"
+#include "filters/SliceWorkers.h"
 #include "zp/dshow/SourceStream.h"
 
 struct AVFormatContext;
@@ -26,11 +31,13 @@ public:
     FileSourcePin(BaseFilter* filter, std::u16string name, bool video);
     ~FileSourcePin() override;
 
-    // Opens the file for stream `index`; an error HRESULT when it cannot be demuxed or decoded.
-    // Opens the file for this pin's stream. `analysed`, when given, is a demuxer of the same file
-    // whose streams were analysed already; the pin takes it over instead of opening and analysing
-    // the file again.
-    HRESULT Open(const std::string& utf8Path, int index, AVFormatContext* analysed = nullptr);
+    // Opens the file for this pin's stream; an error HRESULT when it cannot be demuxed or decoded.
+    // `analysed`, when given, is a demuxer of the same file whose streams were analysed already;
+    // the pin takes it over instead of opening and analysing the file again. `origin` is the
+    // file's start time (AV_TIME_BASE units, AV_NOPTS_VALUE when unknown) that every pin of the
+    // file counts its media times from, so that its streams keep in step.
+    HRESULT Open(const std::string& utf8Path, int index, AVFormatContext* analysed = nullptr,
+                 int64_t origin = INT64_MIN);
 
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return SourceStream::QueryInterface(riid, ppv); }
     STDMETHODIMP_(ULONG) AddRef() override { return SourceStream::AddRef(); }
@@ -78,6 +85,19 @@ private:
     LONGLONG FramePts100ns();
     // Seeks to the key frame before the segment start, `backoff` earlier still.
     void SeekDemuxer(LONGLONG backoff = 0);
+    // Seeks to the first packet of the stream.
+    void SeekToStart();
+    // Media time (100 ns from the file's origin) of a time stamp of this stream.
+    LONGLONG ToMediaTime(int64_t ts) const;
+    // After a seek that landed on a packet that is not a key frame (demuxers without an index of
+    // key frames): whether this packet starts decoding. Packets before the first key frame are
+    // dropped; passing the segment start without one seeks further back.
+    bool StartsDecoding(const AVPacket* packet);
+    // Copies the decoded picture into the sample's planes: scaled to the stored size with square
+    // pixels, then turned as the display matrix says.
+    HRESULT CopyPicture(uint8_t* const dst[4], const int dstStride[4], int dstFormat, int pixelBytes);
+    // The media time a delivered picture or sound ends at: the duration grows to reach it.
+    void ReachedTime(LONGLONG end);
     // Waits for the frame-threaded decoder opening in the background; when it could not be
     // opened the quick decoder becomes the only one.
     void JoinMainDecoder();
@@ -121,10 +141,18 @@ private:
     SwrContext* m_swr = nullptr;
     int m_stream = -1;
     bool m_drained = false;    // the demuxer reached the end and the decoder was told
-    int m_width = 0, m_height = 0;
+    int m_width = 0, m_height = 0;       // the picture as shown (the media type's size)
+    int m_storedWidth = 0, m_storedHeight = 0;  // the same before it is turned, in square pixels
+    Orientation m_orientation;           // from the stream's display matrix
+    AVFrame* m_scaled = nullptr;         // a scaled picture on its way to being turned
+    std::unique_ptr<SliceWorkers> m_workers;  // turn large pictures in bands on a few threads
     REFERENCE_TIME m_frameTime = 400000;  // 100 ns per frame
     int m_sampleRate = 0, m_channels = 0;
-    LONGLONG m_duration = 0;
+    int64_t m_origin = INT64_MIN;        // the file's start time (AV_TIME_BASE), INT64_MIN: none
+    LONGLONG m_streamStart = 0;          // media time of the stream's first picture or sound
+    // The demuxer's estimate of the length, which grows when the stream plays on past it.
+    std::atomic<LONGLONG> m_duration{0};
+    LONGLONG m_estimate = 0;             // the duration as first reported
 
     std::mutex m_seekLock;     // guards the positions against the graph thread
     LONGLONG m_start = 0;      // segment start (media time)
@@ -133,6 +161,8 @@ private:
     bool m_seekPending = true;
     bool m_discardBefore = false;
     bool m_firstAfterSeek = false;  // no frame decoded since the last demuxer seek
+    bool m_keySearch = false;       // the demuxer seeked; no key frame of the stream read since
+    int m_keySearchSkipped = 0;     // packets passed over since
     LONGLONG m_seekBackoff = 0;
 
     // Audio not yet delivered: interleaved 16-bit samples and the media time of the first one.

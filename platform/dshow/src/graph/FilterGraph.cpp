@@ -785,7 +785,17 @@ HRESULT FilterGraph::SeekLocked(LONGLONG current, bool setCurrent, LONGLONG* sto
                                      stop ? &st : nullptr, stop ? stopFlags : DWORD(AM_SEEKING_NoPositioning));
         if (SUCCEEDED(hr) || FAILED(result)) result = SUCCEEDED(result) ? result : hr;
     }
-    if (stop && (stopFlags & AM_SEEKING_PositioningBitsMask) == AM_SEEKING_AbsolutePositioning) m_stop = *stop;
+    if (stop && (stopFlags & AM_SEEKING_PositioningBitsMask) == AM_SEEKING_AbsolutePositioning) {
+        // A stop that every source takes for the end of its stream (a length given by the demuxer
+        // is an estimate the stream may play past) leaves the end open here too.
+        bool atEnd = true;
+        for (auto& s : seekers) {
+            LONGLONG sourceStop = 0, sourceDuration = 0;
+            atEnd = atEnd && SUCCEEDED(s->GetStopPosition(&sourceStop)) && SUCCEEDED(s->GetDuration(&sourceDuration)) &&
+                    sourceStop >= sourceDuration;
+        }
+        m_stop = atEnd ? -1 : *stop;
+    }
     if (setCurrent) {
         m_segmentStart = current;
         m_pausedStream = 0;

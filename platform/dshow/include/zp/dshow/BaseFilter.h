@@ -70,7 +70,9 @@ private:
     ULONG m_miscFlags;
     CComPtr<IReferenceClock> m_clock;
     IFilterGraph* m_graph = nullptr;         // not counted: the graph holds the filter
-    IMediaEventSink* m_eventSink = nullptr;  // not counted, same reason
+    // Not counted, same reason. Read without the filter lock: streaming threads report events
+    // while a state change that holds the lock waits for them to end.
+    std::atomic<IMediaEventSink*> m_eventSink{nullptr};
     std::u16string m_name;
 };
 
