@@ -8,6 +8,7 @@ namespace zp::dshow {
 class VideoRenderer final : public VideoWindowRenderer {
 public:
     VideoRenderer() : VideoWindowRenderer(CLSID_VideoRenderer, u"ActiveMovie Window") {}
+    ~VideoRenderer() override { EndWindowThread(); }
 
     // Creates the renderer with its window.
     static HRESULT Create(IUnknown* outer, REFIID riid, void** ppv);

@@ -58,7 +58,9 @@ bool IsMouseOrKey(UINT msg) {
 VideoWindowRenderer::VideoWindowRenderer(REFCLSID clsid, std::u16string caption)
     : RendererBase(clsid, u"Input"), m_strCaption(std::move(caption)) {}
 
-VideoWindowRenderer::~VideoWindowRenderer() {
+VideoWindowRenderer::~VideoWindowRenderer() { EndWindowThread(); }
+
+void VideoWindowRenderer::EndWindowThread() {
     if (m_thread.joinable()) {
         HWND hwnd = m_hwnd.load();
         // Without a window the thread is already on its way out (its window was destroyed).

@@ -27,6 +27,10 @@ public:
 
     // Starts the window thread and creates the window; a renderer without a window is useless.
     HRESULT CreateVideoWindow();
+    // Destroys the window and joins its thread. The most derived renderer calls it first in its
+    // destructor: the window thread's repaint calls the renderer's hooks, which must not run while
+    // the renderer is half destroyed.
+    void EndWindowThread();
 
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return BaseFilter::QueryInterface(riid, ppv); }
     STDMETHODIMP_(ULONG) AddRef() override { return BaseFilter::AddRef(); }

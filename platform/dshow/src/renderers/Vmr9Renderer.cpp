@@ -31,6 +31,8 @@ bool InRange(float v, DWORD property) {
 
 Vmr9Renderer::Vmr9Renderer() : VideoWindowRenderer(CLSID_VideoMixingRenderer9, u"VMR9 Window") {}
 
+Vmr9Renderer::~Vmr9Renderer() { EndWindowThread(); }
+
 HRESULT Vmr9Renderer::Create(IUnknown* outer, REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;

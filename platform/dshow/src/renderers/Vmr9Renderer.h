@@ -12,6 +12,7 @@ namespace zp::dshow {
 class Vmr9Renderer final : public VideoWindowRenderer, public IVMRFilterConfig9, public IVMRMixerControl9 {
 public:
     Vmr9Renderer();
+    ~Vmr9Renderer() override;
 
     static HRESULT Create(IUnknown* outer, REFIID riid, void** ppv);
 
