@@ -5,11 +5,11 @@
 // it and presses the buttons too (see HandleKey). What the values mean is the subclass's.
 #pragma once
 
-#include <afxwin.h>
-
 #include <vector>
 
-class CSliderPanel : public CWnd {
+#include "DrawnWnd.h"
+
+class CSliderPanel : public CDrawnWnd {
 public:
     struct Slider {
         CString strLabel;
@@ -70,7 +70,6 @@ protected:
     CSize PanelSize() const;
 
     void OnPaint();
-    BOOL OnEraseBkgnd(CDC* pDC);
     void OnLButtonDown(UINT nFlags, CPoint point);
     void OnLButtonDblClk(UINT nFlags, CPoint point);
     void OnMouseMove(UINT nFlags, CPoint point);

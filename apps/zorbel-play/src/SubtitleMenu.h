@@ -6,11 +6,11 @@
 // Down choose the row; Esc hides the menu.
 #pragma once
 
-#include <afxwin.h>
-
 #include <ZorbelPlayWnd.h>
 
-class CSubtitleMenu : public CWnd {
+#include "DrawnWnd.h"
+
+class CSubtitleMenu : public CDrawnWnd {
 public:
     enum Row { kRowShown, kRowSize, kRowColour, kRowOutline, kRowFile, kRowCount };
 
@@ -42,7 +42,6 @@ public:
 
 protected:
     void OnPaint();
-    BOOL OnEraseBkgnd(CDC* pDC);
     void OnLButtonDown(UINT nFlags, CPoint point);
     void OnLButtonDblClk(UINT nFlags, CPoint point);
     DECLARE_MESSAGE_MAP()
