@@ -19,21 +19,13 @@
 #include "MPPlayWnd.h"
 #include "MovieBaseUtil.h"
 #include "media_fixtures.h"
+#include "WideString.h"
 #include "zp/AudioDevice.h"
 #include "zp/Automation.h"
 #include "zp/com/ClassRegistry.h"
 #include "zp/dshow/TransformFilter.h"
 
 namespace zp::test {
-
-inline CString Wide(const std::string& s) {
-    CString out;
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, nullptr, 0);
-    LPWSTR p = out.GetBuffer(n);
-    MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, p, n);
-    out.ReleaseBuffer();
-    return out;
-}
 
 // Pumps the thread's messages until the condition holds or the time is up; true when it held.
 inline bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 4000) {

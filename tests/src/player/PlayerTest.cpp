@@ -16,12 +16,13 @@
 #include "MPPlayWnd.h"
 #include "ZorbelPlayWnd.h"
 #include "media_fixtures.h"
+#include "WideString.h"
 #include "zp/Automation.h"
 #include "zp/dshow/BaseFilter.h"
 
 namespace {
 
-CString Wide(const std::string& s) { return CString(std::u16string(s.begin(), s.end()).c_str()); }
+using zp::test::Wide;
 
 // The player's parent, recording what it is sent.
 class CRecordingWnd : public CWnd {
