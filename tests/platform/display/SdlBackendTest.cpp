@@ -2,23 +2,19 @@
 // is skipped when Xvfb is not installed.
 #include <gtest/gtest.h>
 #include <SDL.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "shellapi.h"
 #include "windows.h"
+#include "XvfbServer.h"
 #include "zp/Automation.h"
-
-extern char** environ;
 
 namespace {
 
@@ -64,77 +60,26 @@ LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
 }
 
-std::string FindXvfb() {
-    const char* path = std::getenv("PATH");
-    std::string p = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= p.size()) {
-        size_t end = p.find(':', start);
-        std::string dir = p.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        std::string candidate = dir + "/Xvfb";
-        if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return {};
-}
-
 // One Xvfb for the whole suite; SDL keeps its connection while the suite runs.
 struct XServer {
-    int display = -1;
-    pid_t pid = -1;
+    std::unique_ptr<zp::test::XvfbServer> server;
     std::string problem;
 
     void Start() {
-        std::string xvfb = FindXvfb();
-        if (xvfb.empty()) {
+        if (zp::test::FindInPath("Xvfb").empty()) {
             problem = "Xvfb is not installed";
             return;
         }
-        // Xvfb picks a free display number itself and writes it to the pipe (-displayfd), so
-        // parallel runs never share a server.
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            problem = "no pipe";
-            return;
-        }
-        std::string fdArg = std::to_string(fds[1]);
-        const char* argv[] = {xvfb.c_str(), "-displayfd", fdArg.c_str(), "-screen", "0", "1024x768x24",
-                              "-nolisten", "tcp", nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        int rc = posix_spawn(&pid, xvfb.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        if (rc != 0) {
-            ::close(fds[0]);
-            pid = -1;
+        server = std::make_unique<zp::test::XvfbServer>("1024x768x24");
+        if (server->Display().empty()) {
             problem = "Xvfb did not start";
             return;
         }
-        std::string number;
-        char ch;
-        while (::read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
-        ::close(fds[0]);
-        if (number.empty()) {
-            problem = "Xvfb reported no display";
-            return;
-        }
-        display = std::stoi(number);
-        std::string disp = ":" + number;
-        setenv("DISPLAY", disp.c_str(), 1);
+        setenv("DISPLAY", server->Display().c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
         setenv("SDL_VIDEODRIVER", "x11", 1);
     }
-    void Stop() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-            pid = -1;
-        }
-    }
+    void Stop() { server.reset(); }
 };
 
 XServer g_x;
