@@ -13,6 +13,28 @@ void CDrawnWnd::HideAndUncover() {
     if (CWnd* pParent = GetParent()) pParent->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
+void CDrawnWnd::PlaceIn(const CRect&) {}
+
+void CDrawnWnd::ShowFocused(bool bShow, CWnd* pNext) {
+    if (bShow) {
+        CRect rc;
+        if (CWnd* pParent = GetParent()) pParent->GetClientRect(&rc);
+        ShowWindow(SW_SHOW);
+        PlaceIn(rc);
+        Invalidate(FALSE);
+        SetFocus();
+    } else {
+        HideAndUncover();
+        if (pNext && pNext->GetSafeHwnd()) pNext->SetFocus();
+    }
+}
+
+void CDrawnWnd::PlaceAtTop(const CRect& rcParent, int x, CSize size) {
+    if (x < rcParent.left) x = rcParent.left;
+    const UINT flags = SWP_NOACTIVATE | (IsWindowVisible() ? SWP_SHOWWINDOW : 0);
+    SetWindowPos(&CWnd::wndTop, x, rcParent.top + 8, size.cx, size.cy, flags);
+}
+
 void CDrawnWnd::PaintBox(CDC& dc, const CRect& rc, COLORREF edge, COLORREF face, COLORREF ink) {
     dc.FillSolidRect(&rc, edge);
     CRect rcFace = rc;

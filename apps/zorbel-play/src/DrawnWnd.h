@@ -13,12 +13,22 @@ inline constexpr COLORREF kPanelInk = RGB(235, 235, 235);
 inline constexpr COLORREF kPanelAccent = RGB(64, 160, 255);  // the selected row, a slider's filled part
 
 class CDrawnWnd : public CWnd {
+public:
+    // Where the window goes in the parent's client area (the panels that ShowFocused shows).
+    virtual void PlaceIn(const CRect& rcParent);
+
 protected:
     // Creates the window as a child of pParent with WS_CHILD | WS_CLIPSIBLINGS and dwStyle (hidden
     // unless dwStyle has WS_VISIBLE).
     BOOL CreateDrawn(CWnd* pParent, LPCWSTR lpszName, DWORD dwStyle, const CRect& rc, UINT nID);
     // Hides the window and has the parent paint what it covered again.
     void HideAndUncover();
+    // A panel that takes the keyboard: shown, it is placed by PlaceIn and gets the focus; hidden,
+    // it uncovers what it covered and the focus goes to pNext.
+    void ShowFocused(bool bShow, CWnd* pNext);
+    // Moves the window to x (at least the parent's left) 8 pixels below the parent's top, over
+    // its siblings, without showing or hiding it.
+    void PlaceAtTop(const CRect& rcParent, int x, CSize size);
 
     // A box: rc filled with the edge colour, a face one pixel inside it, and dc set for text in
     // ink over the face.

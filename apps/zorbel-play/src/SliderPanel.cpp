@@ -101,28 +101,16 @@ void CSliderPanel::Layout() {
 void CSliderPanel::PlaceIn(const CRect& rcParent) {
     if (!m_hWnd) return;
     const CSize size = PanelSize();
-    int x = m_bRightSide ? rcParent.right - size.cx - 8 : rcParent.left + 8;
-    if (x < rcParent.left) x = rcParent.left;
-    const UINT flags = SWP_NOACTIVATE | (IsWindowVisible() ? SWP_SHOWWINDOW : 0);
-    SetWindowPos(&CWnd::wndTop, x, rcParent.top + 8, size.cx, size.cy, flags);
+    PlaceAtTop(rcParent, m_bRightSide ? rcParent.right - size.cx - 8 : rcParent.left + 8, size);
 }
 
 void CSliderPanel::ShowPanel(bool bShow, CWnd* pNext) {
     if (!m_hWnd) return;
-    CWnd* pParent = GetParent();
-    if (bShow) {
-        CRect rc;
-        if (pParent) pParent->GetClientRect(&rc);
-        ShowWindow(SW_SHOW);
-        PlaceIn(rc);
-        Invalidate(FALSE);
-        SetFocus();
-    } else {
+    if (!bShow) {
         if (m_nDrag >= 0 && GetCapture() == this) ReleaseCapture();
         m_nDrag = -1;
-        HideAndUncover();
-        if (pNext && pNext->GetSafeHwnd()) pNext->SetFocus();
     }
+    ShowFocused(bShow, pNext);
 }
 
 CRect CSliderPanel::TrackRect(int nIndex) const {

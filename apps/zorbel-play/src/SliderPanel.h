@@ -34,7 +34,7 @@ public:
     // hiding gives the focus back to `pNext`.
     void ShowPanel(bool bShow, CWnd* pNext = nullptr);
     bool IsShown() const { return m_hWnd && IsWindowVisible(); }
-    void PlaceIn(const CRect& rcParent);
+    void PlaceIn(const CRect& rcParent) override;
 
     int SliderCount() const { return static_cast<int>(m_sliders.size()); }
     int Value(int nIndex) const;

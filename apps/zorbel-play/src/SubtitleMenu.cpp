@@ -50,26 +50,11 @@ BOOL CSubtitleMenu::Create(CWnd* pParent, UINT nID, CZorbelPlayWnd* pPlayer) {
 void CSubtitleMenu::PlaceIn(const CRect& rcParent) {
     if (!m_hWnd) return;
     const int cy = 2 * kPad + kTitle + kRowCount * RowHeight();
-    int x = rcParent.left + (rcParent.Width() - Width()) / 2;
-    if (x < rcParent.left) x = rcParent.left;
-    const UINT flags = SWP_NOACTIVATE | (IsWindowVisible() ? SWP_SHOWWINDOW : 0);
-    SetWindowPos(&CWnd::wndTop, x, rcParent.top + 8, Width(), cy, flags);
+    PlaceAtTop(rcParent, rcParent.left + (rcParent.Width() - Width()) / 2, CSize(Width(), cy));
 }
 
 void CSubtitleMenu::ShowMenu(bool bShow, CWnd* pNext) {
-    if (!m_hWnd) return;
-    CWnd* pParent = GetParent();
-    if (bShow) {
-        CRect rc;
-        if (pParent) pParent->GetClientRect(&rc);
-        ShowWindow(SW_SHOW);
-        PlaceIn(rc);
-        Invalidate(FALSE);
-        SetFocus();
-    } else {
-        HideAndUncover();
-        if (pNext && pNext->GetSafeHwnd()) pNext->SetFocus();
-    }
+    if (m_hWnd) ShowFocused(bShow, pNext);
 }
 
 int CSubtitleMenu::FontSize() const { return kSizes[m_nSize]; }

@@ -17,7 +17,7 @@ public:
     BOOL Create(CWnd* pParent, UINT nID, CZorbelPlayWnd* pPlayer);
     void ShowMenu(bool bShow, CWnd* pNext = nullptr);
     bool IsShown() const { return m_hWnd && IsWindowVisible(); }
-    void PlaceIn(const CRect& rcParent);
+    void PlaceIn(const CRect& rcParent) override;
     bool HandleKey(UINT nKey);
 
     // The main window's subtitle switch, shown in the first row.
