@@ -163,10 +163,12 @@ protected:
     }
 };
 
-// The player's parent.
+// The player's parent that records nothing.
 class CQuietHost : public CWnd {};
 
-class PlayerFixture : public testing::Test {
+// A player window covering a visible top-level host window of the given class.
+template <class Host>
+class PlayerFixtureOn : public testing::Test {
 protected:
     void SetUp() override {
         CoInitialize(nullptr);
@@ -233,9 +235,11 @@ protected:
         return n ? std::sqrt(sum / double(n)) : 0.0;
     }
 
-    CQuietHost m_host;
+    Host m_host;
     CMPPlayWnd m_player;
 };
+
+using PlayerFixture = PlayerFixtureOn<CQuietHost>;
 
 // The filters on the audio (or video) path, from the renderer up to the source, by the names they
 // were added under; a path that breaks off ends with "(cut)".
