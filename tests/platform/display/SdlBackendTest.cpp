@@ -13,6 +13,7 @@
 
 #include "shellapi.h"
 #include "windows.h"
+#include "PresentedPixels.h"
 #include "XvfbServer.h"
 #include "zp/Automation.h"
 
@@ -124,33 +125,20 @@ protected:
         return nullptr;
     }
     // What the real window shows.
-    struct Presented {
-        std::vector<std::uint32_t> pixels;
-        int width = 0, height = 0;
-        COLORREF At(int x, int y) const {
-            if (x < 0 || y < 0 || x >= width || y >= height) return CLR_INVALID;
-            std::uint32_t p = pixels[static_cast<size_t>(y) * width + x];
-            return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-        }
-    };
+    using Presented = zp::test::Presented;
     // Pumps (as a message loop does) until what the real window shows satisfies the condition;
     // false after 20 s.
     bool PumpUntilPresented(const std::function<bool(const Presented&)>& condition) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         for (;;) {
             Presented p;
-            if (zp::automation::ReadPresentedPixels(m_frame, p.pixels, p.width, p.height) && condition(p)) return true;
+            if (p.Read(m_frame) && condition(p)) return true;
             if (std::chrono::steady_clock::now() > deadline) return false;
             zp::automation::PumpFor(10);
         }
     }
     HWND m_frame{}, m_child{};
 };
-
-COLORREF At(const std::vector<std::uint32_t>& px, int w, int x, int y) {
-    std::uint32_t p = px[static_cast<size_t>(y) * w + x];
-    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-}
 
 }  // namespace
 
@@ -172,11 +160,11 @@ TEST_F(SdlBackendTest, TopLevelWindowIsARealWindowShowingItsPaint) {
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(shown->format->format == SDL_PIXELFORMAT_RGB888 || shown->format->format == SDL_PIXELFORMAT_ARGB8888)
         << SDL_GetPixelFormatName(shown->format->format);
-    std::vector<std::uint32_t> px;
-    ASSERT_TRUE(zp::automation::ReadPresentedPixels(m_frame, px, w, h));
-    EXPECT_EQ(At(px, w, 5, 5), kFrame);
-    EXPECT_EQ(At(px, w, 40 + 10, 30 + 10), kChild);
-    EXPECT_EQ(At(px, w, 130, 100), kFrame);
+    Presented presented;
+    ASSERT_TRUE(presented.Read(m_frame));
+    EXPECT_EQ(presented.At(5, 5), kFrame);
+    EXPECT_EQ(presented.At(40 + 10, 30 + 10), kChild);
+    EXPECT_EQ(presented.At(130, 100), kFrame);
     // Presents are paced by the refresh: many changes in a burst are shown far fewer times.
     auto before = zp::automation::PresentCount(m_frame);
     for (int i = 0; i < 50; ++i) {
@@ -259,14 +247,7 @@ TEST_F(SdlBackendTest, SdlEventsBecomeMessages) {
 }
 
 TEST_F(SdlBackendTest, PresentsCopyWhatChangedAndTheScreenEndsEqualToTheSurface) {
-    auto sameAsSurface = [&](const Presented& p) {
-        std::vector<std::uint32_t> surface;
-        int w = 0, h = 0;
-        if (!zp::automation::ReadPixels(m_frame, surface, w, h) || w != p.width || h != p.height) return false;
-        for (size_t i = 0; i < surface.size(); ++i)
-            if ((surface[i] & 0xFFFFFF) != (p.pixels[i] & 0xFFFFFF)) return false;
-        return true;
-    };
+    auto sameAsSurface = [&](const Presented& p) { return p.MatchesSurface(m_frame); };
     auto fill = [](HWND hwnd, RECT rc, COLORREF colour) {
         HDC dc = GetDC(hwnd);
         HBRUSH b = CreateSolidBrush(colour);
