@@ -38,16 +38,13 @@ void CContextMenu::Open(const std::vector<Item>& items, CPoint ptParent) {
     if (x < 0) x = 0;
     if (y < 0) y = 0;
     m_bOpen = true;
-    SetWindowPos(&CWnd::wndTop, x, y, Width(), cy, SWP_SHOWWINDOW);
-    Invalidate(FALSE);
-    SetCapture();
+    OpenCaptured(x, y, Width(), cy);
 }
 
 void CContextMenu::Close() {
     if (!m_bOpen) return;
     m_bOpen = false;
-    if (GetCapture() == this) ReleaseCapture();
-    HideAndUncover();
+    CloseCaptured();
 }
 
 int CContextMenu::HitItem(CPoint point) const {

@@ -29,6 +29,17 @@ void CDrawnWnd::ShowFocused(bool bShow, CWnd* pNext) {
     }
 }
 
+void CDrawnWnd::OpenCaptured(int x, int y, int cx, int cy) {
+    SetWindowPos(&CWnd::wndTop, x, y, cx, cy, SWP_SHOWWINDOW);
+    Invalidate(FALSE);
+    SetCapture();
+}
+
+void CDrawnWnd::CloseCaptured() {
+    if (GetCapture() == this) ReleaseCapture();
+    HideAndUncover();
+}
+
 void CDrawnWnd::PlaceAtTop(const CRect& rcParent, int x, CSize size) {
     if (x < rcParent.left) x = rcParent.left;
     const UINT flags = SWP_NOACTIVATE | (IsWindowVisible() ? SWP_SHOWWINDOW : 0);

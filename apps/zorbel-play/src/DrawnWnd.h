@@ -26,6 +26,11 @@ protected:
     // A panel that takes the keyboard: shown, it is placed by PlaceIn and gets the focus; hidden,
     // it uncovers what it covered and the focus goes to pNext.
     void ShowFocused(bool bShow, CWnd* pNext);
+    // A popup that has the mouse while it is open, so a click outside it reaches it too: shown
+    // over its siblings at x, y (parent coordinates) with the capture; closed, the capture goes
+    // back and what it covered is uncovered.
+    void OpenCaptured(int x, int y, int cx, int cy);
+    void CloseCaptured();
     // Moves the window to x (at least the parent's left) 8 pixels below the parent's top, over
     // its siblings, without showing or hiding it.
     void PlaceAtTop(const CRect& rcParent, int x, CSize size);

@@ -29,16 +29,13 @@ void CFolderListWnd::Open(const CString& strTitle, const std::vector<CString>& n
     cy = 2 * kPad + (rows + 1) * RowHeight();
     const int x = rcArea.left + (rcArea.Width() - cx) / 2, y = rcArea.top + (rcArea.Height() - cy) / 2;
     m_bOpen = true;
-    SetWindowPos(&CWnd::wndTop, x, y, cx, cy, SWP_SHOWWINDOW);
-    Invalidate(FALSE);
-    SetCapture();
+    OpenCaptured(x, y, cx, cy);
 }
 
 void CFolderListWnd::Close() {
     if (!m_bOpen) return;
     m_bOpen = false;
-    if (GetCapture() == this) ReleaseCapture();
-    HideAndUncover();
+    CloseCaptured();
 }
 
 int CFolderListWnd::VisibleRows() const {
