@@ -13,6 +13,7 @@
 #include <wingdi.h>
 
 #include "BenchCommands.h"
+#include "DibSection.h"
 #include "BenchSupport.h"
 #include "zp/Automation.h"
 
@@ -86,15 +87,8 @@ int BenchImageOpen(int argc, char** argv, double& figure) {
     if (argc < 3) return 2;
     const int w = std::atoi(argv[1]), h = std::atoi(argv[2]);
     if (w <= 0 || h <= 0) return 2;
-    BITMAPINFO bmi{};
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = w;
-    bmi.bmiHeader.biHeight = -h;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP target = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::uint32_t* bits = nullptr;
+    HBITMAP target = zp::test::CreateDib32(w, h, &bits);
     HDC dc = CreateCompatibleDC(nullptr);
     if (!target || !dc) return 3;
     HGDIOBJ old = SelectObject(dc, target);

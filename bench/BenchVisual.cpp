@@ -11,6 +11,7 @@
 #include <VsualizationWnd.h>
 
 #include "BenchCommands.h"
+#include "DibSection.h"
 #include "MPPlayWnd.h"
 #include "BenchSupport.h"
 #include "zp/Automation.h"
@@ -27,19 +28,9 @@ double Median(std::vector<double> v) {
 
 // A 32-bit DIB section of one colour.
 HBITMAP SolidBitmap(int w, int h, COLORREF colour) {
-    BITMAPINFO bmi{};
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = w;
-    bmi.bmiHeader.biHeight = -h;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (bits) {
-        const std::uint32_t p = (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
-        std::fill_n(static_cast<std::uint32_t*>(bits), static_cast<size_t>(w) * static_cast<size_t>(h), p);
-    }
+    std::uint32_t* bits = nullptr;
+    HBITMAP bitmap = zp::test::CreateDib32(w, h, &bits);
+    if (bits) std::fill_n(bits, static_cast<size_t>(w) * static_cast<size_t>(h), zp::test::DibPixel(colour));
     return bitmap;
 }
 

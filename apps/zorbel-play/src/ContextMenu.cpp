@@ -3,15 +3,11 @@
 
 namespace {
 const COLORREF kBack = RGB(44, 44, 50);
-const COLORREF kHot = RGB(64, 160, 255);
-const COLORREF kInk = RGB(235, 235, 235);
-const COLORREF kEdge = RGB(120, 120, 130);
 const int kPad = 3;
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CContextMenu, CWnd)
+BEGIN_MESSAGE_MAP(CContextMenu, CDrawnWnd)
     ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
     ON_WM_LBUTTONDOWN()
     ON_WM_RBUTTONDOWN()
     ON_WM_MOUSEMOVE()
@@ -19,9 +15,8 @@ BEGIN_MESSAGE_MAP(CContextMenu, CWnd)
 END_MESSAGE_MAP()
 
 BOOL CContextMenu::Create(CWnd* pParent, UINT nID) {
-    // Hidden until opened; it clips its siblings so that nothing under it draws over it.
-    return CWnd::Create(nullptr, u"Menu", WS_CHILD | WS_CLIPSIBLINGS, CRect(0, 0, Width(), ItemHeight()), pParent,
-                        nID);
+    // Hidden until opened.
+    return CreateDrawn(pParent, u"Menu", 0, CRect(0, 0, Width(), ItemHeight()), nID);
 }
 
 CRect CContextMenu::ItemRect(size_t nIndex) const {
@@ -43,18 +38,13 @@ void CContextMenu::Open(const std::vector<Item>& items, CPoint ptParent) {
     if (x < 0) x = 0;
     if (y < 0) y = 0;
     m_bOpen = true;
-    SetWindowPos(&CWnd::wndTop, x, y, Width(), cy, SWP_SHOWWINDOW);
-    Invalidate(FALSE);
-    SetCapture();
+    OpenCaptured(x, y, Width(), cy);
 }
 
 void CContextMenu::Close() {
     if (!m_bOpen) return;
     m_bOpen = false;
-    if (GetCapture() == this) ReleaseCapture();
-    ShowWindow(SW_HIDE);
-    // What the menu covered paints again.
-    if (CWnd* pParent = GetParent()) pParent->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    CloseCaptured();
 }
 
 int CContextMenu::HitItem(CPoint point) const {
@@ -63,25 +53,13 @@ int CContextMenu::HitItem(CPoint point) const {
     return -1;
 }
 
-BOOL CContextMenu::OnEraseBkgnd(CDC*) { return TRUE; }
-
 void CContextMenu::OnPaint() {
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
-    dc.FillSolidRect(&rc, kEdge);
-    CRect rcInner = rc;
-    rcInner.DeflateRect(1, 1);
-    dc.FillSolidRect(&rcInner, kBack);
-    dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(kInk);
-    for (size_t i = 0; i < m_items.size(); ++i) {
-        CRect rcItem = ItemRect(i);
-        if (static_cast<int>(i) == m_nHot) dc.FillSolidRect(&rcItem, kHot);
-        CRect rcText = rcItem;
-        rcText.left += 8;
-        dc.DrawText(m_items[i].strText, &rcText, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-    }
+    PaintBox(dc, rc, kPanelEdge, kBack, kPanelInk);
+    for (size_t i = 0; i < m_items.size(); ++i)
+        DrawRow(dc, m_items[i].strText, ItemRect(i), static_cast<int>(i) == m_nHot, kPanelAccent);
 }
 
 void CContextMenu::OnMouseMove(UINT nFlags, CPoint point) {

@@ -3,11 +3,11 @@
 // click outside it or on Esc.
 #pragma once
 
-#include <afxwin.h>
-
 #include <vector>
 
-class CContextMenu : public CWnd {
+#include "DrawnWnd.h"
+
+class CContextMenu : public CDrawnWnd {
 public:
     struct Item {
         UINT nID;
@@ -29,7 +29,6 @@ public:
 
 protected:
     void OnPaint();
-    BOOL OnEraseBkgnd(CDC* pDC);
     void OnLButtonDown(UINT nFlags, CPoint point);
     void OnRButtonDown(UINT nFlags, CPoint point);
     void OnMouseMove(UINT nFlags, CPoint point);

@@ -42,9 +42,8 @@ const std::vector<UINT>& ButtonOrder(int nMediaType, bool bAnimated) {
 }
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CControlBar, CWnd)
+BEGIN_MESSAGE_MAP(CControlBar, CDrawnWnd)
     ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONDBLCLK()
     ON_WM_MOUSEMOVE()
@@ -57,9 +56,7 @@ END_MESSAGE_MAP()
 CControlBar::CControlBar() = default;
 
 BOOL CControlBar::Create(CWnd* pParent, UINT nID) {
-    if (!CWnd::Create(nullptr, u"Controls", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, CRect(0, 0, 10, Height()),
-                      pParent, nID))
-        return FALSE;
+    if (!CreateDrawn(pParent, u"Controls", WS_VISIBLE, CRect(0, 0, 10, Height()), nID)) return FALSE;
     // The tip is a sibling, so it can show above the bar over the media.
     return m_wndTip.Create(pParent);
 }
@@ -186,8 +183,6 @@ CString CControlBar::FormatTime(LONGLONG llPos) {
     return str;
 }
 
-BOOL CControlBar::OnEraseBkgnd(CDC*) { return TRUE; }
-
 void CControlBar::OnPaint() {
     CPaintDC dc(this);
     CRect rc;
@@ -219,15 +214,8 @@ void CControlBar::OnPaint() {
     // Elapsed and total time beside the seek bar, the status text after the buttons.
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(kInk);
-    if (m_bTimeline) {
-        CString strTime = FormatTime(m_llPos) + u" / " + FormatTime(m_llDuration);
-        CRect rcText = m_rcTime;
-        dc.DrawText(strTime, &rcText, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
-    }
-    if (!m_strStatus.IsEmpty() && m_rcStatus.Width() > 0) {
-        CRect rcStatus = m_rcStatus;
-        dc.DrawText(m_strStatus, &rcStatus, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-    }
+    if (m_bTimeline) DrawLine(dc, FormatTime(m_llPos) + u" / " + FormatTime(m_llDuration), m_rcTime, DT_RIGHT);
+    if (!m_strStatus.IsEmpty() && m_rcStatus.Width() > 0) DrawLine(dc, m_strStatus, m_rcStatus);
 }
 
 // Glyphs from filled rectangles only, so they look the same on every surface.

@@ -6,10 +6,9 @@
 // is one more entry in a button order and the layout.
 #pragma once
 
-#include <afxwin.h>
-
 #include <vector>
 
+#include "DrawnWnd.h"
 #include "TipWnd.h"
 
 enum ControlCommand : UINT {
@@ -44,7 +43,7 @@ enum ControlCommand : UINT {
 // Sent to the parent: wParam the new volume in hundredths of a decibel plus 10000 (0..10000).
 #define WM_CTRL_VOLUME (WM_APP + 21)
 
-class CControlBar : public CWnd {
+class CControlBar : public CDrawnWnd {
 public:
     CControlBar();
 
@@ -71,7 +70,6 @@ public:
 
 protected:
     void OnPaint();
-    BOOL OnEraseBkgnd(CDC* pDC);
     void OnLButtonDown(UINT nFlags, CPoint point);
     void OnLButtonDblClk(UINT nFlags, CPoint point);
     void OnMouseMove(UINT nFlags, CPoint point);

@@ -2,22 +2,18 @@
 
 namespace {
 const COLORREF kBack = RGB(36, 36, 42);
-const COLORREF kHot = RGB(64, 160, 255);
-const COLORREF kInk = RGB(235, 235, 235);
 const COLORREF kDim = RGB(150, 150, 160);
-const COLORREF kEdge = RGB(120, 120, 130);
 const int kPad = 4;
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CFolderListWnd, CWnd)
+BEGIN_MESSAGE_MAP(CFolderListWnd, CDrawnWnd)
     ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
     ON_WM_LBUTTONDOWN()
     ON_WM_CAPTURECHANGED()
 END_MESSAGE_MAP()
 
 BOOL CFolderListWnd::Create(CWnd* pParent, UINT nID) {
-    return CWnd::Create(nullptr, u"Files", WS_CHILD | WS_CLIPSIBLINGS, CRect(0, 0, 1, 1), pParent, nID);
+    return CreateDrawn(pParent, u"Files", 0, CRect(0, 0, 1, 1), nID);
 }
 
 void CFolderListWnd::Open(const CString& strTitle, const std::vector<CString>& names, const CRect& rcArea) {
@@ -33,17 +29,13 @@ void CFolderListWnd::Open(const CString& strTitle, const std::vector<CString>& n
     cy = 2 * kPad + (rows + 1) * RowHeight();
     const int x = rcArea.left + (rcArea.Width() - cx) / 2, y = rcArea.top + (rcArea.Height() - cy) / 2;
     m_bOpen = true;
-    SetWindowPos(&CWnd::wndTop, x, y, cx, cy, SWP_SHOWWINDOW);
-    Invalidate(FALSE);
-    SetCapture();
+    OpenCaptured(x, y, cx, cy);
 }
 
 void CFolderListWnd::Close() {
     if (!m_bOpen) return;
     m_bOpen = false;
-    if (GetCapture() == this) ReleaseCapture();
-    ShowWindow(SW_HIDE);
-    if (CWnd* pParent = GetParent()) pParent->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    CloseCaptured();
 }
 
 int CFolderListWnd::VisibleRows() const {
@@ -105,28 +97,16 @@ bool CFolderListWnd::HandleKey(UINT nKey) {
     }
 }
 
-BOOL CFolderListWnd::OnEraseBkgnd(CDC*) { return TRUE; }
-
 void CFolderListWnd::OnPaint() {
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
-    dc.FillSolidRect(&rc, kEdge);
-    CRect rcInner = rc;
-    rcInner.DeflateRect(1, 1);
-    dc.FillSolidRect(&rcInner, kBack);
-    dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(kDim);
-    CRect rcTitle(kPad + 6, kPad, rc.right - kPad, kPad + RowHeight());
-    dc.DrawText(m_names.empty() ? m_strTitle + u"  (no media files here)" : m_strTitle, &rcTitle,
-                DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-    dc.SetTextColor(kInk);
-    for (int i = m_nTop; i < static_cast<int>(m_names.size()) && i < m_nTop + VisibleRows(); ++i) {
-        CRect rcItem = ItemRect(i);
-        if (i == m_nSel) dc.FillSolidRect(&rcItem, kHot);
-        rcItem.left += 8;
-        dc.DrawText(m_names[static_cast<size_t>(i)], &rcItem, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-    }
+    PaintBox(dc, rc, kPanelEdge, kBack, kDim);
+    DrawLine(dc, m_names.empty() ? m_strTitle + u"  (no media files here)" : m_strTitle,
+             CRect(kPad + 6, kPad, rc.right - kPad, kPad + RowHeight()));
+    dc.SetTextColor(kPanelInk);
+    for (int i = m_nTop; i < static_cast<int>(m_names.size()) && i < m_nTop + VisibleRows(); ++i)
+        DrawRow(dc, m_names[static_cast<size_t>(i)], ItemRect(i), i == m_nSel, kPanelAccent);
 }
 
 void CFolderListWnd::OnLButtonDown(UINT nFlags, CPoint point) {

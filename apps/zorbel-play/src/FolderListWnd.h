@@ -4,14 +4,14 @@
 // is posted to the parent as WM_APP_LIST_CHOSEN with the index in wParam.
 #pragma once
 
-#include <afxwin.h>
-
 #include <string>
 #include <vector>
 
+#include "DrawnWnd.h"
+
 #define WM_APP_LIST_CHOSEN (WM_APP + 42)
 
-class CFolderListWnd : public CWnd {
+class CFolderListWnd : public CDrawnWnd {
 public:
     BOOL Create(CWnd* pParent, UINT nID);
     // Shows the names (already in order) centred in an area of the parent's client coordinates.
@@ -31,7 +31,6 @@ public:
 
 protected:
     void OnPaint();
-    BOOL OnEraseBkgnd(CDC* pDC);
     void OnLButtonDown(UINT nFlags, CPoint point);
     void OnCaptureChanged(CWnd* pWnd);
     DECLARE_MESSAGE_MAP()

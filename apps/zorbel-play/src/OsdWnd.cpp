@@ -15,16 +15,15 @@ COLORREF Blend(int nStrength, int nFull) {
 }
 }  // namespace
 
-BEGIN_MESSAGE_MAP(COsdWnd, CWnd)
+BEGIN_MESSAGE_MAP(COsdWnd, CDrawnWnd)
     ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
     ON_WM_TIMER()
     ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
 BOOL COsdWnd::Create(CWnd* pParent, UINT nID) {
-    // Hidden until there is something to show; WS_CLIPSIBLINGS keeps the host from drawing over it.
-    return CWnd::Create(nullptr, u"OSD", WS_CHILD | WS_CLIPSIBLINGS, CRect(0, 0, 1, 1), pParent, nID);
+    // Hidden until there is something to show.
+    return CreateDrawn(pParent, u"OSD", 0, CRect(0, 0, 1, 1), nID);
 }
 
 void COsdWnd::SetArea(const CRect& rcArea) {
@@ -102,8 +101,6 @@ void COsdWnd::Place() {
     Invalidate(FALSE);
 }
 
-BOOL COsdWnd::OnEraseBkgnd(CDC*) { return TRUE; }
-
 void COsdWnd::OnPaint() {
     CPaintDC dc(this);
     CRect rc;
@@ -117,12 +114,12 @@ void COsdWnd::OnPaint() {
         CRect rcLine(kPad, y, rc.right - kPad, y + kLine);
         const int tab = line.Find(u'\t');
         if (tab < 0) {
-            dc.DrawText(line, &rcLine, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+            DrawLine(dc, line, rcLine);
         } else {
-            dc.DrawText(line.Left(tab), &rcLine, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+            DrawLine(dc, line.Left(tab), rcLine);
             CRect rcSecond = rcLine;
             rcSecond.left += column;
-            dc.DrawText(line.Mid(tab + 1), &rcSecond, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+            DrawLine(dc, line.Mid(tab + 1), rcSecond);
         }
         y += kLine;
     }

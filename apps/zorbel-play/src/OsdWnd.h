@@ -4,11 +4,11 @@
 // it is closed. A child of the main window above the host, like the menu.
 #pragma once
 
-#include <afxwin.h>
-
 #include <vector>
 
-class COsdWnd : public CWnd {
+#include "DrawnWnd.h"
+
+class COsdWnd : public CDrawnWnd {
 public:
     // The display counts timer ticks, not clock time: kShowTicks ticks at full strength, then
     // kFadeTicks ticks of fading, then it hides.
@@ -34,7 +34,6 @@ public:
 
 protected:
     void OnPaint();
-    BOOL OnEraseBkgnd(CDC* pDC);
     void OnTimer(UINT_PTR nIDEvent);
     void OnLButtonDown(UINT nFlags, CPoint point);
     DECLARE_MESSAGE_MAP()

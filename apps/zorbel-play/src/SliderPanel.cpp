@@ -4,11 +4,8 @@
 namespace {
 
 const COLORREF kBack = RGB(32, 32, 38);
-const COLORREF kEdge = RGB(120, 120, 130);
 const COLORREF kTrack = RGB(80, 80, 90);
-const COLORREF kAccent = RGB(64, 160, 255);
-const COLORREF kHot = RGB(255, 190, 60);
-const COLORREF kInk = RGB(235, 235, 235);
+const COLORREF kHot = RGB(255, 190, 60);  // the selected slider
 const COLORREF kFace = RGB(60, 60, 70);
 
 const int kMargin = 10;
@@ -28,9 +25,8 @@ int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CSliderPanel, CWnd)
+BEGIN_MESSAGE_MAP(CSliderPanel, CDrawnWnd)
     ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONDBLCLK()
     ON_WM_MOUSEMOVE()
@@ -40,8 +36,8 @@ END_MESSAGE_MAP()
 BOOL CSliderPanel::Create(CWnd* pParent, UINT nID, const CString& strTitle, bool bVertical) {
     m_strTitle = strTitle;
     m_bVertical = bVertical;
-    // Hidden until shown; it clips its siblings so that nothing under it draws over it.
-    if (!CWnd::Create(nullptr, strTitle, WS_CHILD | WS_CLIPSIBLINGS, CRect(0, 0, 16, 16), pParent, nID)) return FALSE;
+    // Hidden until shown.
+    if (!CreateDrawn(pParent, strTitle, 0, CRect(0, 0, 16, 16), nID)) return FALSE;
     Layout();
     return TRUE;
 }
@@ -105,30 +101,16 @@ void CSliderPanel::Layout() {
 void CSliderPanel::PlaceIn(const CRect& rcParent) {
     if (!m_hWnd) return;
     const CSize size = PanelSize();
-    int x = m_bRightSide ? rcParent.right - size.cx - 8 : rcParent.left + 8;
-    if (x < rcParent.left) x = rcParent.left;
-    const UINT flags = SWP_NOACTIVATE | (IsWindowVisible() ? SWP_SHOWWINDOW : 0);
-    SetWindowPos(&CWnd::wndTop, x, rcParent.top + 8, size.cx, size.cy, flags);
+    PlaceAtTop(rcParent, m_bRightSide ? rcParent.right - size.cx - 8 : rcParent.left + 8, size);
 }
 
 void CSliderPanel::ShowPanel(bool bShow, CWnd* pNext) {
     if (!m_hWnd) return;
-    CWnd* pParent = GetParent();
-    if (bShow) {
-        CRect rc;
-        if (pParent) pParent->GetClientRect(&rc);
-        ShowWindow(SW_SHOW);
-        PlaceIn(rc);
-        Invalidate(FALSE);
-        SetFocus();
-    } else {
+    if (!bShow) {
         if (m_nDrag >= 0 && GetCapture() == this) ReleaseCapture();
         m_nDrag = -1;
-        ShowWindow(SW_HIDE);
-        // What the panel covered paints again.
-        if (pParent) pParent->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
-        if (pNext && pNext->GetSafeHwnd()) pNext->SetFocus();
     }
+    ShowFocused(bShow, pNext);
 }
 
 CRect CSliderPanel::TrackRect(int nIndex) const {
@@ -224,27 +206,19 @@ bool CSliderPanel::HandleKey(UINT nKey) {
     return false;
 }
 
-BOOL CSliderPanel::OnEraseBkgnd(CDC*) { return TRUE; }
-
 void CSliderPanel::OnPaint() {
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
-    dc.FillSolidRect(&rc, kEdge);
-    CRect rcInner = rc;
-    rcInner.DeflateRect(1, 1);
-    dc.FillSolidRect(&rcInner, kBack);
-    dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(kInk);
+    PaintBox(dc, rc, kPanelEdge, kBack, kPanelInk);
 
-    CRect rcTitle(kMargin, kMargin - 4, rc.right - kMargin, kMargin - 4 + kTitle);
-    dc.DrawText(m_strTitle, &rcTitle, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    const CRect rcTitle(kMargin, kMargin - 4, rc.right - kMargin, kMargin - 4 + kTitle);
+    DrawLine(dc, m_strTitle, rcTitle);
     const CString strSub = Subtitle();
     if (!strSub.IsEmpty()) {
-        CRect rcSub(kMargin, rcTitle.bottom, rc.right - kMargin, rcTitle.bottom + kSubtitle);
-        dc.SetTextColor(kAccent);
-        dc.DrawText(strSub, &rcSub, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-        dc.SetTextColor(kInk);
+        dc.SetTextColor(kPanelAccent);
+        DrawLine(dc, strSub, CRect(kMargin, rcTitle.bottom, rc.right - kMargin, rcTitle.bottom + kSubtitle));
+        dc.SetTextColor(kPanelInk);
     }
 
     const bool bFocused = GetFocus() == this;
@@ -258,34 +232,32 @@ void CSliderPanel::OnPaint() {
         if (m_bVertical) {
             const int top = ptValue.y < ptDefault.y ? ptValue.y : ptDefault.y;
             const int bottom = ptValue.y < ptDefault.y ? ptDefault.y : ptValue.y;
-            dc.FillSolidRect(rcTrack.left, top, rcTrack.Width(), bottom - top + 1, kAccent);
+            dc.FillSolidRect(rcTrack.left, top, rcTrack.Width(), bottom - top + 1, kPanelAccent);
             dc.FillSolidRect(rcTrack.left - 7, ptValue.y - 3, rcTrack.Width() + 14, 7,
-                             bSelected && bFocused ? kHot : kInk);
+                             bSelected && bFocused ? kHot : kPanelInk);
             const int colLeft = rcTrack.CenterPoint().x - kColumn / 2;
-            CRect rcValue(colLeft, rcTrack.top - kText, colLeft + kColumn, rcTrack.top);
-            dc.DrawText(ValueText(i), &rcValue, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-            CRect rcLabel(colLeft, rcTrack.bottom + 2, colLeft + kColumn, rcTrack.bottom + 2 + kText);
+            DrawLine(dc, ValueText(i), CRect(colLeft, rcTrack.top - kText, colLeft + kColumn, rcTrack.top), DT_CENTER);
             if (bSelected) dc.SetTextColor(kHot);
-            dc.DrawText(s.strLabel, &rcLabel, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-            dc.SetTextColor(kInk);
+            DrawLine(dc, s.strLabel, CRect(colLeft, rcTrack.bottom + 2, colLeft + kColumn, rcTrack.bottom + 2 + kText),
+                     DT_CENTER);
+            dc.SetTextColor(kPanelInk);
         } else {
             const int left = ptValue.x < ptDefault.x ? ptValue.x : ptDefault.x;
             const int right = ptValue.x < ptDefault.x ? ptDefault.x : ptValue.x;
-            dc.FillSolidRect(left, rcTrack.top, right - left + 1, rcTrack.Height(), kAccent);
+            dc.FillSolidRect(left, rcTrack.top, right - left + 1, rcTrack.Height(), kPanelAccent);
             dc.FillSolidRect(ptValue.x - 3, rcTrack.top - 7, 7, rcTrack.Height() + 14,
-                             bSelected && bFocused ? kHot : kInk);
-            CRect rcLabel(kMargin, rcTrack.CenterPoint().y - kRow / 2, kMargin + kLabel - 4, rcTrack.CenterPoint().y + kRow / 2);
+                             bSelected && bFocused ? kHot : kPanelInk);
+            const CRect rcLabel(kMargin, rcTrack.CenterPoint().y - kRow / 2, kMargin + kLabel - 4,
+                                rcTrack.CenterPoint().y + kRow / 2);
             if (bSelected) dc.SetTextColor(kHot);
-            dc.DrawText(s.strLabel, &rcLabel, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-            dc.SetTextColor(kInk);
-            CRect rcValue(rcTrack.right + kGap, rcLabel.top, rcTrack.right + kGap + kValue, rcLabel.bottom);
-            dc.DrawText(ValueText(i), &rcValue, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+            DrawLine(dc, s.strLabel, rcLabel);
+            dc.SetTextColor(kPanelInk);
+            DrawLine(dc, ValueText(i), CRect(rcTrack.right + kGap, rcLabel.top, rcTrack.right + kGap + kValue, rcLabel.bottom));
         }
     }
     for (const Button& b : m_buttons) {
         dc.FillSolidRect(&b.rc, kFace);
-        CRect rcText = b.rc;
-        dc.DrawText(b.strText, &rcText, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        DrawLine(dc, b.strText, b.rc, DT_CENTER);
     }
 }
 

@@ -5,11 +5,11 @@
 // it and presses the buttons too (see HandleKey). What the values mean is the subclass's.
 #pragma once
 
-#include <afxwin.h>
-
 #include <vector>
 
-class CSliderPanel : public CWnd {
+#include "DrawnWnd.h"
+
+class CSliderPanel : public CDrawnWnd {
 public:
     struct Slider {
         CString strLabel;
@@ -34,7 +34,7 @@ public:
     // hiding gives the focus back to `pNext`.
     void ShowPanel(bool bShow, CWnd* pNext = nullptr);
     bool IsShown() const { return m_hWnd && IsWindowVisible(); }
-    void PlaceIn(const CRect& rcParent);
+    void PlaceIn(const CRect& rcParent) override;
 
     int SliderCount() const { return static_cast<int>(m_sliders.size()); }
     int Value(int nIndex) const;
@@ -70,7 +70,6 @@ protected:
     CSize PanelSize() const;
 
     void OnPaint();
-    BOOL OnEraseBkgnd(CDC* pDC);
     void OnLButtonDown(UINT nFlags, CPoint point);
     void OnLButtonDblClk(UINT nFlags, CPoint point);
     void OnMouseMove(UINT nFlags, CPoint point);

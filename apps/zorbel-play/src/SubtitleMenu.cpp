@@ -6,9 +6,6 @@
 namespace {
 
 const COLORREF kBack = RGB(32, 32, 38);
-const COLORREF kEdge = RGB(120, 120, 130);
-const COLORREF kHot = RGB(64, 160, 255);
-const COLORREF kInk = RGB(235, 235, 235);
 const int kPad = 6;
 const int kTitle = 22;
 
@@ -38,9 +35,8 @@ CString FileName(const CString& strPath) {
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CSubtitleMenu, CWnd)
+BEGIN_MESSAGE_MAP(CSubtitleMenu, CDrawnWnd)
     ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONDBLCLK()
 END_MESSAGE_MAP()
@@ -48,33 +44,17 @@ END_MESSAGE_MAP()
 BOOL CSubtitleMenu::Create(CWnd* pParent, UINT nID, CZorbelPlayWnd* pPlayer) {
     m_pPlayer = pPlayer;
     const int cy = 2 * kPad + kTitle + kRowCount * RowHeight();
-    return CWnd::Create(nullptr, u"Subtitles", WS_CHILD | WS_CLIPSIBLINGS, CRect(0, 0, Width(), cy), pParent, nID);
+    return CreateDrawn(pParent, u"Subtitles", 0, CRect(0, 0, Width(), cy), nID);
 }
 
 void CSubtitleMenu::PlaceIn(const CRect& rcParent) {
     if (!m_hWnd) return;
     const int cy = 2 * kPad + kTitle + kRowCount * RowHeight();
-    int x = rcParent.left + (rcParent.Width() - Width()) / 2;
-    if (x < rcParent.left) x = rcParent.left;
-    const UINT flags = SWP_NOACTIVATE | (IsWindowVisible() ? SWP_SHOWWINDOW : 0);
-    SetWindowPos(&CWnd::wndTop, x, rcParent.top + 8, Width(), cy, flags);
+    PlaceAtTop(rcParent, rcParent.left + (rcParent.Width() - Width()) / 2, CSize(Width(), cy));
 }
 
 void CSubtitleMenu::ShowMenu(bool bShow, CWnd* pNext) {
-    if (!m_hWnd) return;
-    CWnd* pParent = GetParent();
-    if (bShow) {
-        CRect rc;
-        if (pParent) pParent->GetClientRect(&rc);
-        ShowWindow(SW_SHOW);
-        PlaceIn(rc);
-        Invalidate(FALSE);
-        SetFocus();
-    } else {
-        ShowWindow(SW_HIDE);
-        if (pParent) pParent->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
-        if (pNext && pNext->GetSafeHwnd()) pNext->SetFocus();
-    }
+    if (m_hWnd) ShowFocused(bShow, pNext);
 }
 
 int CSubtitleMenu::FontSize() const { return kSizes[m_nSize]; }
@@ -171,30 +151,17 @@ bool CSubtitleMenu::HandleKey(UINT nKey) {
     }
 }
 
-BOOL CSubtitleMenu::OnEraseBkgnd(CDC*) { return TRUE; }
-
 void CSubtitleMenu::OnPaint() {
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
-    dc.FillSolidRect(&rc, kEdge);
-    CRect rcInner = rc;
-    rcInner.DeflateRect(1, 1);
-    dc.FillSolidRect(&rcInner, kBack);
-    dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(kInk);
-    CRect rcTitle(kPad + 4, kPad, rc.right - kPad, kPad + kTitle);
-    dc.DrawText(u"Subtitles", &rcTitle, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    PaintBox(dc, rc, kPanelEdge, kBack, kPanelInk);
+    DrawLine(dc, u"Subtitles", CRect(kPad + 4, kPad, rc.right - kPad, kPad + kTitle));
     for (int i = 0; i < kRowCount; ++i) {
-        CRect rcRow = RowRect(i);
-        if (i == m_nSelected) dc.FillSolidRect(&rcRow, kHot);
-        if (i == kRowColour) {
-            // A swatch of the colour at the row's end.
-            dc.FillSolidRect(rcRow.right - 28, rcRow.top + 5, 20, rcRow.Height() - 10, Colour());
-        }
-        CRect rcText = rcRow;
-        rcText.left += 8;
-        dc.DrawText(RowText(i), &rcText, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        const CRect rcRow = RowRect(i);
+        DrawRow(dc, RowText(i), rcRow, i == m_nSelected, kPanelAccent);
+        // A swatch of the colour at the row's end, clear of the text.
+        if (i == kRowColour) dc.FillSolidRect(rcRow.right - 28, rcRow.top + 5, 20, rcRow.Height() - 10, Colour());
     }
 }
 

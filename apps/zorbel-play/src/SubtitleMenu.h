@@ -6,18 +6,18 @@
 // Down choose the row; Esc hides the menu.
 #pragma once
 
-#include <afxwin.h>
-
 #include <ZorbelPlayWnd.h>
 
-class CSubtitleMenu : public CWnd {
+#include "DrawnWnd.h"
+
+class CSubtitleMenu : public CDrawnWnd {
 public:
     enum Row { kRowShown, kRowSize, kRowColour, kRowOutline, kRowFile, kRowCount };
 
     BOOL Create(CWnd* pParent, UINT nID, CZorbelPlayWnd* pPlayer);
     void ShowMenu(bool bShow, CWnd* pNext = nullptr);
     bool IsShown() const { return m_hWnd && IsWindowVisible(); }
-    void PlaceIn(const CRect& rcParent);
+    void PlaceIn(const CRect& rcParent) override;
     bool HandleKey(UINT nKey);
 
     // The main window's subtitle switch, shown in the first row.
@@ -42,7 +42,6 @@ public:
 
 protected:
     void OnPaint();
-    BOOL OnEraseBkgnd(CDC* pDC);
     void OnLButtonDown(UINT nFlags, CPoint point);
     void OnLButtonDblClk(UINT nFlags, CPoint point);
     DECLARE_MESSAGE_MAP()

@@ -6,13 +6,12 @@ const COLORREF kInk = RGB(20, 20, 20);
 const int kPad = 5;
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CTipWnd, CWnd)
+BEGIN_MESSAGE_MAP(CTipWnd, CDrawnWnd)
     ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
 BOOL CTipWnd::Create(CWnd* pParent) {
-    return CWnd::Create(nullptr, u"Tip", WS_CHILD | WS_CLIPSIBLINGS | WS_DISABLED, CRect(0, 0, 1, 1), pParent, 0);
+    return CreateDrawn(pParent, u"Tip", WS_DISABLED, CRect(0, 0, 1, 1), 0);
 }
 
 void CTipWnd::ShowAt(const CString& strText, CPoint ptParent) {
@@ -42,18 +41,11 @@ void CTipWnd::Hide() {
     ShowWindow(SW_HIDE);
 }
 
-BOOL CTipWnd::OnEraseBkgnd(CDC*) { return TRUE; }
-
 void CTipWnd::OnPaint() {
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
-    dc.FillSolidRect(&rc, kInk);
-    CRect rcInside = rc;
-    rcInside.DeflateRect(1, 1);
-    dc.FillSolidRect(&rcInside, kBack);
-    dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(kInk);
-    CRect rcText = rc;
-    dc.DrawText(m_strText, &rcText, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    // The edge in the ink's colour.
+    PaintBox(dc, rc, kInk, kBack, kInk);
+    DrawLine(dc, m_strText, rc, DT_CENTER);
 }

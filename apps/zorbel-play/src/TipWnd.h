@@ -2,9 +2,9 @@
 // media above the control bar. It takes no input.
 #pragma once
 
-#include <afxwin.h>
+#include "DrawnWnd.h"
 
-class CTipWnd : public CWnd {
+class CTipWnd : public CDrawnWnd {
 public:
     BOOL Create(CWnd* pParent);
     // Shows the text with the box's bottom-left corner just above a point of the parent.
@@ -15,7 +15,6 @@ public:
 
 protected:
     void OnPaint();
-    BOOL OnEraseBkgnd(CDC* pDC);
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -6,6 +6,8 @@
 #include <map>
 #include <vector>
 
+#include <zp/WideText.h>
+
 #include "subtitle/SamiTextDecoder.h"
 
 namespace zp::subtitle {
@@ -108,17 +110,6 @@ Tag ParseTag(std::u16string_view body) {
     return tag;
 }
 
-void AppendCodePoint(std::u16string& out, uint32_t cp) {
-    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    if (cp < 0x10000) {
-        out.push_back(static_cast<char16_t>(cp));
-    } else {
-        cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    }
-}
-
 // Decodes the entity at text[pos] == '&' into out; returns the characters consumed (1 when it is
 // not an entity we know, so the '&' stays literal).
 size_t DecodeEntity(std::u16string_view text, size_t pos, std::u16string& out) {
@@ -157,7 +148,8 @@ size_t DecodeEntity(std::u16string_view text, size_t pos, std::u16string& out) {
             ++digits;
         }
         if (digits > 0) {
-            AppendCodePoint(out, value);
+            // &#0; is no character either: it reads as U+FFFD, like a surrogate or too large a value.
+            zp::AppendUtf16(out, value == 0 ? U'\uFFFD' : static_cast<char32_t>(value));
             return semi - pos + 1;
         }
     }

@@ -5,20 +5,12 @@
 #include <cerrno>
 #include <vector>
 
+#include <zp/WideText.h>
+
 namespace zp::subtitle {
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
-
-void AppendCodePoint(std::u16string& out, char32_t cp) {
-    if (cp < 0x10000) {
-        out.push_back(static_cast<char16_t>(cp));
-    } else {
-        cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    }
-}
 
 // Decodes one UTF-8 sequence at bytes[i]; returns its length, or 0 when it is malformed.
 size_t DecodeUtf8Sequence(std::span<const uint8_t> bytes, size_t i, char32_t& cp) {
@@ -59,7 +51,7 @@ std::u16string DecodeUtf8(std::span<const uint8_t> bytes) {
             out.push_back(kReplacement);
             ++i;
         } else {
-            AppendCodePoint(out, cp);
+            zp::AppendUtf16(out, cp);
             i += len;
         }
     }

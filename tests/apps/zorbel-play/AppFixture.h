@@ -18,6 +18,14 @@
 
 namespace zp::test {
 
+// COM on the test's thread for the whole program, as the application's start sets it up:
+// testing::AddGlobalTestEnvironment(new ComEnvironment).
+class ComEnvironment : public testing::Environment {
+public:
+    void SetUp() override { CoInitialize(nullptr); }
+    void TearDown() override { CoUninitialize(); }
+};
+
 // The application's message loop for a while: every message is offered to the pre-translation of
 // its window and the window's ancestors (where the main window takes its keys) before it is
 // dispatched, as CWinThread::Run does. Returns false when WM_QUIT arrived (it is left queued).

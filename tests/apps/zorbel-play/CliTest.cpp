@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "RunDir.h"
 #include "XvfbServer.h"
 #include "media_fixtures.h"
 #include "midi_writer.h"
@@ -43,21 +44,9 @@ std::string ReadAll(const fs::path& path) {
     return ss.str();
 }
 
-fs::path WorkDir() {
-    fs::path dir = fs::path(testing::TempDir()) / ("zorbel-play-cli-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    return dir;
-}
-
+fs::path WorkDir() { return zp::test::RunDir("zorbel-play-cli"); }
 // The files of this run go when the program ends.
-class WorkDirCleanup : public testing::Environment {
-public:
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(WorkDir(), ec);
-    }
-};
-const auto* g_cleanup = testing::AddGlobalTestEnvironment(new WorkDirCleanup);
+const auto* g_cleanup = testing::AddGlobalTestEnvironment(new zp::test::RunDirCleanup("zorbel-play-cli"));
 
 // Runs the real binary with its output in files; a run that outlives the limit is killed and
 // reported as exit code -1, so a hang fails the test instead of stalling the suite.

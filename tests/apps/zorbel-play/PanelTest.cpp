@@ -10,6 +10,7 @@
 
 #include "AppFixture.h"
 #include "MPPlayWnd.h"
+#include "RunDir.h"
 #include "media_fixtures.h"
 
 namespace fs = std::filesystem;
@@ -18,18 +19,9 @@ namespace {
 
 using zp::test::PumpUntil;
 
-class ComEnvironment : public testing::Environment {
-public:
-    void SetUp() override { CoInitialize(nullptr); }
-    void TearDown() override { CoUninitialize(); }
-};
-const auto* g_com = testing::AddGlobalTestEnvironment(new ComEnvironment);
+const auto* g_com = testing::AddGlobalTestEnvironment(new zp::test::ComEnvironment);
 
-fs::path WorkDir() {
-    fs::path dir = fs::path(testing::TempDir()) / ("zorbel-play-panels-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    return dir;
-}
+fs::path WorkDir() { return zp::test::RunDir("zorbel-play-panels"); }
 
 PlayOptions Options(const std::string& file, int type = 0) {
     PlayOptions o;

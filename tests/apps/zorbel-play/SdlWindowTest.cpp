@@ -16,6 +16,7 @@
 #include <string>
 
 #include "AppFixture.h"
+#include "PresentedPixels.h"
 #include "XvfbServer.h"
 #include "media_fixtures.h"
 
@@ -77,28 +78,23 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return m_pFrame->Player().IsPlaying() == 1; }));
     }
 
+    // What the real window shows, read from the display's own buffer after a present.
+    using Shown = zp::test::Presented;
+
     // The colour the display presented at a point of a window's client area.
     COLORREF PresentedAt(HWND hWnd, int x, int y) {
-        std::vector<std::uint32_t> pixels;
-        int width = 0, height = 0;
-        if (!zp::automation::ReadPresentedPixels(m_hFrame, pixels, width, height)) return CLR_INVALID;
-        POINT pt = SurfacePoint(hWnd, x, y);
-        if (pt.x < 0 || pt.y < 0 || pt.x >= width || pt.y >= height) return CLR_INVALID;
-        std::uint32_t p = pixels[static_cast<size_t>(pt.y) * static_cast<size_t>(width) + static_cast<size_t>(pt.x)];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+        Shown s;
+        if (!s.Read(m_hFrame)) return CLR_INVALID;
+        return At(s, hWnd, x, y);
     }
 
-    // Pumps until what the real window shows satisfies the condition (read from the display's
-    // own buffer after each present); false after 20 s.
-    struct Shown {
-        std::vector<std::uint32_t> pixels;
-        int width = 0, height = 0;
-    };
+    // Pumps until what the real window shows satisfies the condition (read after each present);
+    // false after 20 s.
     bool PumpUntilShown(const std::function<bool(const Shown&)>& condition, int timeoutMs = 20000) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
             Shown s;
-            if (zp::automation::ReadPresentedPixels(m_hFrame, s.pixels, s.width, s.height) && condition(s)) return true;
+            if (s.Read(m_hFrame) && condition(s)) return true;
             if (std::chrono::steady_clock::now() > deadline) return false;
             zp::test::Pump(10);
         }
@@ -106,10 +102,8 @@ protected:
     // The colour at a point of a window's client area in a shown frame (the frame's surface
     // coordinates are its client coordinates when it has no caption, as in full screen).
     COLORREF At(const Shown& s, HWND hWnd, int x, int y) const {
-        POINT pt = SurfacePoint(hWnd, x, y);
-        if (pt.x < 0 || pt.y < 0 || pt.x >= s.width || pt.y >= s.height) return CLR_INVALID;
-        std::uint32_t p = s.pixels[static_cast<size_t>(pt.y) * static_cast<size_t>(s.width) + static_cast<size_t>(pt.x)];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+        const POINT pt = SurfacePoint(hWnd, x, y);
+        return s.At(pt.x, pt.y);
     }
     // Pumps until the display presented the window n more times (the video keeps drawing).
     bool PumpPresents(std::uint64_t n) {
@@ -222,7 +216,7 @@ TEST_F(ZorbelPlaySdl, MenuStaysOnTheScreenOverThePlayingVideo) {
     // However many video frames are drawn while it is open, the menu is what the screen shows.
     ASSERT_TRUE(PumpPresents(12));
     Shown shown;
-    ASSERT_TRUE(zp::automation::ReadPresentedPixels(m_hFrame, shown.pixels, shown.width, shown.height));
+    ASSERT_TRUE(shown.Read(m_hFrame));
     EXPECT_EQ(At(shown, hMenu, probe.x, probe.y), RGB(44, 44, 50));
     const CRect rcLast = menu.ItemRect(menu.Items().size() - 1);
     EXPECT_EQ(At(shown, hMenu, 5, rcLast.bottom - 2), RGB(44, 44, 50));
@@ -272,7 +266,7 @@ TEST_F(ZorbelPlaySdl, FullScreenDuringPlaybackLeavesNoStaleBand) {
         return true;
     };
     Shown shown;
-    ASSERT_TRUE(zp::automation::ReadPresentedPixels(m_hFrame, shown.pixels, shown.width, shown.height));
+    ASSERT_TRUE(shown.Read(m_hFrame));
     EXPECT_TRUE(blackAround(shown)) << stale;
 }
 
@@ -323,14 +317,7 @@ TEST_F(ZorbelPlaySdl, PlaybackPresentsOnlyThePartsThatChange) {
     // Paused, the screen ends up the same as the window's surface.
     Key(VK_SPACE);
     ASSERT_EQ(m_pFrame->Player().IsPlaying(), 0);
-    EXPECT_TRUE(PumpUntilShown([&](const Shown& s) {
-        std::vector<std::uint32_t> surface;
-        int w = 0, h = 0;
-        if (!zp::automation::ReadPixels(m_hFrame, surface, w, h) || w != s.width || h != s.height) return false;
-        for (size_t i = 0; i < surface.size(); ++i)
-            if ((surface[i] & 0xFFFFFF) != (s.pixels[i] & 0xFFFFFF)) return false;
-        return true;
-    }));
+    EXPECT_TRUE(PumpUntilShown([&](const Shown& s) { return s.MatchesSurface(m_hFrame); }));
 }
 
 }  // namespace

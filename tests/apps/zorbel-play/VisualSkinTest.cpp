@@ -11,12 +11,7 @@ namespace {
 
 using zp::test::PumpUntil;
 
-class ComEnvironment : public testing::Environment {
-public:
-    void SetUp() override { CoInitialize(nullptr); }
-    void TearDown() override { CoUninitialize(); }
-};
-const auto* g_com = testing::AddGlobalTestEnvironment(new ComEnvironment);
+const auto* g_com = testing::AddGlobalTestEnvironment(new zp::test::ComEnvironment);
 
 constexpr COLORREF kFrameLine = RGB(92, 108, 136);
 constexpr COLORREF kBackground = RGB(14, 17, 24);

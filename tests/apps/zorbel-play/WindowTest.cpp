@@ -15,6 +15,7 @@
 #include <zp/crt.h>
 
 #include "AppFixture.h"
+#include "RunDir.h"
 #include "media_fixtures.h"
 
 extern char** environ;
@@ -25,28 +26,11 @@ namespace {
 
 using zp::test::PumpUntil;
 
-class ComEnvironment : public testing::Environment {
-public:
-    void SetUp() override { CoInitialize(nullptr); }
-    void TearDown() override { CoUninitialize(); }
-};
-const auto* g_com = testing::AddGlobalTestEnvironment(new ComEnvironment);
+const auto* g_com = testing::AddGlobalTestEnvironment(new zp::test::ComEnvironment);
 
-fs::path WorkDir() {
-    fs::path dir = fs::path(testing::TempDir()) / ("zorbel-play-window-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    return dir;
-}
-
+fs::path WorkDir() { return zp::test::RunDir("zorbel-play-window"); }
 // The files of this run go when the program ends.
-class WorkDirCleanup : public testing::Environment {
-public:
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(WorkDir(), ec);
-    }
-};
-const auto* g_cleanup = testing::AddGlobalTestEnvironment(new WorkDirCleanup);
+const auto* g_cleanup = testing::AddGlobalTestEnvironment(new zp::test::RunDirCleanup("zorbel-play-window"));
 
 // A picture whose red grows to the right and green grows downwards, at any path and size: every
 // flip and turn shows, and a colour tells where in the picture it is.

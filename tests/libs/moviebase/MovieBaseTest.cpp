@@ -9,11 +9,12 @@
 #include "MovieBaseUtil.h"
 #include "PlayWnd.h"
 #include "media_fixtures.h"
+#include "WideString.h"
 #include "zp/Automation.h"
 
 namespace {
 
-CString Wide(const std::string& s) { return CString(std::u16string(s.begin(), s.end()).c_str()); }
+using zp::test::Wide;
 
 class MovieBaseTest : public testing::Test {
 protected:

@@ -5,20 +5,15 @@
 
 #include <wingdi.h>
 
+#include "DibSection.h"
+
 namespace zptest {
 
 class Target {
 public:
     Target(int w, int h) : m_w(w), m_h(h)
     {
-        BITMAPINFO bmi{};
-        bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bmi.bmiHeader.biWidth = w;
-        bmi.bmiHeader.biHeight = -h;
-        bmi.bmiHeader.biPlanes = 1;
-        bmi.bmiHeader.biBitCount = 32;
-        bmi.bmiHeader.biCompression = BI_RGB;
-        m_bitmap = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits), nullptr, 0);
+        m_bitmap = zp::test::CreateDib32(w, h, &m_bits);
         m_dc = CreateCompatibleDC(nullptr);
         m_old = SelectObject(m_dc, m_bitmap);
         Fill(RGB(0, 0, 255));
@@ -34,12 +29,11 @@ public:
     void Fill(COLORREF c)
     {
         for (int i = 0; i < m_w * m_h; ++i)
-            m_bits[i] = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+            m_bits[i] = zp::test::DibPixel(c);
     }
     COLORREF At(int x, int y) const
     {
-        const std::uint32_t p = m_bits[y * m_w + x];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+        return zp::test::DibColour(m_bits[y * m_w + x]);
     }
 
 private:

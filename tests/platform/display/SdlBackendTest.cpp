@@ -2,23 +2,20 @@
 // is skipped when Xvfb is not installed.
 #include <gtest/gtest.h>
 #include <SDL.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "shellapi.h"
 #include "windows.h"
+#include "PresentedPixels.h"
+#include "XvfbServer.h"
 #include "zp/Automation.h"
-
-extern char** environ;
 
 namespace {
 
@@ -64,77 +61,26 @@ LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
 }
 
-std::string FindXvfb() {
-    const char* path = std::getenv("PATH");
-    std::string p = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= p.size()) {
-        size_t end = p.find(':', start);
-        std::string dir = p.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        std::string candidate = dir + "/Xvfb";
-        if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return {};
-}
-
 // One Xvfb for the whole suite; SDL keeps its connection while the suite runs.
 struct XServer {
-    int display = -1;
-    pid_t pid = -1;
+    std::unique_ptr<zp::test::XvfbServer> server;
     std::string problem;
 
     void Start() {
-        std::string xvfb = FindXvfb();
-        if (xvfb.empty()) {
+        if (zp::test::FindInPath("Xvfb").empty()) {
             problem = "Xvfb is not installed";
             return;
         }
-        // Xvfb picks a free display number itself and writes it to the pipe (-displayfd), so
-        // parallel runs never share a server.
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            problem = "no pipe";
-            return;
-        }
-        std::string fdArg = std::to_string(fds[1]);
-        const char* argv[] = {xvfb.c_str(), "-displayfd", fdArg.c_str(), "-screen", "0", "1024x768x24",
-                              "-nolisten", "tcp", nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        int rc = posix_spawn(&pid, xvfb.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        if (rc != 0) {
-            ::close(fds[0]);
-            pid = -1;
+        server = std::make_unique<zp::test::XvfbServer>("1024x768x24");
+        if (server->Display().empty()) {
             problem = "Xvfb did not start";
             return;
         }
-        std::string number;
-        char ch;
-        while (::read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
-        ::close(fds[0]);
-        if (number.empty()) {
-            problem = "Xvfb reported no display";
-            return;
-        }
-        display = std::stoi(number);
-        std::string disp = ":" + number;
-        setenv("DISPLAY", disp.c_str(), 1);
+        setenv("DISPLAY", server->Display().c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
         setenv("SDL_VIDEODRIVER", "x11", 1);
     }
-    void Stop() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-            pid = -1;
-        }
-    }
+    void Stop() { server.reset(); }
 };
 
 XServer g_x;
@@ -179,33 +125,20 @@ protected:
         return nullptr;
     }
     // What the real window shows.
-    struct Presented {
-        std::vector<std::uint32_t> pixels;
-        int width = 0, height = 0;
-        COLORREF At(int x, int y) const {
-            if (x < 0 || y < 0 || x >= width || y >= height) return CLR_INVALID;
-            std::uint32_t p = pixels[static_cast<size_t>(y) * width + x];
-            return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-        }
-    };
+    using Presented = zp::test::Presented;
     // Pumps (as a message loop does) until what the real window shows satisfies the condition;
     // false after 20 s.
     bool PumpUntilPresented(const std::function<bool(const Presented&)>& condition) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         for (;;) {
             Presented p;
-            if (zp::automation::ReadPresentedPixels(m_frame, p.pixels, p.width, p.height) && condition(p)) return true;
+            if (p.Read(m_frame) && condition(p)) return true;
             if (std::chrono::steady_clock::now() > deadline) return false;
             zp::automation::PumpFor(10);
         }
     }
     HWND m_frame{}, m_child{};
 };
-
-COLORREF At(const std::vector<std::uint32_t>& px, int w, int x, int y) {
-    std::uint32_t p = px[static_cast<size_t>(y) * w + x];
-    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-}
 
 }  // namespace
 
@@ -227,11 +160,11 @@ TEST_F(SdlBackendTest, TopLevelWindowIsARealWindowShowingItsPaint) {
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(shown->format->format == SDL_PIXELFORMAT_RGB888 || shown->format->format == SDL_PIXELFORMAT_ARGB8888)
         << SDL_GetPixelFormatName(shown->format->format);
-    std::vector<std::uint32_t> px;
-    ASSERT_TRUE(zp::automation::ReadPresentedPixels(m_frame, px, w, h));
-    EXPECT_EQ(At(px, w, 5, 5), kFrame);
-    EXPECT_EQ(At(px, w, 40 + 10, 30 + 10), kChild);
-    EXPECT_EQ(At(px, w, 130, 100), kFrame);
+    Presented presented;
+    ASSERT_TRUE(presented.Read(m_frame));
+    EXPECT_EQ(presented.At(5, 5), kFrame);
+    EXPECT_EQ(presented.At(40 + 10, 30 + 10), kChild);
+    EXPECT_EQ(presented.At(130, 100), kFrame);
     // Presents are paced by the refresh: many changes in a burst are shown far fewer times.
     auto before = zp::automation::PresentCount(m_frame);
     for (int i = 0; i < 50; ++i) {
@@ -314,14 +247,7 @@ TEST_F(SdlBackendTest, SdlEventsBecomeMessages) {
 }
 
 TEST_F(SdlBackendTest, PresentsCopyWhatChangedAndTheScreenEndsEqualToTheSurface) {
-    auto sameAsSurface = [&](const Presented& p) {
-        std::vector<std::uint32_t> surface;
-        int w = 0, h = 0;
-        if (!zp::automation::ReadPixels(m_frame, surface, w, h) || w != p.width || h != p.height) return false;
-        for (size_t i = 0; i < surface.size(); ++i)
-            if ((surface[i] & 0xFFFFFF) != (p.pixels[i] & 0xFFFFFF)) return false;
-        return true;
-    };
+    auto sameAsSurface = [&](const Presented& p) { return p.MatchesSurface(m_frame); };
     auto fill = [](HWND hwnd, RECT rc, COLORREF colour) {
         HDC dc = GetDC(hwnd);
         HBRUSH b = CreateSolidBrush(colour);

@@ -8,21 +8,14 @@
 
 #include <windows.h>
 
+#include "DibSection.h"
+
 namespace gditest {
 
 class DibCanvas {
 public:
     DibCanvas(int width, int height, bool topDown = true) : m_width(width), m_height(height), m_topDown(topDown) {
-        BITMAPINFO bmi{};
-        bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bmi.bmiHeader.biWidth = width;
-        bmi.bmiHeader.biHeight = topDown ? -height : height;
-        bmi.bmiHeader.biPlanes = 1;
-        bmi.bmiHeader.biBitCount = 32;
-        bmi.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        m_bitmap = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        m_bits = static_cast<std::uint32_t*>(bits);
+        m_bitmap = zp::test::CreateDib32(width, height, &m_bits, topDown);
         m_dc = CreateCompatibleDC(nullptr);
         m_old = SelectObject(m_dc, m_bitmap);
     }
@@ -42,8 +35,7 @@ public:
 
     // The colour at (x, y) from the top, as a COLORREF.
     COLORREF At(int x, int y) const {
-        std::uint32_t p = m_bits[std::size_t(m_topDown ? y : m_height - 1 - y) * std::size_t(m_width) + std::size_t(x)];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+        return zp::test::DibColour(m_bits[std::size_t(m_topDown ? y : m_height - 1 - y) * std::size_t(m_width) + std::size_t(x)]);
     }
     void Set(int x, int y, COLORREF c) {
         m_bits[std::size_t(m_topDown ? y : m_height - 1 - y) * std::size_t(m_width) + std::size_t(x)] =

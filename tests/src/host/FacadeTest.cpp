@@ -14,6 +14,7 @@
 #include "PhotoPlayWnd.h"
 #include "ZorbelPlayWnd.h"
 #include "media_fixtures.h"
+#include "WideString.h"
 #include "zp/Automation.h"
 
 namespace {
@@ -23,14 +24,7 @@ namespace fs = std::filesystem;
 // The application object: the host asks it for the main window.
 CWinApp g_facadeApp(u"facade_test");
 
-CString Wide(const std::string& s) {
-    CString out;
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, nullptr, 0);
-    LPWSTR p = out.GetBuffer(n);
-    MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, p, n);
-    out.ReleaseBuffer();
-    return out;
-}
+using zp::test::Wide;
 
 // A 64 x 48 picture of four quadrants: red, blue over green, white, so that a flip shows at (0, 0).
 std::string QuadrantBmp() {

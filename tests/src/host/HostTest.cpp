@@ -19,6 +19,7 @@
 #include "ZorbelPlayWnd.h"
 #include "media_fixtures.h"
 #include "midi_writer.h"
+#include "WideString.h"
 #include "zp/Automation.h"
 
 extern int g_nSavedViewMode;
@@ -28,14 +29,7 @@ namespace {
 // The application object: the host asks it for the main window.
 CWinApp g_testApp(u"host_test");
 
-CString Wide(const std::string& s) {
-    CString out;
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, nullptr, 0);
-    LPWSTR p = out.GetBuffer(n);
-    MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, p, n);
-    out.ReleaseBuffer();
-    return out;
-}
+using zp::test::Wide;
 
 // A window that records the messages the library sends or posts to it.
 class CRecorder : public CWnd {

@@ -26,6 +26,7 @@
 #include "ZorbelPlayWnd.h"
 #include "media_fixtures.h"
 #include "midi_writer.h"
+#include "WideString.h"
 
 extern char** environ;
 
@@ -93,14 +94,7 @@ std::string FileFor(const std::string& medium) {
     return zptest::WriteGif(path, plan) ? path : std::string();
 }
 
-CString Wide(const std::string& s) {
-    CString out;
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, nullptr, 0);
-    LPWSTR p = out.GetBuffer(n);
-    MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, p, n);
-    out.ReleaseBuffer();
-    return out;
-}
+using zp::test::Wide;
 
 // Counts the position reports past the start that the players post.
 class CPositionWnd : public CWnd {

@@ -19,21 +19,13 @@
 #include "MPPlayWnd.h"
 #include "MovieBaseUtil.h"
 #include "media_fixtures.h"
+#include "WideString.h"
 #include "zp/AudioDevice.h"
 #include "zp/Automation.h"
 #include "zp/com/ClassRegistry.h"
 #include "zp/dshow/TransformFilter.h"
 
 namespace zp::test {
-
-inline CString Wide(const std::string& s) {
-    CString out;
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, nullptr, 0);
-    LPWSTR p = out.GetBuffer(n);
-    MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, p, n);
-    out.ReleaseBuffer();
-    return out;
-}
 
 // Pumps the thread's messages until the condition holds or the time is up; true when it held.
 inline bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 4000) {
@@ -171,10 +163,12 @@ protected:
     }
 };
 
-// The player's parent.
+// The player's parent that records nothing.
 class CQuietHost : public CWnd {};
 
-class PlayerFixture : public testing::Test {
+// A player window covering a visible top-level host window of the given class.
+template <class Host>
+class PlayerFixtureOn : public testing::Test {
 protected:
     void SetUp() override {
         CoInitialize(nullptr);
@@ -241,9 +235,11 @@ protected:
         return n ? std::sqrt(sum / double(n)) : 0.0;
     }
 
-    CQuietHost m_host;
+    Host m_host;
     CMPPlayWnd m_player;
 };
+
+using PlayerFixture = PlayerFixtureOn<CQuietHost>;
 
 // The filters on the audio (or video) path, from the renderer up to the source, by the names they
 // were added under; a path that breaks off ends with "(cut)".

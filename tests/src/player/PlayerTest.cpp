@@ -14,14 +14,16 @@
 #include "DirectVobSub.h"
 #include "Dump2Notepad.h"
 #include "MPPlayWnd.h"
+#include "PlayerFixture.h"
 #include "ZorbelPlayWnd.h"
 #include "media_fixtures.h"
+#include "WideString.h"
 #include "zp/Automation.h"
 #include "zp/dshow/BaseFilter.h"
 
 namespace {
 
-CString Wide(const std::string& s) { return CString(std::u16string(s.begin(), s.end()).c_str()); }
+using zp::test::Wide;
 
 // The player's parent, recording what it is sent.
 class CRecordingWnd : public CWnd {
@@ -44,20 +46,8 @@ protected:
     }
 };
 
-class PlayerTest : public testing::Test {
+class PlayerTest : public zp::test::PlayerFixtureOn<CRecordingWnd> {
 protected:
-    void SetUp() override {
-        CoInitialize(nullptr);
-        m_host.CreateEx(0, AfxRegisterWndClass(0), u"host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 640, 480,
-                        nullptr, 0);
-        m_player.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 640, 480), &m_host, 0);
-    }
-    void TearDown() override {
-        m_player.Open(CString(), 0);
-        m_player.DestroyWindow();
-        m_host.DestroyWindow();
-        CoUninitialize();
-    }
     std::vector<std::string> Trace() const { return m_trace.Lines(); }
     bool Traced(const std::string& line) const {
         auto lines = m_trace.Lines();
@@ -65,8 +55,6 @@ protected:
     }
 
     zp::moviebase::TraceCapture m_trace;
-    CRecordingWnd m_host;
-    CMPPlayWnd m_player;
 };
 
 std::string ClipWithSubtitle(const std::string& clip, const std::string& name) {

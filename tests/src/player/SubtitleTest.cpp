@@ -47,6 +47,16 @@ protected:
         ASSERT_EQ(S_OK, m_player.Play());
         ASSERT_TRUE(PumpUntil([&] { return Position() > 2000000; }));
     }
+    // The player and its graph still run at the speed set, and the video moves on.
+    void ExpectStillPlayingAt(double speed) {
+        EXPECT_EQ(2, m_player.GetState());
+        EXPECT_EQ(State_Running, GraphState());
+        double rate = 0;
+        m_player.m_pSeeking->GetRate(&rate);
+        EXPECT_DOUBLE_EQ(speed, rate);
+        const LONGLONG after = Position();
+        EXPECT_TRUE(PumpUntil([&] { return Position() > after + 2000000; })) << "the video does not move on";
+    }
     void TearDown() override {
         CRecordingSubTitle::s_log = {};
         CRecordingSubTitle::s_bAnswersCtrl = true;
@@ -78,13 +88,7 @@ TEST_F(SubtitleTest, SetSubtitleFontOnARunningVideoPutsTheFilterInAndKeepsRunnin
         EXPECT_EQ(0, m_player.SetSubtitleFont(&style));
         EXPECT_EQ(r.bSource, m_player.m_bSmi != FALSE);
         EXPECT_EQ(r.bSource, m_player.m_pSubTitleFilter != nullptr);
-        EXPECT_EQ(2, m_player.GetState());
-        EXPECT_EQ(State_Running, GraphState());
-        double rate = 0;
-        m_player.m_pSeeking->GetRate(&rate);
-        EXPECT_DOUBLE_EQ(1.5, rate);
-        const LONGLONG after = Position();
-        EXPECT_TRUE(PumpUntil([&] { return Position() > after + 2000000; })) << "the video does not move on";
+        ExpectStillPlayingAt(1.5);
         if (r.bSource) {
             EXPECT_TRUE(PumpUntil([&] { return TextPixels(2.0 / 3, 1.0) > 200; })) << "no text at the bottom";
             EXPECT_EQ(0, TextPixels(0.0, 1.0 / 3));
@@ -147,13 +151,7 @@ TEST_F(SubtitleTest, AFilterWithoutItsControlInterfaceLeavesTheVideoRunning) {
         zorbel_subtitle_style style = StyleWithSource(Wide((dir / "any.smi").string()));
         EXPECT_EQ(E_NOINTERFACE, m_player.SetSubtitleFont(&style));
         EXPECT_TRUE(m_player.m_pSubTitleFilter);
-        EXPECT_EQ(2, m_player.GetState());
-        EXPECT_EQ(State_Running, GraphState());
-        double rate = 0;
-        m_player.m_pSeeking->GetRate(&rate);
-        EXPECT_DOUBLE_EQ(1.5, rate);
-        const LONGLONG after = Position();
-        EXPECT_TRUE(PumpUntil([&] { return Position() > after + 2000000; })) << "the video does not move on";
+        ExpectStillPlayingAt(1.5);
         m_player.Stop();
     }
 }

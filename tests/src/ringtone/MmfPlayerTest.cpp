@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "WideString.h"
+
 using Calls = std::vector<std::string>;
 namespace fs = std::filesystem;
 
@@ -32,7 +34,7 @@ Calls Concat(std::initializer_list<Calls> parts) {
     return out;
 }
 
-CString Wide(const std::string& s) { return CString(s.c_str()); }
+using zp::test::Wide;
 
 // The bytes of each test file: ten of them, so that sizes show in the log as 10.
 const std::string kImage = "0123456789";

@@ -14,6 +14,7 @@
 
 #include "VisualTestSupport.h"
 #include "VsualizationWnd.h"
+#include "WideString.h"
 #include "ZorbelPlayWnd.h"
 #include "zp/AudioDevice.h"
 #include "zp/Automation.h"
@@ -63,11 +64,7 @@ int Median(std::vector<int> v) {
     return v[v.size() / 2];
 }
 
-CString Wide(const std::string& s) {
-    CString out;
-    for (char c : s) out += static_cast<WCHAR>(static_cast<unsigned char>(c));
-    return out;
-}
+using zp::test::Wide;
 
 class VisualPlaybackTest : public testing::Test {
 protected:

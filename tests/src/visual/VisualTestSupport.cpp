@@ -3,33 +3,17 @@
 #include <cmath>
 #include <cstring>
 
+#include "DibSection.h"
 #include "FixedFFT.h"
 #include "zp/dshow/MemAllocator.h"
 
 namespace visual_test {
 
-namespace {
-
-// A COLORREF (0x00BBGGRR) as a 32-bit DIB pixel (0x00RRGGBB) and back.
-std::uint32_t PixelOf(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
-COLORREF ColourOf(std::uint32_t p) { return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF); }
-
-}  // namespace
-
 Dib::Dib(int w, int h, const std::function<COLORREF(int x, int y)>& colour) : width(w), height(h) {
-    BITMAPINFO bmi{};
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = w;
-    bmi.bmiHeader.biHeight = -h;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
-    void* p = nullptr;
-    bitmap = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &p, nullptr, 0);
-    bits = static_cast<std::uint32_t*>(p);
+    bitmap = zp::test::CreateDib32(w, h, &bits);
     if (bits) {
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) bits[y * w + x] = colour ? PixelOf(colour(x, y)) : 0;
+            for (int x = 0; x < w; ++x) bits[y * w + x] = colour ? zp::test::DibPixel(colour(x, y)) : 0;
     }
 }
 
@@ -46,7 +30,7 @@ HBITMAP Dib::Release() {
 
 COLORREF Dib::At(int x, int y) const {
     if (!bits || x < 0 || y < 0 || x >= width || y >= height) return CLR_INVALID;
-    return ColourOf(bits[y * width + x]);
+    return zp::test::DibColour(bits[y * width + x]);
 }
 
 HBITMAP MakeBarBitmap(int width, int height) {

@@ -1,5 +1,6 @@
-// An X server of the test's own on a free display number (Xvfb writes the number it took), for
-// runs of zorbel-play in a real window. Not started when Xvfb is not installed.
+// An X server of the test's own on a free display number (Xvfb writes the number it took, so
+// parallel runs never share a server), for tests of real windows. Not started when Xvfb is not
+// installed.
 #pragma once
 
 #include <fcntl.h>
@@ -31,13 +32,14 @@ inline std::string FindInPath(const std::string& name) {
 
 class XvfbServer {
 public:
-    XvfbServer() {
+    // screen: the size and depth of screen 0, as Xvfb's -screen takes it.
+    explicit XvfbServer(const std::string& screen = "1280x800x24") {
         std::string xvfb = FindInPath("Xvfb");
         if (xvfb.empty()) return;
         int fds[2];
         if (::pipe(fds) != 0) return;
         std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24",
+        const char* argv[] = {xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
                               "-nolisten", "tcp", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
