@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -456,7 +457,7 @@ LRESULT CMainFrame::OnNcLButtonDownMessage(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CMainFrame::OnGraphNotify(WPARAM wParam, LPARAM lParam) {
     if (wParam == 1 && lParam) {
-        m_llPos = *reinterpret_cast<const LONGLONG*>(lParam);
+        m_llPos = reinterpret_cast<const std::atomic<LONGLONG>*>(lParam)->load();
         if (m_llDuration <= 0) m_llDuration = m_wndPlayer.GetDuration();
         m_log.Write("UM_GRAPH_NOTIFY", UM_GRAPH_NOTIFY, wParam, lParam,
                     "\"position\":" + std::to_string(m_llPos) + ",\"duration\":" + std::to_string(m_llDuration));
