@@ -14,6 +14,10 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   imagemagick xvfb xauth
 )
+# scripts/fuzz.sh also needs clang (libFuzzer and its sanitizers) and llvm's symbolizer.
+if [ "${1:-}" = "--fuzz" ]; then
+  PACKAGES+=(clang llvm)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
