@@ -29,8 +29,21 @@ TEST_F(CycleStressTest, SetMediaFileAlternationLeavesNothingBehind) {
     };
     for (const Entry& e : entries) ASSERT_FALSE(e.path.empty());
 
+    // Each kind once, played and stopped: every process-wide helper it starts (the multimedia
+    // timer, the sound device, the synthesizer, the emulator's event thread) stays, and what runs
+    // after that is the floor.
+    for (const Entry& e : entries) {
+        Open(e.path, e.type);
+        m_pHost->MediaPlay();
+        Pump(150);
+        m_pHost->MediaStop();
+    }
+    m_pHost->CleanMedia();
+    Pump(100);
+    const int startThreads = ThreadCount();
+    const int startDescriptors = OpenDescriptors();
+
     std::mt19937 rng(20261226);
-    int startThreads = 0, startDescriptors = 0;
     long warmResident = 0;
     for (int cycle = 0; cycle < cycles; ++cycle) {
         const Entry& e = entries[static_cast<size_t>(cycle) % entries.size()];
@@ -49,14 +62,6 @@ TEST_F(CycleStressTest, SetMediaFileAlternationLeavesNothingBehind) {
             }
             Pump(static_cast<int>(rng() % 30));
         }
-        if (cycle + 1 == static_cast<int>(entries.size())) {
-            // After one round every process-wide helper (the multimedia timer, the sound device,
-            // the synthesizer) has started: what runs now is the floor.
-            m_pHost->CleanMedia();
-            Pump(50);
-            startThreads = ThreadCount();
-            startDescriptors = OpenDescriptors();
-        }
         if (cycle + 1 == warmUp) {
             // Measured in the state the end is measured in: nothing open, its threads gone.
             m_pHost->CleanMedia();
@@ -67,9 +72,9 @@ TEST_F(CycleStressTest, SetMediaFileAlternationLeavesNothingBehind) {
     }
     m_pHost->CleanMedia();
     EXPECT_TRUE(PumpUntil([&] { return ThreadCount() <= startThreads; }, 10000))
-        << ThreadCount() << " threads, " << startThreads << " after the first round";
+        << ThreadCount() << " threads, " << startThreads << " before the cycles";
     EXPECT_TRUE(PumpUntil([&] { return OpenDescriptors() <= startDescriptors; }, 10000))
-        << OpenDescriptors() << " descriptors, " << startDescriptors << " after the first round";
+        << OpenDescriptors() << " descriptors, " << startDescriptors << " before the cycles";
     if (!SanitizerAllocator() && cycles >= 2 * warmUp) {
         const long resident = ResidentKiB();
         EXPECT_LE(resident, warmResident + warmResident / 10)
