@@ -2,6 +2,7 @@
 #include "filters/FileSourcePin.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -707,7 +708,7 @@ STDMETHODIMP FileSourcePin::GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest)
 }
 
 STDMETHODIMP FileSourcePin::SetRate(double dRate) {
-    if (!(dRate > 0.0)) return E_INVALIDARG;
+    if (!(dRate > 0.0) || !std::isfinite(dRate)) return E_INVALIDARG;
     std::lock_guard<std::mutex> guard(m_seekLock);
     m_rate = dRate;  // takes effect with the next segment
     return S_OK;
