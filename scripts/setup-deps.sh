@@ -15,6 +15,10 @@ PACKAGES=(
   imagemagick xvfb xauth xdotool dbus-daemon
   dpkg-dev
 )
+# scripts/fuzz.sh also needs clang (libFuzzer and its sanitizers) and llvm's symbolizer.
+if [ "${1:-}" = "--fuzz" ]; then
+  PACKAGES+=(clang llvm)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -14,11 +14,15 @@ std::uint32_t U32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 
 std::uint16_t U16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
 
 // Expands RLE8/RLE4 data into one index per pixel (bottom-up rows). Returns false if it runs out.
-bool DecodeRle(const std::uint8_t* src, std::size_t size, int bpp, int width, int height, std::vector<std::uint8_t>& idx) {
+// Decodes RLE8/RLE4 straight into the bottom-up picture's colours. Pixels the stream never sets
+// (after an end of line, a delta or the end of the bitmap) keep the first colour of the table.
+bool DecodeRle(const std::uint8_t* src, std::size_t size, int bpp, int width, int height,
+               const std::vector<std::uint32_t>& table, std::vector<std::uint32_t>& pixels) {
     std::size_t pos = 0;
     int x = 0, y = 0;
     auto put = [&](std::uint8_t v) {
-        if (x < width && y < height) idx[std::size_t(y) * std::size_t(width) + std::size_t(x)] = v;
+        if (x < width && y < height)
+            pixels[std::size_t(height - 1 - y) * std::size_t(width) + std::size_t(x)] = table[v % table.size()];
         ++x;
     };
     while (pos + 2 <= size) {
@@ -143,20 +147,20 @@ BmpResult ReadBmp(const void* data, std::size_t size, BmpImage& out) {
     PixelFormat format(bpp, table);
     if (compression == BI_BITFIELDS) format.SetMasks(rMask, gMask, bMask);
     try {
-        out.pixels.resize(std::size_t(width) * std::size_t(height));
         int w = int(width), hgt = int(height);
         if (rle) {
-            std::vector<std::uint8_t> idx(std::size_t(w) * std::size_t(hgt), 0);
-            if (!DecodeRle(base + pixelOffset, size - pixelOffset, bpp, w, hgt, idx)) {
+            // A few bytes of RLE may describe a large picture (the end of the bitmap leaves the
+            // rest in the first colour): one pass over its pixels, no index plane beside them.
+            const auto& t = format.ColourTable();
+            const std::vector<std::uint32_t> opaqueBlack = {0xFF000000u};
+            const auto& colours = t.empty() ? opaqueBlack : t;
+            out.pixels.assign(std::size_t(width) * std::size_t(height), colours[0]);
+            if (!DecodeRle(base + pixelOffset, size - pixelOffset, bpp, w, hgt, colours, out.pixels)) {
                 out = BmpImage();
                 return BmpResult::Truncated;
             }
-            const auto& t = format.ColourTable();
-            for (int y = 0; y < hgt; ++y)
-                for (int x = 0; x < w; ++x)
-                    out.pixels[std::size_t(hgt - 1 - y) * std::size_t(w) + std::size_t(x)] =
-                        t[idx[std::size_t(y) * std::size_t(w) + std::size_t(x)] % t.size()];
         } else {
+            out.pixels.resize(std::size_t(width) * std::size_t(height));
             for (int y = 0; y < hgt; ++y) {
                 const std::uint8_t* row = base + pixelOffset + stride * std::size_t(topDown ? y : hgt - 1 - y);
                 format.Decode(row, 0, w, &out.pixels[std::size_t(y) * std::size_t(w)]);

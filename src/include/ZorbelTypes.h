@@ -6,6 +6,8 @@
 // Messages to the application's windows.
 #define UM_RBUTTON_NOTIFY (WM_USER + 601)   // 1625: right button pressed on the media
 #define UM_GRAPH_NOTIFY (WM_USER + 2002)    // 3026: a player reports (wParam 1 position, 2 opened)
+// With wParam 1, lParam is the address of the player's last position (a std::atomic<LONGLONG> in
+// 100 ns units) that its timer thread keeps writing: read it with an atomic load.
 #define UM_MOUSE_RECT (WM_USER + 3011)      // 4035: full screen, pointer entered (1) or left (0) the mouse rectangle
 
 // Internal to the media player: events of the ringtone engine.

@@ -7,7 +7,9 @@
 #include "Dump2Notepad.h"
 #include "Graph.h"
 
-int g_bInTimerTick = 0;
+std::atomic<int> g_bInTimerTick{0};
+static_assert(std::atomic<LONGLONG>::is_always_lock_free && sizeof(std::atomic<LONGLONG>) == sizeof(LONGLONG),
+              "the reported position is read through its address as a 64-bit atomic");
 
 IMPLEMENT_DYNAMIC(CMPPlayWnd, CPlayWnd)
 
@@ -337,8 +339,8 @@ HRESULT CMPPlayWnd::OnTimerTick() {
         hr = pSeeking->GetCurrentPosition(&llPos);
         if (FAILED(hr)) return hr;
     }
-    if (llPos != m_llLastPos) {
-        m_llLastPos = llPos;
+    if (llPos != m_llLastPos.load()) {
+        m_llLastPos.store(llPos);
         CWnd* pControl = m_pControlWnd;
         if (pControl && pControl->GetSafeHwnd())
             ::PostMessageW(pControl->GetSafeHwnd(), UM_GRAPH_NOTIFY, 1, reinterpret_cast<LPARAM>(&m_llLastPos));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <afxwin.h>
+#include <atomic>
 #include <atlbase.h>
 #include <dshow.h>
 #include <dsound.h>
@@ -98,10 +99,12 @@ public:
     BOOL m_bShowSubtitle;
     BOOL m_bMusicCaption;
     BOOL m_bCanSpeedUp;
-    LONGLONG m_llLastPos;
+    // The last position reported, written by the tick on the timer thread; UM_GRAPH_NOTIFY carries
+    // its address, so the control window reads it with an atomic load as well.
+    std::atomic<LONGLONG> m_llLastPos;
     DWORD m_dwErrorCode;
     BOOL m_bRingtone;
 };
 
-// 1 while a position tick of any player runs.
-extern int g_bInTimerTick;
+// 1 while a position tick of any player runs (set on the timer thread, waited for on the UI thread).
+extern std::atomic<int> g_bInTimerTick;

@@ -115,12 +115,22 @@ LONG LibraryVariant()
     return (pszPath && lstrcmpW(pszPath, u"M7_EmuSmw7.dll") == 0) ? 2 : 1;
 }
 
+// The notify window's handle, taken on the window's own thread when the window is named: the
+// library's threads post to the handle and never read the window object, which its thread may
+// be destroying meanwhile (a handle that went stale makes the post fail).
+std::atomic<HWND> g_hNotifyWnd{nullptr};
+
+void SetNotifyWnd(CWnd* pWnd)
+{
+    g_pNotifyWnd = pWnd;
+    g_hNotifyWnd = pWnd ? pWnd->GetSafeHwnd() : nullptr;
+}
+
 // Posts an event to the notify window; nothing when there is none or it has no window (a null
 // window handle would post to the library's own thread instead).
 void PostEvent(LPARAM lCode)
 {
-    CWnd* pWnd = g_pNotifyWnd.load();
-    HWND hWnd = pWnd ? pWnd->GetSafeHwnd() : nullptr;
+    HWND hWnd = g_hNotifyWnd.load();
     if (hWnd)
         ::PostMessageW(hWnd, WM_MMF_EVENT, 0, lCode);
 }
@@ -178,7 +188,7 @@ CMmfPlayer::CMmfPlayer()
       m_bDeviceReady(FALSE)
 {
     g_nContentKind = MMF_KIND_UNSET;
-    g_pNotifyWnd = nullptr;
+    SetNotifyWnd(nullptr);
 }
 
 CMmfPlayer::~CMmfPlayer()
@@ -250,7 +260,7 @@ int CMmfPlayer::InitDevice(int nRate, int nValue, BYTE nMode, CWnd* pNotifyWnd)
     Mapi_DeviceControlEx(kDevEffect, 1, &nEffect);
     Mapi_DeviceControlEx(kDevMaster, 2, &nMaster);
 
-    g_pNotifyWnd = pNotifyWnd;
+    SetNotifyWnd(pNotifyWnd);
     m_bDeviceReady = TRUE;
     return 1;
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <algorithm>
 #include <cmath>
@@ -763,7 +764,7 @@ LRESULT CMainFrame::OnNcLButtonDownMessage(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CMainFrame::OnGraphNotify(WPARAM wParam, LPARAM lParam) {
     if (wParam == 1 && lParam) {
-        m_llPos = *reinterpret_cast<const LONGLONG*>(lParam);
+        m_llPos = reinterpret_cast<const std::atomic<LONGLONG>*>(lParam)->load();
         // Read each time: a stream may play on past the length its file gave.
         m_llDuration = m_wndPlayer.GetDuration();
         m_log.Write("UM_GRAPH_NOTIFY", UM_GRAPH_NOTIFY, wParam, lParam,

@@ -44,6 +44,10 @@ std::shared_ptr<const Content> ParseContent(const std::uint8_t* image, std::size
     }
     if (!ok)
         return nullptr;
+    // Content with nothing to play, or that would be over before its first millisecond, never
+    // reaches an end a listener could see: it is refused like any other unreadable image.
+    if (!content->isText && ((!content->HasScore() && !content->HasPcm()) || content->LengthMs() <= 0))
+        return nullptr;
     return content;
 }
 

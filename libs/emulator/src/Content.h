@@ -31,7 +31,8 @@ struct Content {
 enum class ContentFamily { Melody, Phrase, Audio, Hvs };
 
 // Parses an image: Standard MIDI File, ".mmf" container, PCM WAV (and, for Hvs, plain text).
-// Returns null when the image is none of them. Reads nothing beyond `size` bytes.
+// Returns null when the image is none of them, or holds no event and no sample, or lasts less than
+// a millisecond. Reads nothing beyond `size` bytes.
 std::shared_ptr<const Content> ParseContent(const std::uint8_t* image, std::size_t size, ContentFamily family);
 
 }  // namespace zp::emu

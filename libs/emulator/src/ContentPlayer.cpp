@@ -52,7 +52,11 @@ std::int32_t ContentPlayer::Seek(std::int32_t ms) {
 }
 
 std::int32_t ContentPlayer::PositionMs() const {
-    return static_cast<std::int32_t>(std::floor(m_posUs / 1000.0));
+    // Content that played to its end reports exactly its length, so a listener comparing the
+    // position with the length sees the end whatever the rounding of the last block.
+    const std::int32_t length = m_content->LengthMs();
+    if (m_ended) return length;
+    return std::min(length, static_cast<std::int32_t>(std::floor(m_posUs / 1000.0)));
 }
 
 std::int32_t ContentPlayer::SetKey(std::int32_t key) {

@@ -88,9 +88,9 @@ HRESULT CSubTitleFilter::OnSetInputType(const AM_MEDIA_TYPE& mt) {
     return S_OK;
 }
 
-HRESULT CSubTitleFilter::OnStartStreaming() {
+// The source is asked for its file before this filter's lock is taken (the source's lock comes first).
+void CSubTitleFilter::OnBeforeStreaming() {
     if (!m_bLoaded) LoadBesideSourceFile();
-    return S_OK;
 }
 
 void CSubTitleFilter::OnNewSegment(REFERENCE_TIME tStart, REFERENCE_TIME, double) {

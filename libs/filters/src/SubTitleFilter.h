@@ -34,7 +34,7 @@ public:
     HRESULT CheckTransform(const AM_MEDIA_TYPE* in, const AM_MEDIA_TYPE* out) override;
     HRESULT Receive(IMediaSample* in) override;
     HRESULT OnSetInputType(const AM_MEDIA_TYPE& mt) override;
-    HRESULT OnStartStreaming() override;
+    void OnBeforeStreaming() override;
     void OnNewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) override;
 
     // For tests: the renderer that draws the text.

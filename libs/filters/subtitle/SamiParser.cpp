@@ -271,6 +271,24 @@ void TrimSpans(std::vector<SamiSpan>& spans) {
     std::erase_if(spans, [](const SamiSpan& span) { return span.m_strText.empty(); });
 }
 
+// Cuts the cue's text after `limit` UTF-16 units, keeping a surrogate pair whole (the cut moves
+// before its first half) and dropping the spans after the cut.
+void LimitSpans(std::vector<SamiSpan>& spans, size_t limit) {
+    size_t used = 0;
+    for (size_t s = 0; s < spans.size(); ++s) {
+        std::u16string& text = spans[s].m_strText;
+        if (used + text.size() <= limit) {
+            used += text.size();
+            continue;
+        }
+        size_t keep = limit - used;
+        if (keep > 0 && keep < text.size() && text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) --keep;
+        text.resize(keep);
+        spans.resize(s + 1);
+        return;
+    }
+}
+
 class SamiReader {
 public:
     explicit SamiReader(std::u16string_view text) : m_text(text) {}
@@ -381,6 +399,7 @@ private:
         m_strClass = std::move(cls);
         m_bElementIsP = false;
         m_spans.clear();
+        m_nCueChars = 0;
         m_styles.assign(1, SamiTextStyle{});
         m_nBold = m_nItalic = m_nUnderline = 0;
     }
@@ -413,7 +432,8 @@ private:
 
     // Appends markup-free text: entities decoded, white space collapsed as in HTML.
     void AppendText(std::u16string_view raw) {
-        if (!m_bInSync) return;
+        // Text past a cue's limit is cut when the cue is recorded: no need to keep it meanwhile.
+        if (!m_bInSync || m_nCueChars > CSamiParser::kMaxCueChars) return;
         std::u16string decoded;
         for (size_t i = 0; i < raw.size();) {
             if (raw[i] == u'&') {
@@ -438,20 +458,23 @@ private:
         }
         if (pendingSpace && !(collapsed.empty() ? AtLineStart() : false)) collapsed.push_back(u' ');
         if (!collapsed.empty()) CurrentSpanText() += collapsed;
+        m_nCueChars += collapsed.size();
     }
 
     void AppendRaw(std::u16string_view text) {
-        if (!m_bInSync) return;
+        if (!m_bInSync || m_nCueChars > CSamiParser::kMaxCueChars) return;
         std::u16string& out = CurrentSpanText();
         // A break replaces the space that precedes it.
         if (!out.empty() && out.back() == u' ') out.pop_back();
         out += text;
+        m_nCueChars += text.size();
     }
 
     // Records the element read so far. atSyncEnd is true when the whole SYNC ends here.
     void Flush(bool atSyncEnd) {
         if (!m_bInSync) {
             m_spans.clear();
+            m_nCueChars = 0;
             return;
         }
         RawEntry entry;
@@ -460,6 +483,7 @@ private:
         entry.m_strClassKey = FoldString(m_strClass);
         if (!IsBlank(m_spans)) {
             entry.m_spans = std::move(m_spans);
+            LimitSpans(entry.m_spans, CSamiParser::kMaxCueChars);
             TrimSpans(entry.m_spans);
             m_entries.push_back(std::move(entry));
         } else if (m_bElementIsP) {
@@ -471,6 +495,7 @@ private:
             m_entries.push_back(std::move(entry));
         }
         m_spans.clear();
+        m_nCueChars = 0;
         m_bElementIsP = false;
         if (atSyncEnd) m_bInSync = false;
     }
@@ -586,6 +611,7 @@ private:
     int64_t m_llSyncMs = 0;
     std::u16string m_strClass;
     std::vector<SamiSpan> m_spans;
+    size_t m_nCueChars = 0;  // UTF-16 units appended to m_spans
     std::vector<SamiTextStyle> m_styles{SamiTextStyle{}};
     int m_nBold = 0, m_nItalic = 0, m_nUnderline = 0;
     std::vector<RawEntry> m_entries;

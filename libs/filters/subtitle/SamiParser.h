@@ -14,6 +14,10 @@ class CSamiParser {
 public:
     // Files larger than this are refused rather than read into memory.
     static constexpr size_t kMaxFileBytes = 32u * 1024u * 1024u;
+    // One cue keeps at most this many UTF-16 units of text (line breaks included), cut before a
+    // character, never inside a surrogate pair: more never fits a picture, and laying it out
+    // costs time and memory in proportion to its length.
+    static constexpr size_t kMaxCueChars = 4096;
 
     // Parses the raw bytes of a file (any encoding SAMI files use). Malformed input yields the cues
     // that could be read; parsing always ends and never fails.

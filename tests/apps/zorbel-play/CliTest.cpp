@@ -657,6 +657,35 @@ TEST(ZorbelPlayCli, BadInputExitsNonZeroWithAClearMessage) {
     }
 }
 
+// A ringtone with nothing to play could never end: playback and the length query refuse it alike,
+// and a ringtone that plays ends the headless run by reaching its length.
+TEST(ZorbelPlayCli, RingtonesWithoutEventsFailAlikeAndShortOnesEnd) {
+    const std::vector<std::uint8_t> onlyEnd = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 1, 0xE0,
+                                               'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
+    const std::vector<std::uint8_t> lengthPastEnd = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 1, 0xE0,
+                                                     'M', 'T', 'r', 'k', 0, 0, 0xFF, 0xFF};
+    for (const auto& [name, bytes] : {std::pair{"only-end.mid", onlyEnd}, std::pair{"past-end.mid", lengthPastEnd}}) {
+        const std::string path = (WorkDir() / name).string();
+        ASSERT_TRUE(zp::test::WriteFile(path, bytes));
+        RunResult play = RunPlayer({"--headless", path}, 20);
+        EXPECT_GT(play.exitCode, 0) << name << ": " << play.err;
+        EXPECT_NE(play.err.find("zorbel-play: cannot play"), std::string::npos) << name << ": " << play.err;
+        RunResult length = RunPlayer({"--duration", path}, 20);
+        EXPECT_GT(length.exitCode, 0) << name << ": " << length.out;
+        EXPECT_NE(length.err.find("zorbel-play: cannot read the length"), std::string::npos) << name << ": " << length.err;
+    }
+    // 1 tick at 500 ms per quarter and 480 ticks: a length of about a millisecond.
+    zp::test::MidiTrack t;
+    t.NoteOn(0, 0, 60, 100).NoteOff(1, 0, 60).End(0);
+    const std::string tiny = (WorkDir() / "tiny.mid").string();
+    ASSERT_TRUE(zp::test::WriteFile(tiny, zp::test::WriteMidiFile(0, 480, {t})));
+    RunResult length = RunPlayer({"--duration", tiny}, 20);
+    EXPECT_EQ(length.exitCode, 0) << length.err;
+    EXPECT_EQ(length.out, "1\n");
+    RunResult play = RunPlayer({"--headless", tiny}, 20);
+    EXPECT_EQ(play.exitCode, 0) << play.err;
+}
+
 TEST(ZorbelPlayCli, HelpPrintsTheUsage) {
     RunResult r = RunPlayer({"--help"});
     EXPECT_EQ(r.exitCode, 0);

@@ -146,13 +146,89 @@ TEST(EmulatorLoad, TruncatedMidiNeverCrashes) {
         // An exact-size copy, so a read past the end is caught by the sanitizers.
         std::vector<std::uint8_t> image(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut));
         std::int32_t h = Mapi_Melody_Load(image.empty() ? nullptr : image.data(), static_cast<std::int32_t>(cut), 4, 1);
-        if (cut < 22) {
-            EXPECT_LE(h, 0) << "cut at " << cut;  // no complete track header
+        // Before 22 bytes no track header is complete; before 32 the first channel message
+        // (after the tempo and the program change's two bytes) is not: nothing to play.
+        if (cut < 32) {
+            EXPECT_LE(h, 0) << "cut at " << cut;
             continue;
         }
         ASSERT_GT(h, 0) << "cut at " << cut;
         EXPECT_GE(Length(h), 0);
         EXPECT_EQ(Mapi_Melody_Seek(h, 100000), 0);
+        Mapi_Melody_Unload(h);
+    }
+}
+
+// Content with nothing to play would never reach an end: every family refuses it, and a track
+// cut by the end of the file keeps what it holds before the cut.
+TEST(EmulatorLoad, RefusesScoresWithoutEventsOrLength) {
+    Device device;
+    const std::vector<std::uint8_t> onlyEnd = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 1, 0xE0,
+                                               'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
+    const std::vector<std::uint8_t> lengthPastEnd = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 1, 0xE0,
+                                                     'M', 'T', 'r', 'k', 0, 0, 0xFF, 0xFF};
+    MidiTrack metaOnly;  // a tempo and an end a beat later: time passes, nothing sounds
+    metaOnly.Tempo(0, 500000).End(480);
+    MidiTrack atZero;    // channel messages, all at tick 0: no length
+    atZero.Program(0, 0, 10).NoteOn(0, 0, 60, 100).NoteOff(0, 0, 60).End(0);
+    const std::vector<std::uint8_t> mmfEmptyScore =
+        zp::test::WriteMmfScore({0x00, 0xFF, 0x2F, 0x00});
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> image;
+    } cases[] = {
+        {"only end of track", onlyEnd},
+        {"track length past the file, no body", lengthPastEnd},
+        {"meta events only", zp::test::WriteMidiFile(0, 480, {metaOnly})},
+        {"events at tick 0 only", zp::test::WriteMidiFile(0, 480, {atZero})},
+        {"mmf score with only its end", mmfEmptyScore},
+    };
+    for (const auto& c : cases) {
+        const auto size = static_cast<std::int32_t>(c.image.size());
+        EXPECT_EQ(Mapi_Melody_Load(c.image.data(), size, 4, 1), MAPI_E_DATA) << c.name;
+        EXPECT_EQ(Mapi_Phrase_AudioLoad(c.image.data(), size, 1), MAPI_E_DATA) << c.name;
+        EXPECT_LT(Mapi_Phrase_SetData(0, c.image.data(), size, 1), 0) << c.name;
+    }
+
+    // A track whose length field runs past the file but holds a note before the cut plays that note.
+    MidiTrack note;
+    note.NoteOn(0, 0, 60, 100).NoteOff(480, 0, 60);  // no end of track: the file is cut here
+    auto cut = zp::test::WriteMidiFile(0, 480, {note});
+    cut[18] = 0x7F;  // the track's length field now claims far more than the file holds
+    std::int32_t h = Mapi_Melody_Load(cut.data(), static_cast<std::int32_t>(cut.size()), 4, 1);
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(Length(h), 500);
+    Mapi_Melody_Unload(h);
+}
+
+// Whatever the rounding of its length, content that plays to its end says so twice: the end
+// event, and a position equal to its length.
+TEST(EmulatorPlay, PlayingToTheEndReportsTheLengthAsPosition) {
+    Device device;
+    static std::atomic<int> ends{0};
+    ends = 0;
+    MapiEventCallback callback = [](std::int32_t, std::int32_t code, void*) -> std::int32_t {
+        if (code == MAPI_EVENT_END) ++ends;
+        return 0;
+    };
+    for (std::uint32_t ticks : {1u, 7u, 479u}) {
+        // 500 ms per quarter at 480 ticks: lengths of 1.04, 7.3 and 499 ms.
+        MidiTrack t;
+        t.NoteOn(0, 0, 60, 100).NoteOff(ticks, 0, 60).End(0);
+        auto file = zp::test::WriteMidiFile(0, 480, {t});
+        std::int32_t h = Mapi_Melody_Load(file.data(), static_cast<std::int32_t>(file.size()), 4, 1);
+        ASSERT_GT(h, 0) << ticks;
+        MapiMelodyOpenArg arg;
+        Mapi_Melody_OpenArgInit(&arg);
+        arg.pfnEvent = callback;
+        ASSERT_EQ(Mapi_Melody_Open(h, &arg), 0);
+        const int before = ends;
+        ASSERT_EQ(Mapi_Melody_Start(h), 0);
+        Generate(kRate);  // a second: past every one of these ends
+        for (int i = 0; i < 500 && ends == before; ++i) std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(ends, before + 1) << ticks;
+        EXPECT_GT(Length(h), 0) << ticks;
+        EXPECT_EQ(Position(h), Length(h)) << ticks;
         Mapi_Melody_Unload(h);
     }
 }

@@ -318,6 +318,41 @@ TEST(SamiParserTest, LoadsAFileFromDisk) {
     EXPECT_EQ(doc->m_cues.size(), 2u);
 }
 
+// A cue's text stops at the limit, never inside a surrogate pair, and the cues after it are read
+// as usual; a cue within the limit keeps every character.
+TEST(SamiParserTest, LongCueTextIsCutOnACharacterBoundary) {
+    const size_t limit = CSamiParser::kMaxCueChars;
+    const std::u16string emoji = u"\U0001F600";  // two UTF-16 units
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::u16string expected;
+    } const cases[] = {
+        {"a megabyte of letters", std::u16string(1 << 20, u'a'), std::u16string(limit, u'a')},
+        {"exactly the limit", std::u16string(limit, u'b'), std::u16string(limit, u'b')},
+        // The pair that straddles the limit goes whole.
+        {"surrogate pair across the limit", std::u16string(limit - 1, u'c') + emoji + u"dd", std::u16string(limit - 1, u'c')},
+        {"surrogate pair ending at the limit", std::u16string(limit - 2, u'e') + emoji + u"f", std::u16string(limit - 2, u'e') + emoji},
+    };
+    for (const Case& c : cases) {
+        const std::u16string file = u"<SAMI><BODY><SYNC Start=0><P>" + c.text + u"<SYNC Start=500><P>next</SAMI>";
+        const CSamiDocument doc = CSamiParser::ParseText(file);
+        ASSERT_EQ(doc.m_cues.size(), 2u) << c.name;
+        EXPECT_EQ(doc.m_cues[0].PlainText().size(), c.expected.size()) << c.name;
+        EXPECT_TRUE(doc.m_cues[0].PlainText() == c.expected) << c.name;
+        EXPECT_TRUE(doc.m_cues[1].PlainText() == u"next") << c.name;
+    }
+    // Styled runs after the cut are dropped; the one cut keeps its style.
+    std::u16string styled = u"<SAMI><BODY><SYNC Start=0><P><b>" + std::u16string(limit - 10, u'x') +
+                            u"</b><i>" + std::u16string(100, u'y') + u"</i><u>zzz</u></SAMI>";
+    const CSamiDocument doc = CSamiParser::ParseText(styled);
+    ASSERT_EQ(doc.m_cues.size(), 1u);
+    ASSERT_EQ(doc.m_cues[0].m_spans.size(), 2u);
+    EXPECT_TRUE(doc.m_cues[0].m_spans[0].m_style.m_bBold);
+    EXPECT_TRUE(doc.m_cues[0].m_spans[1].m_style.m_bItalic);
+    EXPECT_EQ(doc.m_cues[0].m_spans[1].m_strText.size(), 10u);
+}
+
 // Random mutations of a valid file must parse without crashing and give cues in order.
 TEST(SamiParserTest, SurvivesMutatedInput) {
     const std::string base = kKoreanFile;

@@ -1,6 +1,7 @@
 // The host window driven as an application drives it, in the headless display: media dispatch,
 // layout and zoom, full screen, input routing and notifications, real playback on its surface,
 // and the off-screen painting.
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,7 +56,7 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         switch (message) {
         case UM_GRAPH_NOTIFY:
-            log.push_back({message, wParam, lParam, wParam == 1 && lParam ? *reinterpret_cast<LONGLONG*>(lParam) : 0});
+            log.push_back({message, wParam, lParam, wParam == 1 && lParam ? reinterpret_cast<const std::atomic<LONGLONG>*>(lParam)->load() : 0});
             return 1;
         case UM_RBUTTON_NOTIFY:
         case UM_MOUSE_RECT:

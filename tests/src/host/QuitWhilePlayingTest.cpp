@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -103,7 +104,8 @@ public:
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == UM_GRAPH_NOTIFY && wParam == 1 && lParam && *reinterpret_cast<LONGLONG*>(lParam) > 0)
+        if (message == UM_GRAPH_NOTIFY && wParam == 1 && lParam &&
+            reinterpret_cast<const std::atomic<LONGLONG>*>(lParam)->load() > 0)
             ++m_nAdvanced;
         return CWnd::WindowProc(message, wParam, lParam);
     }

@@ -38,7 +38,7 @@ public:
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         if (message == UM_GRAPH_NOTIFY) {
-            LONGLONG pos = wParam == 1 && lParam ? *reinterpret_cast<const LONGLONG*>(lParam) : 0;
+            LONGLONG pos = wParam == 1 && lParam ? reinterpret_cast<const std::atomic<LONGLONG>*>(lParam)->load() : 0;
             messages.push_back({message, wParam, pos});
             return 1;
         }

@@ -1,6 +1,7 @@
 // The media player's ringtone path: the open against the recording stand-in and a missing
 // library, the engine's events through the player's message map, and real playback through the
 // emulator plug-in heard in the null sound device's capture.
+#include <atomic>
 #include "EmuLibrary.h"
 #include "MPPlayWnd.h"
 #include "RecordingEmuClient.h"
@@ -68,7 +69,7 @@ protected:
             MSG msg;
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
                 if (msg.hwnd == m_control.GetSafeHwnd() && msg.message == UM_GRAPH_NOTIFY && msg.wParam == 1) {
-                    LONGLONG llPos = *reinterpret_cast<const LONGLONG*>(msg.lParam);
+                    LONGLONG llPos = reinterpret_cast<const std::atomic<LONGLONG>*>(msg.lParam)->load();
                     if (m_positions.empty() || m_positions.back() != llPos) m_positions.push_back(llPos);
                 } else {
                     DispatchMessageW(&msg);

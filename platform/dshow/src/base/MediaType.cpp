@@ -1,6 +1,7 @@
 // Media type ownership and comparison, and the task-allocator helpers of strmif.h.
 #include "zp/dshow/MediaType.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zp::dshow {
@@ -122,7 +123,9 @@ MediaType MakeVideoType(REFGUID subtype, int width, int height, REFERENCE_TIME a
     bi.biCompression = VideoFourCC(subtype);
     bi.biSizeImage = DWORD((std::int64_t(width) * height * bi.biBitCount) / 8);
     mt.lSampleSize = bi.biSizeImage;
-    if (avgTimePerFrame > 0) vih.dwBitRate = DWORD(double(bi.biSizeImage) * 8 * 1e7 / double(avgTimePerFrame));
+    // A stream may claim any frame duration: the rate saturates at what the field holds.
+    if (avgTimePerFrame > 0)
+        vih.dwBitRate = DWORD(std::min(double(bi.biSizeImage) * 8 * 1e7 / double(avgTimePerFrame), double(UINT32_MAX)));
     mt.SetFormat(FORMAT_VideoInfo, &vih, sizeof(vih));
     return mt;
 }

@@ -130,6 +130,7 @@ STDMETHODIMP TransformFilter::Stop() {
 }
 
 STDMETHODIMP TransformFilter::Pause() {
+    if (m_state == State_Stopped) OnBeforeStreaming();
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (m_state == State_Stopped && m_input->IsConnected() && m_output->IsConnected() && !m_streaming) {
         HRESULT hr = OnStartStreaming();

@@ -2,6 +2,7 @@
 #include "filters/FileSourcePin.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -656,7 +657,13 @@ HRESULT FileSourcePin::FillAudio(IMediaSample* sample) {
             m_audioEnd = true;
             break;
         }
+        if (m_swr && (m_frame->sample_rate != m_swrInRate || m_frame->format != m_swrInFormat ||
+                      m_frame->ch_layout.nb_channels != m_swrInChannels))
+            swr_free(&m_swr);
         if (!m_swr) {
+            m_swrInRate = m_frame->sample_rate;
+            m_swrInFormat = m_frame->format;
+            m_swrInChannels = m_frame->ch_layout.nb_channels;
             AVChannelLayout outLayout;
             av_channel_layout_default(&outLayout, ch);
             if (swr_alloc_set_opts2(&m_swr, &outLayout, AV_SAMPLE_FMT_S16, m_sampleRate, &m_frame->ch_layout,
@@ -839,7 +846,7 @@ STDMETHODIMP FileSourcePin::GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest)
 }
 
 STDMETHODIMP FileSourcePin::SetRate(double dRate) {
-    if (!(dRate > 0.0)) return E_INVALIDARG;
+    if (!(dRate > 0.0) || !std::isfinite(dRate)) return E_INVALIDARG;
     std::lock_guard<std::mutex> guard(m_seekLock);
     m_rate = dRate;  // takes effect with the next segment
     return S_OK;

@@ -139,6 +139,9 @@ private:
     AVFrame* m_frame = nullptr;
     SwsContext* m_sws = nullptr;
     SwrContext* m_swr = nullptr;
+    // What m_swr was set up for: a stream whose frames change rate, format or channel count gets
+    // a new resampler rather than planes it does not have.
+    int m_swrInRate = 0, m_swrInFormat = -1, m_swrInChannels = 0;
     int m_stream = -1;
     bool m_drained = false;    // the demuxer reached the end and the decoder was told
     int m_width = 0, m_height = 0;       // the picture as shown (the media type's size)

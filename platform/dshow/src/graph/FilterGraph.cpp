@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -669,7 +670,9 @@ LONGLONG FilterGraph::CurrentPositionLocked() {
         stream = std::max<REFERENCE_TIME>(0, ClockNow() - m_tStart);
     else if (m_state == State_Paused)
         stream = m_pausedStream;
-    LONGLONG pos = m_segmentStart + LONGLONG(double(stream) * m_rate);
+    // In double, saturated: a long run at a high rate stays a position, not an overflow.
+    const double at = double(m_segmentStart) + double(stream) * m_rate;
+    LONGLONG pos = at >= 9.2e18 ? LONGLONG(9.2e18) : LONGLONG(at);
     LONGLONG end = m_stop >= 0 ? m_stop : DurationLocked();
     {
         std::lock_guard<std::mutex> ev(m_eventLock);
@@ -871,7 +874,8 @@ STDMETHODIMP FilterGraph::GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest) {
 }
 
 STDMETHODIMP FilterGraph::SetRate(double dRate) {
-    if (!(dRate > 0.0)) return E_INVALIDARG;  // reverse and still playback are not offered
+    // Reverse and still playback are not offered, nor an infinite rate.
+    if (!(dRate > 0.0) || !std::isfinite(dRate)) return E_INVALIDARG;
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     auto seekers = RendererSeeking();
     if (seekers.empty()) return E_NOTIMPL;

@@ -49,6 +49,11 @@ public:
     virtual HRESULT OnSetOutputType(const AM_MEDIA_TYPE&) { return S_OK; }
     virtual void OnBreakInput() {}
     virtual void OnBreakOutput() {}
+    // Called by Pause from the stopped state before it takes the filter's lock. Work that calls
+    // into other filters (asking the source for its file, say) belongs here, not in
+    // OnStartStreaming: locks are taken upstream before downstream, as a connection takes them, and
+    // never the other way round.
+    virtual void OnBeforeStreaming() {}
     virtual HRESULT OnStartStreaming() { return S_OK; }
     virtual void OnStopStreaming() {}
     virtual void OnBeginFlush() {}

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UBSan; ${ZP_FUZZ_BUILD:-build-fuzz})
+# and runs one of them for a while:
+#   scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]   e.g. scripts/fuzz.sh sami 600 -fork=2
+#   scripts/fuzz.sh list                                    the targets
+# Seeds are written by scripts/fuzz-seeds.sh into BUILD/seeds/TARGET; the corpus grows in
+# BUILD/corpus/TARGET; a crashing, leaking or hanging input (more than 2 s) lands in
+# BUILD/artifacts/TARGET and the run exits non-zero. Once its cause is mended, keep the input in
+# fuzz/regressions/TARGET: the ordinary suite replays it.
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+BUILD="${ZP_FUZZ_BUILD:-$ROOT/build-fuzz}"
+TARGETS=(sami picture gif_frames emulator graph_load bmp_resource)
+
+if [ "${1:-}" = "list" ]; then
+  printf '%s\n' "${TARGETS[@]}"
+  exit 0
+fi
+if [ $# -lt 2 ] || ! [[ " ${TARGETS[*]} " == *" $1 "* ]] || ! [[ "$2" =~ ^[0-9]+$ ]]; then
+  echo "usage: scripts/fuzz.sh TARGET SECONDS [libFuzzer options]   (TARGET: ${TARGETS[*]})" >&2
+  exit 2
+fi
+TARGET="$1"
+SECONDS_TO_RUN="$2"
+shift 2
+
+bash "$ROOT/scripts/setup-deps.sh" --fuzz
+if [ ! -f "$BUILD/CMakeCache.txt" ]; then
+  CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DZP_FUZZ=ON -DZP_BUILD_TESTS=OFF -DZP_BUILD_BENCH=OFF >/dev/null
+fi
+# Several runs may start at once: one build at a time.
+exec 9>"$BUILD/.build-lock"
+flock 9
+cmake --build "$BUILD" -j "${ZP_JOBS:-4}" >/dev/null
+if [ ! -d "$BUILD/seeds/$TARGET" ]; then
+  rm -rf "$BUILD/seeds.tmp.$$"
+  bash "$ROOT/scripts/fuzz-seeds.sh" "$BUILD/seeds.tmp.$$" "$BUILD/bin/zp_fuzz_seeds"
+  mkdir -p "$BUILD/seeds"
+  for d in "$BUILD/seeds.tmp.$$"/*; do
+    [ -d "$BUILD/seeds/$(basename "$d")" ] || mv "$d" "$BUILD/seeds/"
+  done
+  rm -rf "$BUILD/seeds.tmp.$$"
+fi
+flock -u 9
+
+CORPUS="$BUILD/corpus/$TARGET"
+ARTIFACTS="$BUILD/artifacts/$TARGET"
+mkdir -p "$CORPUS" "$ARTIFACTS"
+SUPP="$ROOT/tests/sanitizers"
+export ZP_DISPLAY=headless ZP_AUDIO=null
+export ASAN_OPTIONS="verify_asan_link_order=0:detect_leaks=1:abort_on_error=1:symbolize=1:allocator_may_return_null=1:detect_stack_use_after_return=1"
+export LSAN_OPTIONS="suppressions=$SUPP/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$SUPP/ubsan.supp"
+REGRESSIONS=()
+[ -d "$ROOT/fuzz/regressions/$TARGET" ] && REGRESSIONS=("$ROOT/fuzz/regressions/$TARGET")
+cd "$ARTIFACTS"
+exec "$BUILD/bin/fuzz_$TARGET" -timeout=2 -rss_limit_mb=4096 -max_total_time="$SECONDS_TO_RUN" -detect_leaks=1 \
+  -max_len=262144 -print_final_stats=1 -artifact_prefix="$ARTIFACTS/" "$@" \
+  "$CORPUS" "$BUILD/seeds/$TARGET" "${REGRESSIONS[@]}"
