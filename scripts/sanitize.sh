@@ -34,20 +34,17 @@ tsan)
   export TSAN_OPTIONS="suppressions=$SUPP/tsan.supp:second_deadlock_stack=1:history_size=4:halt_on_error=0"
   # The threading tests: timers, cross-thread messages and waits, the streaming threads of every
   # filter and renderer, the players, the GIF thread, the emulator's callbacks and lanes, the host
-  # and the application quitting while they play. (Add the visualization's drawing threads here.)
+  # and the application quitting while they play, the visualization's drawing threads.
   THREADED='MultimediaTimerTest|MessageTest|ThreadTest|WaitTest|CriticalSectionTest|AfxThreads'
   THREADED+='|GraphBuildingTest|VideoRendererTest|DSoundRendererTest|DecoderStartTest|SourceFailureTest'
   THREADED+='|ThreadedScalerTest|OverlayMixerTest|Vmr9Test|AudioEQFilterTest|SubTitleFilterTest'
   THREADED+='|PlayerTest|GifCtrlTest|ImageKitPlayback|EmulatorPlay|EmulatorLanes|EmulatorDevice'
   THREADED+='|RingtonePlayerTest|HostTest|ZorbelPlayCli|ZorbelPlayWindow|DestroyWhilePlayingTest|CycleStressTest|FaultTest'
+  THREADED+='|VisualWindowTest|VisualPlaybackTest|ZorbelPlayVisual|EveryMediumAndEnding/QuitWhilePlaying|WindowTest'
   # Left out, each for a reason of its own (see the note beside each):
   #  - measures real-time sound or frame timing, which ThreadSanitizer's slowdown breaks:
   SKIP='ZorbelPlayCli\.AudioCaptureIsTheToneForAsLongAsItPlayed'
   SKIP+='|VideoRendererTest\.PresentsEachFrameAtItsTime|HostTest\.MediaPlayTogglesAndTheSurfaceShowsTheFrames'
-  #  - the renderer is destroyed while its window thread still repaints (a race on the object's
-  #    virtual table, VideoWindowRenderer's destructor against Repaint): mended with the renderer's
-  #    teardown, then this one comes back:
-  SKIP+='|VideoRendererTest\.RepaintsTheLastFrameWhenPainted'
   #  - the test reads the host's surface while the GIF thread draws into it, without the lock
   #    the drawing takes (a race of the test, not of the control):
   SKIP+='|GifCtrlTest\.PlayComposesOnItsThreadAndStopEndsIt'

@@ -9,7 +9,9 @@
 #include "VsualizationWnd.h"
 
 #include <objbase.h>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <uuids.h>
 
 // The view mode saved on entering full screen; one for all host windows of the process.
@@ -45,7 +47,13 @@ bool IsRingtoneExtension(const CString& strExt)
 // The zoom result: each of width and height multiplied in double precision, truncated toward zero.
 CSize ScaledSize(LONG cx, LONG cy, double dScale)
 {
-    return CSize(static_cast<int>(cx * dScale), static_cast<int>(cy * dScale));
+    // A factor that is not a number gives nothing; a product beyond int is held at its end.
+    auto scaled = [dScale](LONG v) {
+        const double d = std::trunc(v * dScale);
+        if (std::isnan(d)) return 0;
+        return static_cast<int>(std::clamp(d, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+    };
+    return CSize(scaled(cx), scaled(cy));
 }
 
 }  // namespace

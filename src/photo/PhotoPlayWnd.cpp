@@ -1,5 +1,6 @@
 #include "PhotoPlayWnd.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -13,6 +14,9 @@
 #include <zp/crt.h>
 
 namespace {
+
+// Far beyond any useful zoom, and keeps the zoomed picture's size within the integers of the view.
+constexpr double kMaxZoomScale = 256.0;
 
 // The lParam of a passed-on mouse message: the point in this window's client coordinates.
 LPARAM PointParam(CPoint point) { return MAKELPARAM(point.x, point.y); }
@@ -150,7 +154,7 @@ void CPhotoPlayWnd::SetZoomScale(double dScale)
     // The geometry divides by the factor: zero, a negative or a non-finite factor is refused.
     if (!std::isfinite(dScale) || dScale <= 0)
         return;
-    m_dZoomScale = dScale;
+    m_dZoomScale = std::min(dScale, kMaxZoomScale);
     m_nViewMode = 2;
     RecalcView();
     Invalidate(TRUE);
@@ -162,7 +166,7 @@ void CPhotoPlayWnd::ZoomAt(double dScale, CPoint ptAnchor)
         return;
     const double dOld = m_dScale;
     const CRect rcOld = m_rcDest;
-    m_dZoomScale = dScale;
+    m_dZoomScale = std::min(dScale, kMaxZoomScale);
     m_nViewMode = 2;
     if (m_bLoaded && std::isfinite(dOld) && dOld > 0) {
         // The picture point under the anchor, then the destination that puts it there at the new

@@ -1,5 +1,7 @@
 // Subtitles and video effects: showing or hiding the subtitle filter's text, handing it a source
 // and a style (putting it into the chain first when needed), and the renderers' colour controls.
+#include <algorithm>
+#include <limits>
 #include <cstring>
 
 #include "MPPlayWnd.h"
@@ -119,6 +121,17 @@ void CMPPlayWnd::FaceNameToAnsi(LPCWSTR pszFace, char* pszOut, int nMaxBytes) {
     pszOut[nWritten > 0 && nWritten <= nMaxBytes ? nWritten : 0] = 0;
 }
 
+namespace {
+
+// value * factor + offset without overflow: the host's values are any int, and the colour
+// controls take them to their own range anyway.
+LONG ScaledControl(int nValue, int nFactor, int nOffset) {
+    const long long v = static_cast<long long>(nValue) * nFactor + nOffset;
+    return static_cast<LONG>(std::clamp<long long>(v, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
+}
+
+}  // namespace
+
 int CMPPlayWnd::SetVideoEffect(int nBrightness, int nContrast, int nSaturation) {
     if (m_pMixerPinConfig) {
         int nSat = nSaturation > 0 ? nSaturation / 10 : nSaturation;
@@ -126,10 +139,10 @@ int CMPPlayWnd::SetVideoEffect(int nBrightness, int nContrast, int nSaturation) 
         cc.dwSize = sizeof(DDCOLORCONTROL);
         cc.dwFlags = 0x6F;
         m_pMixerPinConfig->GetOverlaySurfaceColorControls(&cc);
-        cc.lBrightness = nBrightness * 5 + 750;
-        cc.lContrast = nContrast * 10 + 10000;
+        cc.lBrightness = ScaledControl(nBrightness, 5, 750);
+        cc.lContrast = ScaledControl(nContrast, 10, 10000);
         cc.lHue = 0;
-        cc.lSaturation = nSat * 10 + 10000;
+        cc.lSaturation = ScaledControl(nSat, 10, 10000);
         cc.lSharpness = 5;
         cc.lGamma = 1;
         cc.lColorEnable = 1;
@@ -141,9 +154,9 @@ int CMPPlayWnd::SetVideoEffect(int nBrightness, int nContrast, int nSaturation) 
         pa.dwSize = sizeof(VMR9ProcAmpControl);
         pa.dwFlags = 0x0B;
         pa.Brightness = static_cast<float>(nBrightness) * 0.1f;
-        pa.Contrast = static_cast<float>(nContrast + 1000) * 0.001f;
+        pa.Contrast = static_cast<float>(static_cast<long long>(nContrast) + 1000) * 0.001f;
         pa.Hue = 0.0f;
-        pa.Saturation = static_cast<float>(nSaturation + 1000) * 0.001f;
+        pa.Saturation = static_cast<float>(static_cast<long long>(nSaturation) + 1000) * 0.001f;
         m_pVMRMixerControl->SetProcAmpControl(0, &pa);
     }
     return 0;

@@ -275,26 +275,22 @@ TEST_F(BadInputMatrixTest, EveryRowAnswersAndTheHostGoesOn) {
 }
 
 // The same factors on a playing video reach the player base's layout, which turns them into
-// window sizes: a NaN or huge factor overflows there (CPlayWnd::SetVideoPosition, an int from
-// vw * m_dZoomScale, then cw - w), which UBSan stops at. Skipped until the zoom factor is checked
-// where it comes in.
+// window sizes: a NaN factor changes nothing and a huge one is held at the largest zoom, so the
+// sizes stay integers (UBSan watches that arithmetic), and the answer for a huge one is held too.
 TEST_F(BadInputMatrixTest, BadZoomFactorsOnAPlayingVideo) {
-    GTEST_SKIP() << "CZorbelPlayWnd::SetZoomScale passes NaN, infinite and huge factors on to "
-                    "CPlayWnd::SetVideoPosition, whose int arithmetic overflows";
     const std::string video = m_files.Video(3.0);
     PlayVideo(video);
     for (double z : {std::numeric_limits<double>::quiet_NaN(), -2.0, 0.0, std::numeric_limits<double>::infinity(), 1e300})
         m_pHost->SetZoomScale(z);
+    EXPECT_EQ(m_pHost->SetZoomScale(1e300), CSize(std::numeric_limits<int>::max(), std::numeric_limits<int>::max()));
     EXPECT_EQ(m_pHost->SetZoomScale(2.0), CSize(320, 240));
     m_pHost->MediaStop();
     ExpectHostStillPlays(m_files);
 }
 
-// Effect values at the ends of int reach CMPPlayWnd::SetVideoEffect, whose scaling (value * 5 at
-// SubtitleEffects.cpp:91) overflows: UBSan stops there. Skipped until the values are bounded
-// before that arithmetic.
+// Effect values at the ends of int reach CMPPlayWnd::SetVideoEffect, whose scaling to the colour
+// controls' units saturates instead of overflowing (UBSan watches it).
 TEST_F(BadInputMatrixTest, EffectValuesAtTheEndsOfInt) {
-    GTEST_SKIP() << "CMPPlayWnd::SetVideoEffect multiplies the host's int values without a bound (INT_MIN * 5 overflows)";
     PlayVideo(m_files.Video(3.0));
     int effects[] = {std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
     EXPECT_EQ(0, m_pHost->SetVideoEffect(effects, 3));

@@ -1,6 +1,7 @@
 // CPlayWnd: a window that owns one filter graph, places its video and keeps volume and mute.
 #include "PlayWnd.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Graph.h"
@@ -160,7 +161,9 @@ HRESULT CPlayWnd::SetBalance(long lBalance) {
 HRESULT CPlayWnd::SetZoomScale(double dScale) {
     // A factor that is not a positive number leaves the view as it is.
     if (!(dScale > 0.0) || !std::isfinite(dScale)) return E_INVALIDARG;
-    m_dZoomScale = dScale;
+    // Far beyond any useful zoom, and keeps the zoomed size within the integers of the layout.
+    constexpr double kMaxZoomScale = 256.0;
+    m_dZoomScale = std::min(dScale, kMaxZoomScale);
     m_ViewMode = VIEW_MODE_ZOOM;
     return SetVideoPosition();
 }
