@@ -7,7 +7,9 @@
 // (char16_t only), and std::wstring, wcslen and the C library's wide functions keep working.
 //
 // ZP_WIDE_TEXT_CALL(fn) adds such an overload for a free function: it is chosen only when at least
-// one argument is wchar_t text; each wchar_t argument becomes UTF-16, every other argument (null,
+// one argument is wchar_t text (its return type is deduced from the body, never from a call of fn
+// in its own declaration, which compilers that substitute before checking the constraint would
+// follow into this overload without end); each wchar_t argument becomes UTF-16, every other argument (null,
 // u"" text, a CString, numbers) is passed on unchanged, and overload resolution then picks the
 // exported function as for any call. ZP_WIDE_TEXT_MEMBER and ZP_WIDE_TEXT_STATIC do the same inside
 // a class for member functions, ZP_WIDE_TEXT_PRINTF for a printf-style function (its variable
@@ -133,7 +135,7 @@ T&& PassVarArg(T&& value) noexcept
 #define ZP_WIDE_TEXT_CALL(fn)                                       \
     template <class... ZpArgs>                                      \
         requires zp::AnyWideChars<ZpArgs...>                        \
-    inline auto fn(ZpArgs&&... zpArgs)->decltype(fn(ZP_WIDEN_ARGS)) \
+    inline decltype(auto) fn(ZpArgs&&... zpArgs)                    \
     {                                                               \
         return fn(ZP_WIDEN_ARGS);                                   \
     }
@@ -141,13 +143,13 @@ T&& PassVarArg(T&& value) noexcept
 #define ZP_WIDE_TEXT_MEMBER(fn)                                          \
     template <class... ZpArgs>                                           \
         requires zp::AnyWideChars<ZpArgs...>                             \
-    auto fn(ZpArgs&&... zpArgs)->decltype(this->fn(ZP_WIDEN_ARGS))       \
+    decltype(auto) fn(ZpArgs&&... zpArgs)                                \
     {                                                                    \
         return this->fn(ZP_WIDEN_ARGS);                                  \
     }                                                                    \
     template <class... ZpArgs>                                           \
         requires zp::AnyWideChars<ZpArgs...>                             \
-    auto fn(ZpArgs&&... zpArgs) const->decltype(this->fn(ZP_WIDEN_ARGS)) \
+    decltype(auto) fn(ZpArgs&&... zpArgs) const                          \
     {                                                                    \
         return this->fn(ZP_WIDEN_ARGS);                                  \
     }
@@ -155,7 +157,7 @@ T&& PassVarArg(T&& value) noexcept
 #define ZP_WIDE_TEXT_STATIC(fn)                                     \
     template <class... ZpArgs>                                      \
         requires zp::AnyWideChars<ZpArgs...>                        \
-    static auto fn(ZpArgs&&... zpArgs)->decltype(fn(ZP_WIDEN_ARGS)) \
+    static decltype(auto) fn(ZpArgs&&... zpArgs)                    \
     {                                                               \
         return fn(ZP_WIDEN_ARGS);                                   \
     }
