@@ -49,6 +49,12 @@ awk '/^```cpp/ { f = 1; next } /^```/ { if (f) exit } f' "$SRC/../../README.md" 
 # shellcheck disable=SC2046
 c++ "$WORK/readme-host.cpp" -o "$WORK/readme-host" $(pkg-config --cflags --libs zorbelplayerviewer) ||
   fail "the README's host does not build"
+# The headers are the same for clang, where it is installed.
+if command -v clang++ > /dev/null; then
+  # shellcheck disable=SC2046
+  clang++ -std=c++20 "$WORK/readme-host.cpp" -o "$WORK/readme-host-clang" $(pkg-config --cflags --libs zorbelplayerviewer) ||
+    fail "the README's host does not build with clang"
+fi
 
 for exe in "${HOSTS[@]}"; do
   out="$(ZP_DISPLAY=headless ZP_AUDIO=null "$exe" --duration "$MIDI")"
