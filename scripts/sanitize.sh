@@ -22,6 +22,7 @@ case "$MODE" in
 asan)
   BUILD="${ZP_ASAN_BUILD:-$ROOT/build-asan}"
   ZP_BUILD_DIR="$BUILD" bash "$ROOT/scripts/build.sh" -DZP_ASAN=ON -DZP_TSAN=OFF -DZP_BUILD_BENCH=OFF
+  export ZP_TEST_TIME_SCALE=3  # how much slower the build runs, for tests that bound a duration
   export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1"
   export LSAN_OPTIONS="suppressions=$SUPP/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$SUPP/ubsan.supp"
@@ -31,6 +32,7 @@ asan)
 tsan)
   BUILD="${ZP_TSAN_BUILD:-$ROOT/build-tsan}"
   ZP_BUILD_DIR="$BUILD" bash "$ROOT/scripts/build.sh" -DZP_TSAN=ON -DZP_ASAN=OFF -DZP_BUILD_BENCH=OFF
+  export ZP_TEST_TIME_SCALE=5
   export TSAN_OPTIONS="suppressions=$SUPP/tsan.supp:second_deadlock_stack=1:history_size=4:halt_on_error=0"
   # The threading tests: timers, cross-thread messages and waits, the streaming threads of every
   # filter and renderer, the players, the GIF thread, the emulator's callbacks and lanes, the host

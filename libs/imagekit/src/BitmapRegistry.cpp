@@ -5,8 +5,10 @@
 namespace zp::ik {
 
 BitmapRegistry& BitmapRegistry::Instance() {
-    static BitmapRegistry registry;
-    return registry;
+    // Never destroyed: a playing animation's thread may still make and free bitmaps while the
+    // process's static objects are destroyed at exit.
+    static BitmapRegistry* registry = new BitmapRegistry;
+    return *registry;
 }
 
 HBITMAP BitmapRegistry::Create(int width, int height, BYTE** bits, LONG* stride) {

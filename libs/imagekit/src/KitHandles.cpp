@@ -4,14 +4,16 @@
 
 namespace zp::ik {
 
+// The handle tables are never destroyed: a playing animation's thread may still use them while the
+// process's static objects are destroyed at exit.
 TypedHandles<HIKFRAMES, const FrameList>& FrameLists() {
-    static TypedHandles<HIKFRAMES, const FrameList> table;
-    return table;
+    static auto* table = new TypedHandles<HIKFRAMES, const FrameList>;
+    return *table;
 }
 
 TypedHandles<HIKPLAY, Playback>& Playbacks() {
-    static TypedHandles<HIKPLAY, Playback> table;
-    return table;
+    static auto* table = new TypedHandles<HIKPLAY, Playback>;
+    return *table;
 }
 
 }  // namespace zp::ik

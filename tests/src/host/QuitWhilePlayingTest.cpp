@@ -193,6 +193,13 @@ void PumpUntil(const std::function<bool()>& done, int milliseconds) {
     std::exit(0);
 }
 
+// Sanitizer builds run several times slower: scripts/sanitize.sh says by how much.
+double TimeScale() {
+    const char* scale = std::getenv("ZP_TEST_TIME_SCALE");
+    const double v = scale ? std::atof(scale) : 1.0;
+    return v >= 1.0 ? v : 1.0;
+}
+
 struct ChildResult {
     int status = -1;
     bool timedOut = false;
@@ -249,9 +256,10 @@ ChildResult RunCase(const std::string& medium, Ending ending) {
                 r.quitToEndSeconds = std::chrono::duration<double>(Clock::now() - quitAt).count();
             break;
         }
-        // A child still running 10 s after its quit, or a minute after it started, hangs.
+        // A child still running 10 s after its quit (in an ordinary build), or a minute after it
+        // started, hangs.
         if (Clock::now() > limit ||
-            (quitAt != Clock::time_point{} && Clock::now() - quitAt > std::chrono::seconds(10))) {
+            (quitAt != Clock::time_point{} && Clock::now() - quitAt > std::chrono::duration<double>(10.0 * TimeScale()))) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             r.timedOut = true;
@@ -282,7 +290,7 @@ TEST_P(QuitWhilePlaying, EndsTheProcessWithinTwoSeconds) {
     ASSERT_TRUE(WIFEXITED(r.status)) << "status " << r.status << "\n" << r.output;
     EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.output;
     EXPECT_GE(r.quitToEndSeconds, 0.0);
-    EXPECT_LT(r.quitToEndSeconds, 2.0) << r.output;
+    EXPECT_LT(r.quitToEndSeconds, 2.0 * TimeScale()) << r.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMediumAndEnding, QuitWhilePlaying,

@@ -35,6 +35,13 @@ int ThreadCount() {
     return n;
 }
 
+// The count before a case: one thread started and joined first, so that threads a run-time starts
+// with the first thread of the process (a sanitizer's helper) are there already.
+int SettledThreadCount() {
+    std::thread([] {}).join();
+    return ThreadCount();
+}
+
 // Waits for a condition, pumping this thread's messages; false after the timeout.
 template <class Pred>
 bool WaitFor(Pred done, int timeoutMs = 10000) {
@@ -306,7 +313,7 @@ TEST_F(VisualWindowTest, TheSpectrumAreaWithAndWithoutMargins) {
 
 TEST_F(VisualWindowTest, AFrameIsDroppedWhileThePreviousOneDraws) {
     auto a = m_pool.MakeBytes(4096, 0x11), b = m_pool.MakeBytes(4096, 0x22);
-    const int before = ThreadCount();
+    const int before = SettledThreadCount();
     {
         LockHolder hold;
         g_nSampleCall = 1;
@@ -346,7 +353,7 @@ TEST_F(VisualWindowTest, StopWithoutFramesResetsPeaksAndShowsTheIdlePicture) {
 // Stop and destruction while a frame waits for the lock: when they return the frame has ended, no
 // frame of the window is left to run, and a frame that had not begun draws nothing.
 TEST_F(VisualWindowTest, StopWhileAFrameIsQueued) {
-    const int before = ThreadCount();
+    const int before = SettledThreadCount();
     auto sample = m_pool.MakeBytes(4096, 0x11);
     LockHolder hold;
     g_nSampleCall = 1;
@@ -378,7 +385,7 @@ TEST_F(VisualWindowTest, StopWhileAFrameIsQueued) {
 }
 
 TEST_F(VisualWindowTest, DeletionWhileAFrameIsQueued) {
-    const int before = ThreadCount();
+    const int before = SettledThreadCount();
     auto sample = m_pool.MakeBytes(4096, 0x11);
     LockHolder hold;
     g_nSampleCall = 1;
