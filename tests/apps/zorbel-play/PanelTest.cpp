@@ -262,6 +262,23 @@ TEST_F(ZorbelPlayPanels, EffectsPanelChangesThePictureShown) {
     EXPECT_TRUE(PumpUntil([&] { return near(ColourAt(Host(), px, py), neutral); }));
     Key('C');
     EXPECT_FALSE(fx.IsShown());
+
+    // Several panels open: Esc closes the one with the keyboard, the next Esc the others, which
+    // no longer have it; the keys then reach the window again.
+    CEqPanel& eq = m_pFrame->Panels().Eq();
+    Key('E');
+    Key('C');
+    Key('T');
+    ASSERT_TRUE(eq.IsShown() && fx.IsShown() && m_pFrame->Panels().Subtitles().IsShown());
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(m_pFrame->Panels().Subtitles().IsShown());
+    EXPECT_TRUE(eq.IsShown() && fx.IsShown());
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(eq.IsShown());
+    EXPECT_FALSE(fx.IsShown());
+    const long volume = host.GetVolumn();
+    Key(VK_DOWN);
+    EXPECT_EQ(host.GetVolumn(), volume - 500) << "the arrow keys did not reach the window after the panels closed";
 }
 
 TEST_F(ZorbelPlayPanels, SubtitleMenuStylesTheTextShown) {
