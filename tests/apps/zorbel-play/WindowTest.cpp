@@ -660,8 +660,7 @@ TEST_F(ZorbelPlayWindow, TheOnScreenDisplayNamesEachChange) {
 }
 
 // What the display draws and how it fades, where nothing else draws under it: the window without a
-// file (a playing video draws over its siblings until the platform clips a child by its parent's
-// siblings).
+// file. That it stays on the screen over a playing video is checked on a real X server.
 TEST_F(ZorbelPlayWindow, TheOnScreenDisplayIsDrawnAndFadesByItsTimer) {
     ASSERT_NE(Start(Options("")), nullptr);
     COsdWnd& osd = m_pFrame->Osd();
