@@ -659,9 +659,10 @@ bool CMainFrame::HandleKey(UINT nKey) {
     case 'S': Command(ID_CTRL_STOP); return true;
     case VK_LEFT:
     case VK_RIGHT:
-        // Photos step through the folder as image viewers do; video and audio seek.
+        // Photos step from picture to picture as image viewers do (a video between them would
+        // take the arrows for seeking); video and audio seek.
         if (m_nMediaType == 2)
-            StepFile(nKey == VK_RIGHT ? 1 : -1);
+            StepFile(nKey == VK_RIGHT ? 1 : -1, true);
         else
             SeekBy(nKey == VK_RIGHT ? 5 * kSecond : -5 * kSecond);
         return true;

@@ -21,7 +21,7 @@ std::string CurrentFolder(const CString& strFile) {
 
 }  // namespace
 
-bool CMainFrame::StepFile(int nDirection) {
+bool CMainFrame::StepFile(int nDirection, bool bPicturesOnly) {
     if (m_strFile.IsEmpty() || nDirection == 0) return false;
     const std::string current = zp::NativePath(m_strFile);
     const std::vector<std::string> files = MediaFilesInFolder(FolderOf(current));
@@ -39,6 +39,7 @@ bool CMainFrame::StepFile(int nDirection) {
     }
     for (int i = start + nDirection; i >= 0 && i < static_cast<int>(files.size()); i += nDirection) {
         // Each file gets the medium of its own name; one that does not open is passed over.
+        if (bPicturesOnly && MediaTypeForPath(files[static_cast<size_t>(i)]) != 2) continue;
         CString strPath(zp::PathFromNative(files[static_cast<size_t>(i)]).c_str());
         if (OpenFile(strPath, 0, false, false)) {
             ShowOsd(CString(zp::PathFromNative(NameOf(files[static_cast<size_t>(i)])).c_str()));

@@ -736,14 +736,25 @@ TEST_F(ZorbelPlayWindow, PageDownAndPageUpStepThroughTheFolderInNameOrder) {
     Key(VK_NEXT);
     EXPECT_EQ(name(), "d.png");
     EXPECT_EQ(std::u16string(m_pFrame->Osd().Lines()[0]), u"no next file");
-    // For photos Left and Right step too, passing the broken one.
+    // For photos Left and Right step too, from picture to picture: past the video and the broken
+    // one, and back the same way.
     Key(VK_LEFT);
-    EXPECT_EQ(name(), "c.mp4");
-    Key(VK_PRIOR);
     EXPECT_EQ(name(), "b 11.png");
     Key(VK_LEFT);
     EXPECT_EQ(name(), "B 2.png");
     EXPECT_EQ(m_pFrame->MediaType(), 2);
+    Key(VK_RIGHT);
+    EXPECT_EQ(name(), "b 11.png");
+    Key(VK_RIGHT);
+    EXPECT_EQ(name(), "d.png");
+    Key(VK_RIGHT);
+    EXPECT_EQ(name(), "d.png");
+    EXPECT_EQ(std::u16string(m_pFrame->Osd().Lines()[0]), u"no next file");
+    Key(VK_PRIOR);
+    EXPECT_EQ(name(), "c.mp4");
+    Key(VK_PRIOR);
+    Key(VK_LEFT);
+    EXPECT_EQ(name(), "B 2.png");
     // The title names the file alone.
     WCHAR title[256] = {};
     ::GetWindowTextW(m_hFrame, title, 256);
