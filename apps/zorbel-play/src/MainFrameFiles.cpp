@@ -68,10 +68,11 @@ void CMainFrame::ShowFolderList() {
     CRect rc;
     GetClientRect(&rc);
     m_wndList.Open(CString(zp::PathFromNative(folder).c_str()), names, rc);
-    // The current file is the one selected.
-    const std::string current = zp::NativePath(m_strFile);
+    // The current file is the one selected: found by its name, as the list holds the folder's
+    // whole path while the file may have been named relative to the working folder.
+    const std::string current = NameOf(zp::NativePath(m_strFile));
     for (size_t i = 0; i < m_listFiles.size(); ++i)
-        if (m_listFiles[i] == current) m_wndList.Select(static_cast<int>(i));
+        if (NameOf(m_listFiles[i]) == current) m_wndList.Select(static_cast<int>(i));
 }
 
 LRESULT CMainFrame::OnFileChosen(WPARAM, LPARAM) {

@@ -815,6 +815,16 @@ TEST_F(ZorbelPlayWindow, WithoutAFileTheWindowSaysHowToOpenOne) {
     EXPECT_FALSE(m_pFrame->IsHintShown());
     EXPECT_TRUE(::IsWindowVisible(Host()));
     EXPECT_EQ(fs::path(Narrow(m_pFrame->FilePath())).filename(), "two.png");
+
+    // Opened by a name relative to the working folder, the file is the one the list selects.
+    ASSERT_TRUE(zp::automation::DropFiles(m_hFrame, 100, 100, {u"one.png"}));
+    ASSERT_TRUE(PumpUntil([&] { return m_pFrame->FilePath() == CString(u"one.png"); }));
+    ASSERT_TRUE(zp::automation::DropFiles(m_hFrame, 100, 100, {u"two.png"}));
+    ASSERT_TRUE(PumpUntil([&] { return m_pFrame->FilePath() == CString(u"two.png"); }));
+    Key('O');
+    ASSERT_TRUE(list.IsOpen());
+    EXPECT_EQ(list.Selection(), 1);
+    Key(VK_ESCAPE);
     fs::current_path(cwd);
 }
 
