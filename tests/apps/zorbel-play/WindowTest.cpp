@@ -930,8 +930,16 @@ TEST_F(ZorbelPlayWindow, WithoutASizeTheWindowTakesTheMediaSizeWithinTheScreen) 
         if (m_pFrame->MediaType() == 2) {
             EXPECT_NEAR(m_pFrame->Player().GetViewScale(), rcHost.bottom / 1800.0, 0.002);
         }
+        EXPECT_NEAR(rcFrame.left, (screenX - (rcFrame.right - rcFrame.left)) / 2, 1) << "not in the middle";
+        EXPECT_NEAR(rcFrame.top, (screenY - (rcFrame.bottom - rcFrame.top)) / 2, 1) << "not in the middle";
         Close();
     }
+    // A window that nothing sizes (no file, a sound, a size given) opens in the middle too.
+    ASSERT_NE(Start(Options("")), nullptr);
+    RECT rcFrame{};
+    ::GetWindowRect(m_hFrame, &rcFrame);
+    EXPECT_NEAR(rcFrame.left, (screenX - (rcFrame.right - rcFrame.left)) / 2, 1);
+    EXPECT_NEAR(rcFrame.top, (screenY - (rcFrame.bottom - rcFrame.top)) / 2, 1);
 }
 
 }  // namespace
