@@ -647,7 +647,7 @@ TEST_F(ZorbelPlayWindow, TheOnScreenDisplayNamesEachChange) {
         const char16_t* text;
     } cases[] = {
         {VK_DOWN, u"volume -5.0 dB"}, {'M', u"mute"},         {'M', u"sound on"},
-        {VK_OEM_6, u"speed 1.25"},    {'P', u"equaliser: rock"}, {VK_OEM_PLUS, u"zoom 125 %"},
+        {VK_OEM_6, u"speed 1.25"},    {'P', u"equaliser: rock (for sound files)"}, {VK_OEM_PLUS, u"zoom 125 %"},
         {VK_RIGHT, u"0:0"},           {'0', u"fit to the window"},
     };
     for (const auto& c : cases) {
