@@ -95,7 +95,8 @@ CString CEqPanel::ValueText(int nIndex) const {
 
 CString CEqPanel::Subtitle() const {
     // The library equalises sound files only: over a video the settings wait for the next one.
-    if (m_pPlayer && m_pPlayer->m_nMediaType == 3) return u"preset: " + m_strName + u"   (for sound files, not a video)";
+    if (m_pPlayer && m_pPlayer->m_nMediaType == 3)
+        return u"preset: " + m_strName + u"   (for sound files, not a video)";
     return u"preset: " + m_strName + u"   (dB above, Hz below)";
 }
 
