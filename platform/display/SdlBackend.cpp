@@ -22,8 +22,6 @@ std::uint64_t NowMs() {
 
 std::string Utf8(const std::u16string& s) { return zp::Utf16ToUtf8(s); }
 
-std::u16string Utf16(const char* s) { return s ? zp::Utf8ToUtf16(s) : std::u16string(); }
-
 SDL_SystemCursor SystemCursor(int id) {
     switch (id) {
     case 32513: return SDL_SYSTEM_CURSOR_IBEAM;
@@ -371,7 +369,9 @@ void SdlBackend::HandleEvent(const SDL_Event& ev) {
         m_dropping = true;
         return;
     case SDL_DROPFILE: {
-        m_drop.push_back(Utf16(ev.drop.file));
+        // The dropped name is the file system's bytes (SDL decodes the URI's escapes), which need
+        // not be UTF-8: kept as a path the file calls can turn back into the same bytes.
+        m_drop.push_back(ev.drop.file ? zp::PathFromNative(ev.drop.file) : std::u16string());
         SDL_free(ev.drop.file);
         if (m_dropping) return;
         [[fallthrough]];

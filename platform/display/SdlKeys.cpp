@@ -59,6 +59,16 @@ UINT VkFromSdl(const SDL_Keysym& key) {
     case SDLK_BACKSLASH: return VK_OEM_5;
     case SDLK_RIGHTBRACKET: return VK_OEM_6;
     case SDLK_QUOTE: return VK_OEM_7;
+    // Symbols typed with Shift on one keyboard are keys of their own on another (the plus key of
+    // many European layouts), and a synthetic key press names the symbol itself: each goes to the
+    // virtual key that carries it on the system's US layout, as the system's keyboard layer does.
+    case SDLK_PLUS: return VK_OEM_PLUS;
+    case SDLK_UNDERSCORE: return VK_OEM_MINUS;
+    case SDLK_QUESTION: return VK_OEM_2;
+    case SDLK_COLON: return VK_OEM_1;
+    case SDLK_LESS: return VK_OEM_COMMA;
+    case SDLK_GREATER: return VK_OEM_PERIOD;
+    case SDLK_QUOTEDBL: return VK_OEM_7;
     case SDLK_AUDIOMUTE: return VK_VOLUME_MUTE;
     case SDLK_VOLUMEDOWN: return VK_VOLUME_DOWN;
     case SDLK_VOLUMEUP: return VK_VOLUME_UP;

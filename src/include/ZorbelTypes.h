@@ -27,15 +27,17 @@ struct zorbel_open_info {
     int value;
 };
 
-// Subtitle source and text style handed to SetSubtitleFont.
+// Subtitle source and text style handed to SetSubtitleFont. A record declared without values
+// starts with every number at 0, as one written `zorbel_subtitle_style s{};` does (the initialisers
+// change neither its layout nor its brace initialisation).
 struct zorbel_subtitle_style {
-    CString strSource;   // subtitle file; when set, switches the subtitle chain on
-    CString strFace;     // font face
-    int nParam1;         // font height in pixels
-    int nParam2;         // font weight (400 normal, 700 bold)
-    BYTE abyParam[3];    // text colour: red, green, blue
-    int nParam3;         // outline width in pixels
-    int nParam4;         // bottom margin in pixels
+    CString strSource;       // subtitle file; when set, switches the subtitle chain on
+    CString strFace;         // font face
+    int nParam1 = 0;         // font height in pixels
+    int nParam2 = 0;         // font weight (400 normal, 700 bold)
+    BYTE abyParam[3] = {};   // text colour: red, green, blue
+    int nParam3 = 0;         // outline width in pixels
+    int nParam4 = 0;         // bottom margin in pixels
 };
 
 // Photo information filled by GetPhotoInfo: six strings.

@@ -93,7 +93,12 @@ CString CEqPanel::ValueText(int nIndex) const {
     return s;
 }
 
-CString CEqPanel::Subtitle() const { return u"preset: " + m_strName + u"   (dB above, Hz below)"; }
+CString CEqPanel::Subtitle() const {
+    // The library equalises sound files only: over a video the settings wait for the next one.
+    if (m_pPlayer && m_pPlayer->m_nMediaType == 3)
+        return u"preset: " + m_strName + u"   (for sound files, not a video)";
+    return u"preset: " + m_strName + u"   (dB above, Hz below)";
+}
 
 bool CEqPanel::HandleKey(UINT nKey) {
     if (nKey == 'P') {

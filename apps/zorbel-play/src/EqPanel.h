@@ -22,6 +22,8 @@ public:
     float GainEntry(int nBand) const { return static_cast<float>(Value(nBand)); }
     const CString& PresetName() const { return m_strName; }
     bool HandleKey(UINT nKey) override;
+    // Sets the bands shown on the player: a newly opened sound file's bands start flat.
+    void Apply();
 
 protected:
     void OnValuesChanged() override;
@@ -30,8 +32,6 @@ protected:
     CString Subtitle() const override;
 
 private:
-    void Apply();
-
     CZorbelPlayWnd* m_pPlayer = nullptr;
     float m_fCentre[10] = {};
     CString m_strName;   // the preset shown, or "custom" once a slider moved

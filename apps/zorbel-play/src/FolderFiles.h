@@ -1,6 +1,6 @@
-// The media files of a folder, in name order: what PageDown and PageUp (and Left and Right for
-// photos) step through, and what the built-in file list shows. Paths are the operating system's
-// bytes, so names that are not UTF-8 are listed and opened as they are.
+// The media files of a folder, in name order: what PageDown and PageUp (and, among the pictures,
+// Left and Right over a photo) step through, and what the built-in file list shows. Paths are the
+// operating system's bytes, so names that are not UTF-8 are listed and opened as they are.
 #pragma once
 
 #include <string>

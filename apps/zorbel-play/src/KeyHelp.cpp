@@ -4,7 +4,7 @@ const std::vector<KeyHelpEntry>& KeyHelpList() {
     static const std::vector<KeyHelpEntry> list = {
         {"Space", "play or pause"},
         {"S", "stop"},
-        {"Left / Right", "seek 5 s back or on (photos: previous or next file)"},
+        {"Left / Right", "seek 5 s back or on (photos: previous or next picture)"},
         {"PageUp / PageDown", "previous or next file of the folder"},
         {"Up / Down, wheel", "volume (over a photo the wheel zooms at the pointer)"},
         {"M", "mute"},

@@ -261,6 +261,9 @@ bool CMainFrame::OpenFile(const CString& strPath, int nMediaType, bool bApplyOpt
     m_bSized = true;
     if (!bApplyOptions || m_opt.zoom <= 0) FitIfLarger();
     if (bApplyOptions) ApplyOptions();
+    // A sound file's player starts with flat bands: the equaliser shown is the one heard (the
+    // options set it themselves for the first file).
+    if (nMediaType == 4 && !bApplyOptions) m_panels.Eq().Apply();
     if (nMediaType == 3 || nMediaType == 4) {
         // Playing from the stop starts at the beginning and at the normal rate: the seek and the
         // speed come after it.
@@ -345,7 +348,9 @@ void CMainFrame::ApplyEqPreset(int nIndex) {
     m_wndPlayer.SetEQParam(freq, gain, 10);
     m_panels.Eq().ShowBands(freq, gain, Wide(names[static_cast<size_t>(m_nPreset)]));
     m_wndBar.SetStatus(Wide("EQ: " + names[static_cast<size_t>(m_nPreset)]));
-    ShowOsd(Wide("equaliser: " + names[static_cast<size_t>(m_nPreset)]));
+    // The library equalises sound files only; over a video the preset waits for the next one.
+    ShowOsd(Wide("equaliser: " + names[static_cast<size_t>(m_nPreset)] +
+                 (m_nMediaType == 3 ? " (for sound files)" : "")));
 }
 
 // The picture's own size: the video's from the host, a photo's from its information record.
@@ -660,9 +665,10 @@ bool CMainFrame::HandleKey(UINT nKey) {
     case 'S': Command(ID_CTRL_STOP); return true;
     case VK_LEFT:
     case VK_RIGHT:
-        // Photos step through the folder as image viewers do; video and audio seek.
+        // Photos step from picture to picture as image viewers do (a video between them would
+        // take the arrows for seeking); video and audio seek.
         if (m_nMediaType == 2)
-            StepFile(nKey == VK_RIGHT ? 1 : -1);
+            StepFile(nKey == VK_RIGHT ? 1 : -1, true);
         else
             SeekBy(nKey == VK_RIGHT ? 5 * kSecond : -5 * kSecond);
         return true;

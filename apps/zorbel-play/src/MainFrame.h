@@ -54,8 +54,9 @@ public:
     // No file: the window shows how to open one.
     bool IsHintShown() const { return m_nMediaType == 0; }
     // Opens the next (+1) or previous (-1) media file of the current file's folder in name order,
-    // passing over files that do not open; false when there is none.
-    bool StepFile(int nDirection);
+    // passing over files that do not open (and, with bPicturesOnly, files that are no picture);
+    // false when there is none.
+    bool StepFile(int nDirection, bool bPicturesOnly = false);
     // O: the desktop's file chooser, or the built-in list of the folder.
     void OpenFileChooser();
     // SIGINT or SIGTERM: ends as Q does, with the shell's exit code for the signal.

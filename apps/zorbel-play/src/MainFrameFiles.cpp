@@ -21,7 +21,7 @@ std::string CurrentFolder(const CString& strFile) {
 
 }  // namespace
 
-bool CMainFrame::StepFile(int nDirection) {
+bool CMainFrame::StepFile(int nDirection, bool bPicturesOnly) {
     if (m_strFile.IsEmpty() || nDirection == 0) return false;
     const std::string current = zp::NativePath(m_strFile);
     const std::vector<std::string> files = MediaFilesInFolder(FolderOf(current));
@@ -39,6 +39,7 @@ bool CMainFrame::StepFile(int nDirection) {
     }
     for (int i = start + nDirection; i >= 0 && i < static_cast<int>(files.size()); i += nDirection) {
         // Each file gets the medium of its own name; one that does not open is passed over.
+        if (bPicturesOnly && MediaTypeForPath(files[static_cast<size_t>(i)]) != 2) continue;
         CString strPath(zp::PathFromNative(files[static_cast<size_t>(i)]).c_str());
         if (OpenFile(strPath, 0, false, false)) {
             ShowOsd(CString(zp::PathFromNative(NameOf(files[static_cast<size_t>(i)])).c_str()));
@@ -67,10 +68,11 @@ void CMainFrame::ShowFolderList() {
     CRect rc;
     GetClientRect(&rc);
     m_wndList.Open(CString(zp::PathFromNative(folder).c_str()), names, rc);
-    // The current file is the one selected.
-    const std::string current = zp::NativePath(m_strFile);
+    // The current file is the one selected: found by its name, as the list holds the folder's
+    // whole path while the file may have been named relative to the working folder.
+    const std::string current = NameOf(zp::NativePath(m_strFile));
     for (size_t i = 0; i < m_listFiles.size(); ++i)
-        if (m_listFiles[i] == current) m_wndList.Select(static_cast<int>(i));
+        if (NameOf(m_listFiles[i]) == current) m_wndList.Select(static_cast<int>(i));
 }
 
 LRESULT CMainFrame::OnFileChosen(WPARAM, LPARAM) {

@@ -8,6 +8,11 @@
 #include <fstream>
 #include <vector>
 
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+}
+
 namespace {
 
 const char* const kVideoExtensions[] = {".mp4", ".m4v", ".mov", ".mkv", ".webm", ".avi", ".wmv", ".asf", ".flv",
@@ -63,16 +68,46 @@ bool IsSoundOnly(const std::vector<std::uint8_t>& b) {
     return IsMpegAudioFrame(b);
 }
 
+// True when the demuxer finds sound and no moving pictures in the file: an ".mp4" or ".mkv" holding
+// only music (a cover picture does not count as video). False when it cannot open the file.
+bool HoldsSoundOnly(const std::string& path) {
+    // The probe's complaints about files it cannot read are not the user's business: the player
+    // reports its own error in words when it tries.
+    av_log_set_level(AV_LOG_QUIET);
+    AVFormatContext* ctx = nullptr;
+    // Only the local file: a name that looks like a URL is not fetched, nor what a playlist names.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int opened = avformat_open_input(&ctx, path.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0) return false;
+    // Containers with headers (MP4, Matroska) list their streams on opening; others need a look
+    // at the first packets.
+    if (ctx->nb_streams == 0 && avformat_find_stream_info(ctx, nullptr) < 0) {
+        avformat_close_input(&ctx);
+        return false;
+    }
+    bool video = false, sound = false;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVStream* st = ctx->streams[i];
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            video = true;
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) sound = true;
+    }
+    avformat_close_input(&ctx);
+    return sound && !video;
+}
+
 }  // namespace
 
 int MediaTypeFromContent(const std::string& path, const std::string& extension) {
     for (const char* e : kVideoExtensions)
-        if (extension == e) return 3;
+        if (extension == e) return HoldsSoundOnly(path) ? 4 : 3;
     std::vector<std::uint8_t> head(kSniffBytes);
     std::ifstream in(path, std::ios::binary);
     in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
     head.resize(in ? head.size() : static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
     if (IsPicture(head)) return 2;
     if (IsSoundOnly(head)) return 4;
-    return 3;
+    return !head.empty() && HoldsSoundOnly(path) ? 4 : 3;
 }

@@ -27,6 +27,14 @@ bool CPanels::PreTranslateKey(const MSG* pMsg) {
     if (m_wndEq.IsShown() && hFocus == m_wndEq.GetSafeHwnd()) return m_wndEq.HandleKey(nKey);
     if (m_wndEffects.IsShown() && hFocus == m_wndEffects.GetSafeHwnd()) return m_wndEffects.HandleKey(nKey);
     if (m_wndSubtitles.IsShown() && hFocus == m_wndSubtitles.GetSafeHwnd()) return m_wndSubtitles.HandleKey(nKey);
+    // Esc with panels open that lost the keyboard (another panel closed, a click on the video)
+    // closes them, before it means anything to the window.
+    if (nKey == VK_ESCAPE && (m_wndEq.IsShown() || m_wndEffects.IsShown() || m_wndSubtitles.IsShown())) {
+        if (m_wndEq.IsShown()) m_wndEq.ShowPanel(false);
+        if (m_wndEffects.IsShown()) m_wndEffects.ShowPanel(false);
+        if (m_wndSubtitles.IsShown()) m_wndSubtitles.ShowMenu(false);
+        return true;
+    }
     return false;
 }
 

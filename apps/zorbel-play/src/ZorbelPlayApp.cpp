@@ -1,5 +1,6 @@
 #include "ZorbelPlayApp.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "AudioCapture.h"
@@ -31,11 +32,14 @@ CMainFrame* CZorbelPlayApp::CreateMainFrame() {
         return nullptr;
     }
     // The host window gets exactly the asked size: the frame's client area is the host plus the bar.
+    // It opens in the middle of the screen, where a window sized to its video or picture goes too.
     CRect rcWindow, rcClient;
     pFrame->GetWindowRect(&rcWindow);
     pFrame->GetClientRect(&rcClient);
-    pFrame->MoveWindow(rcWindow.left, rcWindow.top, rcWindow.Width() + (cx - rcClient.Width()),
-                       rcWindow.Height() + (cy - rcClient.Height()));
+    const int width = rcWindow.Width() + (cx - rcClient.Width()), height = rcWindow.Height() + (cy - rcClient.Height());
+    const int x = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - width) / 2);
+    const int y = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - height) / 2);
+    pFrame->MoveWindow(x, y, width, height);
     m_pMainWnd = pFrame;
     pFrame->ShowWindow(SW_SHOW);
     pFrame->UpdateWindow();

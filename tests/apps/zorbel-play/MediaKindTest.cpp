@@ -68,8 +68,21 @@ TEST(ZorbelPlayMediaKind, ExtensionFirstThenTheFileContent) {
         {"ogg-sound.x", std::string(ff) + " -f lavfi -i sine=d=0.2 -c:a libvorbis -f ogg ogg-sound.x", 4},
         {"clip.bin", std::string(ff) + " -f lavfi -i testsrc=size=64x48:d=0.2 -c:v mpeg4 -f mp4 clip.bin", 3},
         {"ogg-video.x", std::string(ff) + " -f lavfi -i testsrc=size=64x48:d=0.2 -c:v libtheora -f ogg ogg-video.x", 3},
-        // A known video extension settles it, whatever the file holds.
+        // A video extension on a container holding sound alone: the audio player (spectrum view,
+        // equaliser); a cover picture is no video.
+        {"music.mp4", std::string(ff) + " -f lavfi -i sine=d=0.2 -c:a aac -f mp4 music.mp4", 4},
+        {"music.mkv", std::string(ff) + " -f lavfi -i sine=d=0.2 -c:a flac -f matroska music.mkv", 4},
+        {"music.mov", std::string(ff) + " -f lavfi -i sine=d=0.2 -c:a pcm_s16le -f mov music.mov", 4},
+        {"broadcast.ts", std::string(ff) + " -f lavfi -i sine=d=0.2 -c:a mp2 -f mpegts broadcast.ts", 4},
+        {"covered.mp4", std::string(ff) + " -f lavfi -i sine=d=0.2 -i p.png -map 0 -map 1 -c:a aac -c:v mjpeg"
+                        " -disposition:v attached_pic -f mp4 covered.mp4", 4},
+        {"sound-no-extension", std::string(ff) + " -f lavfi -i sine=d=0.2 -c:a aac -f mp4 sound-no-extension", 4},
+        {"film.mp4", std::string(ff) + " -f lavfi -i testsrc=size=64x48:d=0.2 -f lavfi -i sine=d=0.2"
+                     " -c:v mpeg4 -c:a aac -f mp4 film.mp4", 3},
+        {"film.mkv", std::string(ff) + " -f lavfi -i testsrc=size=64x48:d=0.2 -c:v mpeg4 -f matroska film.mkv", 3},
+        // Otherwise a known video extension settles it, whatever the file holds.
         {"picture.mp4", "cp p.png picture.mp4", 3},
+        {"garbage.mkv", "head -c 600 /dev/urandom > garbage.mkv", 3},
         {"noise.xyz", "head -c 600 /dev/urandom > noise.xyz", 3},
         {"empty", ": > empty", 3},
     };

@@ -201,6 +201,43 @@ TEST_F(ZorbelPlayPanels, EqualiserPanelChangesTheToneWhileItPlays) {
     EXPECT_EQ(host.GetVolumn(), -500) << "the arrow keys did not reach the window after the panel closed";
 }
 
+// The equaliser the panel shows is the one heard: it holds for the next sound file, whose player
+// starts with flat bands of its own.
+TEST_F(ZorbelPlayPanels, TheEqualiserHoldsForTheNextFile) {
+    zp::test::ClipSpec spec;
+    spec.video = zp::test::VideoCodec::None;
+    spec.audio = zp::test::AudioCodec::Pcm;
+    spec.seconds = 6.0;
+    const std::string tone = zp::test::MediaClip(spec);
+    ASSERT_FALSE(tone.empty());
+    const fs::path dir = WorkDir() / "eq-next";
+    fs::create_directories(dir);
+    const std::string ext = fs::path(tone).extension().string();
+    fs::copy_file(tone, dir / ("1" + ext), fs::copy_options::overwrite_existing);
+    fs::copy_file(tone, dir / ("2" + ext), fs::copy_options::overwrite_existing);
+    ASSERT_NE(Start(Options((dir / ("1" + ext)).string())), nullptr);
+    CZorbelPlayWnd& host = m_pFrame->Player();
+    ASSERT_EQ(m_pFrame->MediaType(), 4);
+    ASSERT_TRUE(PumpUntil([&] { return host.IsPlaying() == 1; }));
+    auto bandGain = [&](int i) {
+        DSFXParamEq p{};
+        if (!host.m_pAudioWnd->m_pParamEq[i]) return -99.0f;
+        host.m_pAudioWnd->m_pParamEq[i]->GetAllParameters(&p);
+        return p.fGain;
+    };
+    Key('P');
+    CEqPanel& eq = m_pFrame->Panels().Eq();
+    ASSERT_EQ(std::u16string(u"rock"), std::u16string(eq.PresetName()));
+    float freq[10], gain[10];
+    ASSERT_TRUE(EqPreset("rock", freq, gain));
+    EXPECT_FLOAT_EQ(gain[0] * 0.5f, bandGain(0));
+    Key(VK_NEXT);
+    ASSERT_EQ(fs::path(std::u16string(m_pFrame->FilePath())).filename().string(), "2" + ext);
+    ASSERT_TRUE(PumpUntil([&] { return host.IsPlaying() == 1; }));
+    EXPECT_EQ(std::u16string(u"rock"), std::u16string(eq.PresetName()));
+    for (int i = 0; i < 10; ++i) EXPECT_FLOAT_EQ(gain[i] * 0.5f, bandGain(i)) << "band " << i;
+}
+
 TEST_F(ZorbelPlayPanels, EffectsPanelChangesThePictureShown) {
     const std::string clip = FlatVideo(12.0, 160, 100);
     ASSERT_FALSE(clip.empty());
@@ -254,6 +291,23 @@ TEST_F(ZorbelPlayPanels, EffectsPanelChangesThePictureShown) {
     EXPECT_TRUE(PumpUntil([&] { return near(ColourAt(Host(), px, py), neutral); }));
     Key('C');
     EXPECT_FALSE(fx.IsShown());
+
+    // Several panels open: Esc closes the one with the keyboard, the next Esc the others, which
+    // no longer have it; the keys then reach the window again.
+    CEqPanel& eq = m_pFrame->Panels().Eq();
+    Key('E');
+    Key('C');
+    Key('T');
+    ASSERT_TRUE(eq.IsShown() && fx.IsShown() && m_pFrame->Panels().Subtitles().IsShown());
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(m_pFrame->Panels().Subtitles().IsShown());
+    EXPECT_TRUE(eq.IsShown() && fx.IsShown());
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(eq.IsShown());
+    EXPECT_FALSE(fx.IsShown());
+    const long volume = host.GetVolumn();
+    Key(VK_DOWN);
+    EXPECT_EQ(host.GetVolumn(), volume - 500) << "the arrow keys did not reach the window after the panels closed";
 }
 
 TEST_F(ZorbelPlayPanels, SubtitleMenuStylesTheTextShown) {

@@ -227,6 +227,87 @@ TEST_F(ZorbelPlaySdl, MenuStaysOnTheScreenOverThePlayingVideo) {
     EXPECT_TRUE(PumpUntilShown([&](const Shown& s) { return At(s, hMenu, probe.x, probe.y) != RGB(44, 44, 50); }));
 }
 
+// The on-screen display, the list of keys and a button's tip are on the screen over the playing
+// video, however many frames the video draws under them.
+TEST_F(ZorbelPlaySdl, OverlaysStayOnTheScreenOverThePlayingVideo) {
+    HWND hVideo = VideoWindow();
+    ASSERT_NE(hVideo, nullptr);
+    // Zoomed in, the picture covers the media area's top-left corner, where the on-screen
+    // display stands.
+    RECT rcHost{};
+    ::GetWindowRect(Host(), &rcHost);
+    const RECT corner{rcHost.left, rcHost.top, rcHost.left + 60, rcHost.top + 40};
+    RECT rcVideo{};
+    auto coversCorner = [&] {
+        ::GetWindowRect(hVideo, &rcVideo);
+        RECT both{};
+        return ::IntersectRect(&both, &rcVideo, &corner) && ::EqualRect(&both, &corner);
+    };
+    for (int i = 0; i < 12 && !coversCorner(); ++i) {
+        Key(VK_OEM_PLUS);
+        PumpUntil([&] { return coversCorner(); }, 500);
+    }
+    ASSERT_TRUE(coversCorner()) << "the zoomed picture does not cover the corner";
+    // A point of the overlay's 1-pixel inner band (never its text) that lies over the picture, in
+    // the overlay's client coordinates.
+    auto probeOver = [&](HWND hOverlay, POINT& probe) {
+        RECT rc{};
+        ::GetWindowRect(hOverlay, &rc);
+        RECT overlap{};
+        if (!::IntersectRect(&overlap, &rc, &rcVideo)) return false;
+        if (rc.top + 1 >= overlap.top && rc.top + 1 < overlap.bottom)
+            probe = {overlap.left + 1 - rc.left, 1};
+        else if (rc.left + 1 >= overlap.left && rc.left + 1 < overlap.right)
+            probe = {1, overlap.top + 1 - rc.top};
+        else
+            return false;
+        return true;
+    };
+    auto shownAfterFrames = [&](HWND hOverlay, POINT probe, COLORREF colour, const std::function<bool()>& still) {
+        // The box stays while its timer allows; a loaded machine may let it fade before enough
+        // frames were drawn, so the check is of frames drawn while it still stood.
+        if (!PumpPresents(8)) return false;
+        Shown shown;
+        if (!zp::automation::ReadPresentedPixels(m_hFrame, shown.pixels, shown.width, shown.height)) return false;
+        return !still() || At(shown, hOverlay, probe.x, probe.y) == colour;
+    };
+    const COLORREF kBox = RGB(16, 16, 20);
+    ASSERT_EQ(m_pFrame->Player().IsPlaying(), 1);
+
+    // The on-screen display after a volume change.
+    COsdWnd& osd = m_pFrame->Osd();
+    Key(VK_DOWN);
+    ASSERT_TRUE(osd.IsShown());
+    POINT probe{};
+    ASSERT_TRUE(probeOver(osd.GetSafeHwnd(), probe)) << "the display does not cover the picture";
+    for (int tries = 0; tries < 5; ++tries) {
+        Key(tries % 2 ? VK_DOWN : VK_UP);
+        ASSERT_TRUE(shownAfterFrames(osd.GetSafeHwnd(), probe, kBox,
+                                     [&] { return osd.Strength() == COsdWnd::kFadeTicks + 1; }))
+            << "the video drew over the on-screen display";
+    }
+
+    // The list of keys stays until a key closes it.
+    COsdWnd& keys = m_pFrame->KeyPanel();
+    Key(VK_F1);
+    ASSERT_TRUE(keys.IsShown());
+    ASSERT_TRUE(probeOver(keys.GetSafeHwnd(), probe)) << "the list of keys does not cover the picture";
+    EXPECT_TRUE(shownAfterFrames(keys.GetSafeHwnd(), probe, kBox, [] { return true; }))
+        << "the video drew over the list of keys";
+    Key(VK_F1);
+    ASSERT_FALSE(keys.IsShown());
+
+    // A button's tip, which stands above the bar, over the zoomed picture's lower edge.
+    CRect rcButton = m_pFrame->Bar().ButtonRect(ID_CTRL_FULLSCREEN);
+    MoveTo(Bar(), rcButton.CenterPoint().x, rcButton.CenterPoint().y);
+    CTipWnd& tip = m_pFrame->Bar().Tip();
+    ASSERT_TRUE(PumpUntil([&] { return tip.IsShown(); })) << "no tooltip";
+    ASSERT_TRUE(probeOver(tip.GetSafeHwnd(), probe)) << "the tip does not cover the picture";
+    EXPECT_TRUE(shownAfterFrames(tip.GetSafeHwnd(), probe, RGB(250, 246, 220), [&] { return tip.IsShown(); }))
+        << "the video drew over the tooltip";
+    EXPECT_EQ(m_pFrame->Player().IsPlaying(), 1);
+}
+
 TEST_F(ZorbelPlaySdl, FullScreenDuringPlaybackLeavesNoStaleBand) {
     Key('F');
     ASSERT_TRUE(m_pFrame->IsFullScreen());

@@ -631,7 +631,7 @@ TEST_F(ZorbelPlayWindow, TheOnScreenDisplayNamesEachChange) {
         const char16_t* text;
     } cases[] = {
         {VK_DOWN, u"volume -5.0 dB"}, {'M', u"mute"},         {'M', u"sound on"},
-        {VK_OEM_6, u"speed 1.25"},    {'P', u"equaliser: rock"}, {VK_OEM_PLUS, u"zoom 125 %"},
+        {VK_OEM_6, u"speed 1.25"},    {'P', u"equaliser: rock (for sound files)"}, {VK_OEM_PLUS, u"zoom 125 %"},
         {VK_RIGHT, u"0:0"},           {'0', u"fit to the window"},
     };
     for (const auto& c : cases) {
@@ -644,8 +644,7 @@ TEST_F(ZorbelPlayWindow, TheOnScreenDisplayNamesEachChange) {
 }
 
 // What the display draws and how it fades, where nothing else draws under it: the window without a
-// file (a playing video draws over its siblings until the platform clips a child by its parent's
-// siblings).
+// file. That it stays on the screen over a playing video is checked on a real X server.
 TEST_F(ZorbelPlayWindow, TheOnScreenDisplayIsDrawnAndFadesByItsTimer) {
     ASSERT_NE(Start(Options("")), nullptr);
     COsdWnd& osd = m_pFrame->Osd();
@@ -721,14 +720,25 @@ TEST_F(ZorbelPlayWindow, PageDownAndPageUpStepThroughTheFolderInNameOrder) {
     Key(VK_NEXT);
     EXPECT_EQ(name(), "d.png");
     EXPECT_EQ(std::u16string(m_pFrame->Osd().Lines()[0]), u"no next file");
-    // For photos Left and Right step too, passing the broken one.
+    // For photos Left and Right step too, from picture to picture: past the video and the broken
+    // one, and back the same way.
     Key(VK_LEFT);
-    EXPECT_EQ(name(), "c.mp4");
-    Key(VK_PRIOR);
     EXPECT_EQ(name(), "b 11.png");
     Key(VK_LEFT);
     EXPECT_EQ(name(), "B 2.png");
     EXPECT_EQ(m_pFrame->MediaType(), 2);
+    Key(VK_RIGHT);
+    EXPECT_EQ(name(), "b 11.png");
+    Key(VK_RIGHT);
+    EXPECT_EQ(name(), "d.png");
+    Key(VK_RIGHT);
+    EXPECT_EQ(name(), "d.png");
+    EXPECT_EQ(std::u16string(m_pFrame->Osd().Lines()[0]), u"no next file");
+    Key(VK_PRIOR);
+    EXPECT_EQ(name(), "c.mp4");
+    Key(VK_PRIOR);
+    Key(VK_LEFT);
+    EXPECT_EQ(name(), "B 2.png");
     // The title names the file alone.
     WCHAR title[256] = {};
     ::GetWindowTextW(m_hFrame, title, 256);
@@ -789,6 +799,16 @@ TEST_F(ZorbelPlayWindow, WithoutAFileTheWindowSaysHowToOpenOne) {
     EXPECT_FALSE(m_pFrame->IsHintShown());
     EXPECT_TRUE(::IsWindowVisible(Host()));
     EXPECT_EQ(fs::path(Narrow(m_pFrame->FilePath())).filename(), "two.png");
+
+    // Opened by a name relative to the working folder, the file is the one the list selects.
+    ASSERT_TRUE(zp::automation::DropFiles(m_hFrame, 100, 100, {u"one.png"}));
+    ASSERT_TRUE(PumpUntil([&] { return m_pFrame->FilePath() == CString(u"one.png"); }));
+    ASSERT_TRUE(zp::automation::DropFiles(m_hFrame, 100, 100, {u"two.png"}));
+    ASSERT_TRUE(PumpUntil([&] { return m_pFrame->FilePath() == CString(u"two.png"); }));
+    Key('O');
+    ASSERT_TRUE(list.IsOpen());
+    EXPECT_EQ(list.Selection(), 1);
+    Key(VK_ESCAPE);
     fs::current_path(cwd);
 }
 
@@ -894,8 +914,16 @@ TEST_F(ZorbelPlayWindow, WithoutASizeTheWindowTakesTheMediaSizeWithinTheScreen) 
         if (m_pFrame->MediaType() == 2) {
             EXPECT_NEAR(m_pFrame->Player().GetViewScale(), rcHost.bottom / 1800.0, 0.002);
         }
+        EXPECT_NEAR(rcFrame.left, (screenX - (rcFrame.right - rcFrame.left)) / 2, 1) << "not in the middle";
+        EXPECT_NEAR(rcFrame.top, (screenY - (rcFrame.bottom - rcFrame.top)) / 2, 1) << "not in the middle";
         Close();
     }
+    // A window that nothing sizes (no file, a sound, a size given) opens in the middle too.
+    ASSERT_NE(Start(Options("")), nullptr);
+    RECT rcFrame{};
+    ::GetWindowRect(m_hFrame, &rcFrame);
+    EXPECT_NEAR(rcFrame.left, (screenX - (rcFrame.right - rcFrame.left)) / 2, 1);
+    EXPECT_NEAR(rcFrame.top, (screenY - (rcFrame.bottom - rcFrame.top)) / 2, 1);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "PresentedPixels.h"
 #include "XvfbServer.h"
 #include "zp/Automation.h"
+#include "zp/crt.h"
 
 namespace {
 
@@ -220,6 +221,31 @@ TEST_F(SdlBackendTest, SdlEventsBecomeMessages) {
     EXPECT_EQ(rc.bottom, 170);
     EXPECT_EQ(g_lastSize.cx, 260);
 
+    // Keys as SDL names them, on any layout or sent by a tool that names the symbol (xdotool's
+    // "plus", "question"): the virtual key that carries that symbol.
+    struct KeyCase {
+        SDL_Keycode sym;
+        UINT vk;
+    } keys[] = {{SDLK_PLUS, VK_OEM_PLUS},     {SDLK_EQUALS, VK_OEM_PLUS},     {SDLK_KP_PLUS, VK_ADD},
+                {SDLK_QUESTION, VK_OEM_2},    {SDLK_SLASH, VK_OEM_2},         {SDLK_UNDERSCORE, VK_OEM_MINUS},
+                {SDLK_MINUS, VK_OEM_MINUS},   {SDLK_COLON, VK_OEM_1},         {SDLK_LESS, VK_OEM_COMMA},
+                {SDLK_GREATER, VK_OEM_PERIOD}, {SDLK_QUOTEDBL, VK_OEM_7},     {SDLK_LEFTBRACKET, VK_OEM_4},
+                {SDLK_RIGHTBRACKET, VK_OEM_6}, {SDLK_g, 'G'},                  {SDLK_0, '0'},
+                {SDLK_F1, VK_F1},             {SDLK_PAGEDOWN, VK_NEXT}};
+    for (const KeyCase& k : keys) {
+        SCOPED_TRACE(SDL_GetKeyName(k.sym));
+        g_seen.clear();
+        SDL_Event press{};
+        press.type = SDL_KEYDOWN;
+        press.key.windowID = id;
+        press.key.keysym.sym = k.sym;
+        SDL_PushEvent(&press);
+        press.type = SDL_KEYUP;
+        SDL_PushEvent(&press);
+        zp::automation::PumpFor(20);
+        EXPECT_EQ(g_seen, (std::vector<UINT>{WM_KEYDOWN, k.vk}));
+    }
+
     // A dropped file.
     g_dropped.clear();
     SDL_Event drop{};
@@ -234,6 +260,20 @@ TEST_F(SdlBackendTest, SdlEventsBecomeMessages) {
     SDL_PushEvent(&drop);
     zp::automation::PumpFor(100);
     EXPECT_EQ(g_dropped, (std::vector<std::u16string>{u"/tmp/clip.mp4"}));
+
+    // A dropped name that is not UTF-8 (Latin-1 "caf\xe9") comes back to the same bytes.
+    g_dropped.clear();
+    drop.type = SDL_DROPBEGIN;
+    SDL_PushEvent(&drop);
+    drop.type = SDL_DROPFILE;
+    drop.drop.file = SDL_strdup("/tmp/caf\xe9.jpg");
+    SDL_PushEvent(&drop);
+    drop.type = SDL_DROPCOMPLETE;
+    drop.drop.file = nullptr;
+    SDL_PushEvent(&drop);
+    zp::automation::PumpFor(100);
+    ASSERT_EQ(g_dropped.size(), 1u);
+    EXPECT_EQ(zp::NativePath(g_dropped[0].c_str()), "/tmp/caf\xe9.jpg");
 
     // Closing the real window closes ours.
     SDL_Event close{};

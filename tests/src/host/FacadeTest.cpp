@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "MPPlayWnd.h"
@@ -267,6 +270,30 @@ TEST_F(FacadeTest, TypeFreeOperationsReachTheirFixedChildren) {
     EXPECT_EQ(0, m_host.SetSubtitleFont(&style));
     EXPECT_TRUE(Video().m_pSubTitleFilter);
     EXPECT_FALSE(Audio().m_pSubTitleFilter);
+}
+
+// A style record declared without values holds zeros, not what the memory held before; brace
+// initialisation in field order still works.
+TEST(SubtitleStyleRecord, StartsAtZeroAndTakesValuesInOrder) {
+    static_assert(std::is_aggregate_v<zorbel_subtitle_style>);
+    alignas(zorbel_subtitle_style) unsigned char memory[sizeof(zorbel_subtitle_style)];
+    std::memset(memory, 0xA5, sizeof memory);
+    auto* style = new (memory) zorbel_subtitle_style;
+    EXPECT_TRUE(style->strSource.IsEmpty());
+    EXPECT_TRUE(style->strFace.IsEmpty());
+    EXPECT_EQ(style->nParam1, 0);
+    EXPECT_EQ(style->nParam2, 0);
+    EXPECT_EQ(style->abyParam[0] | style->abyParam[1] | style->abyParam[2], 0);
+    EXPECT_EQ(style->nParam3, 0);
+    EXPECT_EQ(style->nParam4, 0);
+    style->~zorbel_subtitle_style();
+
+    zorbel_subtitle_style given{CString(u"a.smi"), CString(u"Sans"), 24, 700, {255, 128, 1}, 2, 30};
+    EXPECT_EQ(given.nParam1, 24);
+    EXPECT_EQ(given.nParam2, 700);
+    EXPECT_EQ(given.abyParam[1], 128);
+    EXPECT_EQ(given.nParam3, 2);
+    EXPECT_EQ(given.nParam4, 30);
 }
 
 // Video effects need three values and the video medium; only the first three are read.
