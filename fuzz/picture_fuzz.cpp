@@ -39,6 +39,8 @@ private:
     HGDIOBJ m_old = nullptr;
 };
 
+constexpr long long kMaxWorkedPixels = 4LL * 1000 * 1000;
+
 void Draw(extImage& image, HDC dc, int flag) {
     const RECT src = {0, 0, image.GetWidth(), image.GetHeight()};
     const RECT dst = {0, 0, Target::kSide, Target::kSide};
@@ -66,6 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     image.GetImageInfo(&width, &height);
     if (width <= 0 || height <= 0 || width > extImage::MAX_SIDE || height > extImage::MAX_SIDE)
         zp::fuzz::Fail("a loaded size outside the limits");
+    // Drawing and turning are the same code for every format and cost time in proportion to the
+    // pixels: a few bytes can describe a legal 40-megapixel picture, which takes seconds under the
+    // sanitizers without telling anything new. Large pictures are loaded only.
+    if (static_cast<long long>(width) * height > kMaxWorkedPixels) return 0;
     Draw(image, target.dc(), static_cast<int>(size & 1));
     image.GetPixelColor(width - 1, height - 1);
     if (image.Rotate(90, FALSE) != 1 || !image.FlipHorz()) zp::fuzz::Fail("a loaded picture that does not turn");

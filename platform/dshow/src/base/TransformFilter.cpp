@@ -84,7 +84,10 @@ STDMETHODIMP TransformFilter::In::BeginFlush() {
 }
 
 STDMETHODIMP TransformFilter::In::EndFlush() {
-    m_owner->OnEndFlush();
+    {
+        std::lock_guard<std::mutex> receiving(m_owner->m_receiveLock);
+        m_owner->OnEndFlush();
+    }
     HRESULT hr = m_owner->m_output->IsConnected() ? m_owner->m_output->DeliverEndFlush() : S_OK;
     InputPin::EndFlush();
     return hr;
@@ -123,6 +126,8 @@ STDMETHODIMP TransformFilter::Stop() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     HRESULT hr = BaseFilter::Stop();
     if (m_streaming) {
+        // Downstream is stopped already, so a sample being transformed finishes soon.
+        std::lock_guard<std::mutex> receiving(m_receiveLock);
         m_streaming = false;
         OnStopStreaming();
     }
@@ -135,6 +140,7 @@ STDMETHODIMP TransformFilter::Pause() {
     if (m_state == State_Stopped && m_input->IsConnected() && m_output->IsConnected() && !m_streaming) {
         HRESULT hr = OnStartStreaming();
         if (FAILED(hr)) return hr;
+        std::lock_guard<std::mutex> receiving(m_receiveLock);
         m_streaming = true;
     }
     return BaseFilter::Pause();
@@ -214,6 +220,8 @@ HRESULT TransformFilter::DeliverEndOfStream() {
 HRESULT TransformFilter::OnEndOfStream() { return DeliverEndOfStream(); }
 
 HRESULT TransformFilter::Receive(IMediaSample* in) {
+    std::lock_guard<std::mutex> receiving(m_receiveLock);
+    if (!m_streaming) return VFW_E_WRONG_STATE;
     if (!m_output->IsConnected()) return VFW_E_NOT_CONNECTED;
     CComPtr<IMediaSample> out;
     HRESULT hr = m_output->GetDeliveryBuffer(&out);

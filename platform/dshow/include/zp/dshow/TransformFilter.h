@@ -89,6 +89,9 @@ private:
     std::unique_ptr<In> m_input;
     std::unique_ptr<Out> m_output;
     bool m_streaming = false;
+    // Held while a sample is transformed on the streaming thread: Stop and the end of a flush wait
+    // for that sample before they free or reset what the transform uses.
+    std::mutex m_receiveLock;
 };
 
 }  // namespace zp::dshow
