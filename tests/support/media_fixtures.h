@@ -1,7 +1,7 @@
 // Short media files for tests, encoded with libavcodec on first use and cached under the build
 // directory (ZP_MEDIA_CACHE_DIR, or $TMPDIR when unset). Every video frame is one flat colour,
-// grey unless the spec names a chroma, whose luma FrameLuma(index) names the frame unless the
-// spec fixes it; the audio is a sine. So a test can tell from the decoded data which frame it got
+// grey unless its ClipSpec names a chroma, whose luma FrameLuma(index) names the frame unless the
+// ClipSpec fixes it; the audio is a sine. So a test can tell from the decoded data which frame it got
 // and at what pitch the sound plays.
 #pragma once
 
