@@ -99,18 +99,27 @@ CZorbelPlayWnd::CZorbelPlayWnd()
     g_EmuLibrary.Load(u"M5_EmuMapi30.dll");
 }
 
+namespace {
+
+// Deletes the children in the destructor's order: the audio player goes before the visualization
+// window, which ends the sample deliveries that start its drawing threads.
+void DeleteChildren(CMPPlayWnd*& pVideo, CMPPlayWnd*& pAudio, CPhotoPlayWnd*& pPhoto, CVsualizationWnd*& pVisual)
+{
+    delete pVideo;
+    pVideo = nullptr;
+    delete pAudio;
+    pAudio = nullptr;
+    delete pPhoto;
+    pPhoto = nullptr;
+    delete pVisual;
+    pVisual = nullptr;
+}
+
+}  // namespace
+
 CZorbelPlayWnd::~CZorbelPlayWnd()
 {
-    // The audio player goes before the visualization window: that ends the sample deliveries
-    // that start its drawing threads.
-    delete m_pVideoWnd;
-    m_pVideoWnd = nullptr;
-    delete m_pAudioWnd;
-    m_pAudioWnd = nullptr;
-    delete m_pPhotoWnd;
-    m_pPhotoWnd = nullptr;
-    delete m_pVisualWnd;
-    m_pVisualWnd = nullptr;
+    DeleteChildren(m_pVideoWnd, m_pAudioWnd, m_pPhotoWnd, m_pVisualWnd);
 }
 
 int CZorbelPlayWnd::OnCreate(LPCREATESTRUCT lpCreateStruct)
@@ -118,6 +127,8 @@ int CZorbelPlayWnd::OnCreate(LPCREATESTRUCT lpCreateStruct)
     if (CWnd::OnCreate(lpCreateStruct) == -1)
         return -1;
 
+    // An object created again after its window was destroyed lets go of the last window's children.
+    DeleteChildren(m_pVideoWnd, m_pAudioWnd, m_pPhotoWnd, m_pVisualWnd);
     m_pVideoWnd = new CMPPlayWnd;
     m_pAudioWnd = new CMPPlayWnd;
     m_pPhotoWnd = new CPhotoPlayWnd;
