@@ -14,7 +14,9 @@
 
 namespace {
 
-const float kBandCentres[10] = {31.25f, 80.0f, 125.0f, 250.0f, 500.0f, 1000.0f, 2000.0f, 4000.0f, 8000.0f, 16000.0f};
+// Ten distinct centres within the equaliser's range (80 Hz to 16 kHz): a band asked for below
+// 80 Hz would sit at 80 Hz beside the next one and double it.
+const float kBandCentres[10] = {80.0f, 100.0f, 125.0f, 250.0f, 500.0f, 1000.0f, 2000.0f, 4000.0f, 8000.0f, 16000.0f};
 
 struct Preset {
     const char* name;
@@ -110,7 +112,7 @@ bool EqPreset(const std::string& name, float freq[10], float gain[10]) {
     for (const Preset& p : kPresets) {
         if (wanted == p.name) {
             for (int i = 0; i < 10; ++i) {
-                freq[i] = kBandCentres[i] < 80.0f ? 80.0f : kBandCentres[i];
+                freq[i] = kBandCentres[i];
                 gain[i] = p.gain[i];
             }
             return true;
