@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "DibSection.h"
 #include "extImage.h"
 
 namespace {
@@ -12,15 +13,8 @@ namespace {
 class Target {
 public:
     Target() {
-        BITMAPINFO bmi{};
-        bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bmi.bmiHeader.biWidth = kSide;
-        bmi.bmiHeader.biHeight = -kSide;
-        bmi.bmiHeader.biPlanes = 1;
-        bmi.bmiHeader.biBitCount = 32;
-        bmi.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        m_bitmap = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        std::uint32_t* bits = nullptr;
+        m_bitmap = zp::test::CreateDib32(kSide, kSide, &bits);
         m_dc = CreateCompatibleDC(nullptr);
         m_old = SelectObject(m_dc, m_bitmap);
         if (!m_bitmap || !m_dc || !m_old) zp::fuzz::Fail("no drawing target");

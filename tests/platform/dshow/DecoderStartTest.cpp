@@ -11,7 +11,7 @@ constexpr int kKeyInterval = 12;  // key frames 0, 12, 24, 36, 48; B-frames betw
 
 const char* CodecName(zp::test::VideoCodec c) { return c == zp::test::VideoCodec::H264 ? "H.264" : "MPEG-4"; }
 
-class DecoderStartTest : public GraphTest {
+class DecoderStartTest : public FreeRunningGraphTest {
 protected:
     void Build(zp::test::VideoCodec codec, zp::test::AudioCodec audio = zp::test::AudioCodec::None, int frames = 50) {
         m_frames = frames;
@@ -36,19 +36,7 @@ protected:
                       S_OK)
                 << "the audio pin reads the stream the probe found, with its rate and channels";
         }
-        CComQIPtr<IMediaFilter> filter(m_graph.p);
-        ASSERT_TRUE(filter);
-        ASSERT_EQ(filter->SetSyncSource(nullptr), S_OK);
-        m_control = m_graph;
-        m_seeking = m_graph;
-        m_events = m_graph;
-        ASSERT_TRUE(m_control && m_seeking && m_events);
-    }
-    void RunToTheEnd() {
-        ASSERT_EQ(m_control->Run(), S_OK);
-        LONG code = 0;
-        ASSERT_EQ(m_events->WaitForCompletion(10000, &code), S_OK);
-        EXPECT_EQ(code, EC_COMPLETE);
+        TakeInterfaces();
     }
     // The frames received are `first`, first + 1, ... up to the clip's last, each with its picture.
     void ExpectFramesFrom(int first) {
@@ -67,9 +55,6 @@ protected:
     int m_frames = 0;
     CComPtr<IBaseFilter> m_source;
     CComPtr<TestSink> m_video, m_audio;
-    CComQIPtr<IMediaControl> m_control;
-    CComQIPtr<IMediaSeeking> m_seeking;
-    CComQIPtr<IMediaEventEx> m_events;
 };
 
 TEST_F(DecoderStartTest, FromTheStartEveryFrameComesOnceInOrder) {

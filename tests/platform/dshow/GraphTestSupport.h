@@ -248,4 +248,30 @@ protected:
     std::vector<com::ClassEntry> m_hidden;
 };
 
+// A graph that runs as fast as its source delivers (no reference clock), with its control,
+// seeking and event interfaces, for the tests that play real files through sinks.
+class FreeRunningGraphTest : public GraphTest {
+protected:
+    // Takes the clock away and the interfaces; call once the filters are connected.
+    void TakeInterfaces() {
+        CComQIPtr<IMediaFilter> filter(m_graph.p);
+        ASSERT_TRUE(filter);
+        ASSERT_EQ(filter->SetSyncSource(nullptr), S_OK);
+        m_control = m_graph;
+        m_seeking = m_graph;
+        m_events = m_graph;
+        ASSERT_TRUE(m_control && m_seeking && m_events);
+    }
+    void RunToTheEnd() {
+        ASSERT_EQ(m_control->Run(), S_OK);
+        LONG code = 0;
+        ASSERT_EQ(m_events->WaitForCompletion(10000, &code), S_OK);
+        EXPECT_EQ(code, EC_COMPLETE);
+    }
+
+    CComQIPtr<IMediaControl> m_control;
+    CComQIPtr<IMediaSeeking> m_seeking;
+    CComQIPtr<IMediaEventEx> m_events;
+};
+
 }  // namespace zp::dshow::test

@@ -19,7 +19,7 @@ void ToYuv(unsigned rgb, int& y, int& cb, int& cr) {
     cr = int(std::lround(128 + 112.0 * r - 93.786 * g - 18.214 * b));
 }
 
-class RealMediaSourceTest : public GraphTest {
+class RealMediaSourceTest : public FreeRunningGraphTest {
 protected:
     // Source -> a sink of one video subtype, connected directly, without a clock.
     void Build(const std::string& clip, REFGUID subtype) {
@@ -30,30 +30,15 @@ protected:
         m_video = MakeSink(CLSID_TestVideoSink, [wanted](const AM_MEDIA_TYPE& mt) { return IsVideoOf(mt, wanted); });
         ASSERT_EQ(m_graph->AddFilter(m_video, u"Video Sink"), S_OK);
         ASSERT_EQ(m_graph->ConnectDirect(SourcePin(m_source, MEDIATYPE_Video), PinOf(m_video, PINDIR_INPUT), nullptr), S_OK);
-        CComQIPtr<IMediaFilter> filter(m_graph.p);
-        ASSERT_TRUE(filter);
-        ASSERT_EQ(filter->SetSyncSource(nullptr), S_OK);
-        m_control = m_graph;
-        m_seeking = m_graph;
-        m_events = m_graph;
-        ASSERT_TRUE(m_control && m_seeking && m_events);
+        TakeInterfaces();
     }
     const VIDEOINFOHEADER* Format() {
         m_type = m_video->Connected();
         return m_type.Format<VIDEOINFOHEADER>();
     }
-    void RunToTheEnd() {
-        ASSERT_EQ(m_control->Run(), S_OK);
-        LONG code = 0;
-        ASSERT_EQ(m_events->WaitForCompletion(10000, &code), S_OK);
-        EXPECT_EQ(code, EC_COMPLETE);
-    }
 
     CComPtr<IBaseFilter> m_source;
     CComPtr<TestSink> m_video;
-    CComQIPtr<IMediaControl> m_control;
-    CComQIPtr<IMediaSeeking> m_seeking;
-    CComQIPtr<IMediaEventEx> m_events;
     MediaType m_type;
 };
 
