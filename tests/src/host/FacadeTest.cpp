@@ -16,6 +16,7 @@
 #include "MPPlayWnd.h"
 #include "PhotoPlayWnd.h"
 #include "ZorbelPlayWnd.h"
+#include "HostFrameTest.h"
 #include "media_fixtures.h"
 #include "WideString.h"
 #include "zp/Automation.h"
@@ -62,21 +63,12 @@ std::string QuadrantBmp() {
     return path.string();
 }
 
-class FacadeTest : public testing::Test {
+class FacadeTest : public zp::test::HostFrameTest<> {
 protected:
+    FacadeTest() : HostFrameTest(640, 480) {}
     void SetUp() override {
-        CoInitialize(nullptr);
-        m_frame.CreateEx(0, AfxRegisterWndClass(0), u"frame", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 640, 480,
-                         nullptr, 0);
-        g_facadeApp.m_pMainWnd = &m_frame;
-        ASSERT_TRUE(m_host.Create(nullptr, u"host", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 640, 480),
-                                  &m_frame, 100));
-    }
-    void TearDown() override {
-        if (m_host.GetSafeHwnd()) m_host.DestroyWindow();
-        g_facadeApp.m_pMainWnd = nullptr;
-        m_frame.DestroyWindow();
-        CoUninitialize();
+        HostFrameTest::SetUp();
+        ASSERT_TRUE(CreateHostWindow());
     }
 
     // A video in the video player, a tone in the audio player and the picture in the photo window.
@@ -111,8 +103,6 @@ protected:
         return cc.lBrightness;
     }
 
-    CWnd m_frame;
-    CZorbelPlayWnd m_host;
     std::string m_strPhoto;
 };
 

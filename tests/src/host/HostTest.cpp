@@ -18,6 +18,7 @@
 #include "PhotoPlayWnd.h"
 #include "VsualizationWnd.h"
 #include "ZorbelPlayWnd.h"
+#include "HostFrameTest.h"
 #include "media_fixtures.h"
 #include "midi_writer.h"
 #include "WideString.h"
@@ -90,25 +91,10 @@ void Pump(int milliseconds) {
     } while (static_cast<LONG>(end - GetTickCount()) > 0);
 }
 
-class HostTest : public testing::Test {
+class HostTest : public zp::test::HostFrameTest<CRecorder> {
 protected:
-    void SetUp() override {
-        CoInitialize(nullptr);
-        m_frame.CreateEx(0, AfxRegisterWndClass(0), u"frame", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 800, 600,
-                         nullptr, 0);
-        g_testApp.m_pMainWnd = &m_frame;
-    }
-    void TearDown() override {
-        if (m_host.GetSafeHwnd()) m_host.DestroyWindow();
-        g_testApp.m_pMainWnd = nullptr;
-        m_frame.DestroyWindow();
-        zp::settings::ResetWindowsVersion();
-        CoUninitialize();
-    }
-    void CreateHost() {
-        ASSERT_TRUE(m_host.Create(nullptr, u"host", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 800, 600),
-                                  &m_frame, 100));
-    }
+    HostTest() : HostFrameTest(800, 600) {}
+    void CreateHost() { ASSERT_TRUE(CreateHostWindow()); }
     static std::string VideoClip(double seconds = 1.0) {
         zp::test::ClipSpec spec;
         spec.width = 320;
@@ -122,9 +108,6 @@ protected:
         return zp::test::MediaClip(spec);
     }
     bool Visible(CWnd* child) { return child && child->GetSafeHwnd() && child->IsWindowVisible(); }
-
-    CRecorder m_frame;
-    CZorbelPlayWnd m_host;
 };
 
 std::string MidiFile(const std::string& name) {

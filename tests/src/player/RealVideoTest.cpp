@@ -17,6 +17,7 @@
 
 #include "MPPlayWnd.h"
 #include "ZorbelPlayWnd.h"
+#include "HostFrameTest.h"
 #include "media_fixtures.h"
 #include "zp/Automation.h"
 
@@ -144,27 +145,14 @@ double Psnr(const std::vector<std::uint32_t>& surface, int surfaceWidth, const B
     return mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
-class RealVideoTest : public testing::Test {
+class RealVideoTest : public zp::test::HostFrameTest<> {
 protected:
-    void SetUp() override {
-        CoInitialize(nullptr);
-        m_frame.CreateEx(0, AfxRegisterWndClass(0), u"frame", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                         kFrameWidth, kFrameHeight, nullptr, 0);
-        g_testApp.m_pMainWnd = &m_frame;
-    }
-    void TearDown() override {
-        if (m_host.GetSafeHwnd()) m_host.DestroyWindow();
-        g_testApp.m_pMainWnd = nullptr;
-        m_frame.DestroyWindow();
-        zp::settings::ResetWindowsVersion();
-        CoUninitialize();
-    }
+    RealVideoTest() : HostFrameTest(kFrameWidth, kFrameHeight) {}
     // The host decides at creation: VMR-9 on version 6, the Overlay Mixer and Video Renderer else.
     void CreateHost(bool vmr9) {
         if (vmr9) zp::settings::SetWindowsVersion(6, 1);
         else zp::settings::SetWindowsVersion(10, 0);
-        ASSERT_TRUE(m_host.Create(nullptr, u"host", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
-                                  CRect(0, 0, kFrameWidth, kFrameHeight), &m_frame, 100));
+        ASSERT_TRUE(CreateHostWindow());
         ASSERT_EQ(vmr9, bool(m_host.m_bUseVMR9));
     }
     // Opens a video and pauses it, which shows its first picture.
@@ -206,9 +194,6 @@ protected:
         } while (LONG(end - GetTickCount()) > 0);
         return check(seen);
     }
-
-    CWnd m_frame;
-    CZorbelPlayWnd m_host;
 };
 
 // The box of the pixels that are not black (the pictures here have no black in them) within a
