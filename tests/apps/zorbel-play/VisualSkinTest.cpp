@@ -80,10 +80,13 @@ TEST_F(ZorbelPlayVisual, TheSkinAndTheBarsShowWhileAudioPlays) {
     // The tone's bar lights up; a bar far from it does not.
     EXPECT_TRUE(PumpUntil([&] { return BarShowsAt(visual, 5); }));
     EXPECT_FALSE(BarShowsAt(visual, 25));
-    // Its top is red: the bar bitmap shades from green to red.
-    const COLORREF top = ColourAt(visual->GetSafeHwnd(), o.x + 25 + 9 * 5 + 2, o.y + 16 + 2);
-    EXPECT_GT(GetRValue(top), 180) << std::hex << top;
-    EXPECT_LT(GetGValue(top), 120) << std::hex << top;
+    // Its top is red once a frame draws it at its full height (a frame can come before the sound
+    // does): the bar bitmap shades from green to red.
+    COLORREF top = CLR_INVALID;
+    EXPECT_TRUE(PumpUntil([&] {
+        top = ColourAt(visual->GetSafeHwnd(), o.x + 25 + 9 * 5 + 2, o.y + 16 + 2);
+        return top != CLR_INVALID && GetRValue(top) > 180 && GetGValue(top) < 120;
+    })) << std::hex << top;
 }
 
 TEST_F(ZorbelPlayVisual, KeysSwitchTheGridAndTheSampleCount) {
