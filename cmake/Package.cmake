@@ -13,7 +13,9 @@ foreach(lib ${ZP_VERSIONED_LIBRARIES})
   endif()
 endforeach()
 
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/src/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ZorbelPlayerViewer)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/src/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ZorbelPlayerViewer
+        PATTERN "*.in" EXCLUDE)
+install(FILES ${CMAKE_BINARY_DIR}/src/include/ZorbelVersion.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ZorbelPlayerViewer)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/platform/include/
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ZorbelPlayerViewer/platform)
 

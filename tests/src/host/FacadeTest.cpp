@@ -16,6 +16,7 @@
 #include "MPPlayWnd.h"
 #include "PhotoPlayWnd.h"
 #include "ZorbelPlayWnd.h"
+#include "ZorbelVersion.h"
 #include "HostFrameTest.h"
 #include "media_fixtures.h"
 #include "WideString.h"
@@ -107,6 +108,15 @@ protected:
 };
 
 const int kMediaTypes[] = {2, 3, 4, 5, 0, 7};
+
+TEST(LibraryVersion, TheRunTimeLibraryAnswersTheVersionOfItsHeader) {
+    EXPECT_EQ(ZorbelGetVersion(), static_cast<unsigned>(ZORBEL_VERSION));
+    EXPECT_STREQ(ZorbelGetVersionString(), ZORBEL_VERSION_STRING);
+    const std::string joined = std::to_string(ZORBEL_VERSION_MAJOR) + "." + std::to_string(ZORBEL_VERSION_MINOR) + "." +
+                               std::to_string(ZORBEL_VERSION_PATCH);
+    EXPECT_EQ(joined, ZORBEL_VERSION_STRING);
+    EXPECT_GT(ZORBEL_VERSION, ZORBEL_MAKE_VERSION(0, 255, 255));
+}
 
 TEST(FacadeBeforeCreation, AnswersItsFixedValuesWithoutChildren) {
     CZorbelPlayWnd host;
