@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../libs/imagekit/GifWriter.h"
+#include "../../libs/imagekit/SpecialFiles.h"
 #include "../../libs/imagekit/TempDir.h"
 #include "AniGIFViewCtrl.h"
 
@@ -173,6 +174,18 @@ TEST_F(GifCtrlTest, BadFilesLeaveTheControlUnloadedAndPlayDoesNothing)
     }
     ctrl.Stop();  // not playing: only clears the flag
     EXPECT_FALSE(ctrl.IsPlaying());
+
+    // Special files named as animations: refused at once, never opened for reading.
+    const std::vector<SpecialFile> files = MakeSpecialFiles(m_dir, ".gif");
+    ASSERT_FALSE(files.empty());
+    for (const SpecialFile& f : files) {
+        ::SetLastError(0);
+        EXPECT_EQ(ctrl.Load(CString(m_dir.WidePath(f.name))), 0) << f.name;
+        EXPECT_EQ(::GetLastError(), f.error) << f.name;
+        EXPECT_FALSE(ctrl.m_bLoaded) << f.name;
+        ctrl.Play();
+        EXPECT_FALSE(ctrl.IsPlayThreadRunning()) << f.name;
+    }
 }
 
 TEST_F(GifCtrlTest, PlayComposesOnItsThreadAndStopEndsIt)
