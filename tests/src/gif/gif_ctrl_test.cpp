@@ -5,6 +5,7 @@
 
 #include <afxwin.h>
 
+#include <atomic>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -274,4 +275,45 @@ TEST_F(GifCtrlTest, MouseMessagesGoToTheParentInTheControlsCoordinates)
     EXPECT_EQ(m_parent.m_seen[2].first, static_cast<UINT>(WM_LBUTTONUP));
     EXPECT_EQ(m_parent.m_seen[3].first, static_cast<UINT>(WM_MOUSEMOVE));
     EXPECT_EQ(m_parent.m_seen[3].second & 0xFFFFFFFF, (23 << 16) | 13);
+}
+
+TEST_F(GifCtrlTest, PlayThreadWakesOnlyAFewTimesAFrame)
+{
+    // Five frames of 50 ms: about twelve frames in 600 ms.
+    GifPlan plan{60, 40, {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, 0, 0, {}};
+    for (int i = 0; i < 5; ++i) {
+        plan.frames.push_back(SolidFrame(0, 0, 60, 40, static_cast<std::uint8_t>(1 + i % 3)));
+        plan.frames.back().delayCs = 5;
+    }
+    ASSERT_TRUE(WriteGif(m_dir.Path("slow.gif"), plan));
+    CAniGIFViewCtrl ctrl;
+    ASSERT_TRUE(ctrl.Create(&m_parent, 1, RGB(0, 0, 0)));
+    ctrl.MoveWindow(0, 0, 120, 80, TRUE);
+    ASSERT_EQ(ctrl.Load(CString(m_dir.WidePath("slow.gif"))), 1);
+    struct Count {
+        std::atomic<int> frames{0};
+    } count;
+    ctrl.m_pfnFramePainted = [](CAniGIFViewCtrl*, int, BOOL, void* pContext) { ++static_cast<Count*>(pContext)->frames; };
+    ctrl.m_pFramePaintedContext = &count;
+    ctrl.Play();
+    PumpFor(600);
+    ctrl.Stop();
+    const int frames = count.frames.load();
+    const LONG wakeups = ctrl.GetPlayThreadWakeups();
+    EXPECT_GE(frames, 6);
+    EXPECT_LE(frames, 16);
+    EXPECT_LE(wakeups, 3 * frames + 3) << frames << " frames";
+
+    // A stop ends the wait at once, not at the end of a long frame.
+    plan.frames.assign(2, SolidFrame(0, 0, 60, 40, 1));
+    plan.frames[0].delayCs = 1000;
+    plan.frames[1].delayCs = 1000;
+    ASSERT_TRUE(WriteGif(m_dir.Path("long.gif"), plan));
+    ASSERT_EQ(ctrl.Load(CString(m_dir.WidePath("long.gif"))), 1);
+    ctrl.Play();
+    PumpFor(50);
+    const DWORD start = ::GetTickCount();
+    ctrl.Stop();
+    EXPECT_LT(::GetTickCount() - start, 1000u);
+    EXPECT_LE(ctrl.GetPlayThreadWakeups(), 3);
 }
