@@ -53,7 +53,7 @@ int Playback::Advance(int* state) {
             *state = IK_PLAY_PASS_END;  // waits until the caller lets the next pass begin
             break;
         }
-        const int loops = m_frames->gif.loopCount;  // -1 once, 0 forever, n: n repetitions
+        const int loops = m_frames->loopCount;  // -1 once, 0 forever, n: n repetitions
         const bool more = loops == 0 || (loops > 0 && m_passesPlayed <= loops);
         if (more) {
             *state = ShowFrame(0, now);
