@@ -6,6 +6,7 @@
 #include <afxwin.h>
 
 #include <atomic>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "../../libs/imagekit/SpecialFiles.h"
 #include "../../libs/imagekit/TempDir.h"
 #include "AniGIFViewCtrl.h"
+#include "GifFrameCache.h"
 
 using namespace zptest;
 
@@ -316,4 +318,74 @@ TEST_F(GifCtrlTest, PlayThreadWakesOnlyAFewTimesAFrame)
     ctrl.Stop();
     EXPECT_LT(::GetTickCount() - start, 1000u);
     EXPECT_LE(ctrl.GetPlayThreadWakeups(), 3);
+}
+
+namespace {
+
+// A value of /proc/self/status in bytes ("VmHWM", "VmRSS").
+long long StatusBytes(const char* key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stoll(line.substr(std::strlen(key) + 1)) * 1024;
+    return -1;
+}
+
+// Starts a new peak: the kernel sets VmHWM back to the present resident size.
+bool ResetPeak()
+{
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+// A screen of w x h and a thousand frames of one pixel each: a few kilobytes of file.
+GifPlan ThousandPixels(int w, int h)
+{
+    GifPlan plan{w, h, {{0, 0, 0}, {255, 255, 255}}, 0, 0, {}};
+    for (int i = 0; i < 1000; ++i) {
+        plan.frames.push_back(SolidFrame((i * 37) % w, (i * 53) % h, 1, 1, 1));
+        plan.frames.back().delayCs = 2;
+    }
+    return plan;
+}
+
+}  // namespace
+
+TEST_F(GifCtrlTest, AnimationsStayWithinTheMemoryBound)
+{
+    ASSERT_TRUE(WriteGif(m_dir.Path("huge-screen.gif"), ThousandPixels(10000, 10000)));
+    ASSERT_TRUE(WriteGif(m_dir.Path("largest-screen.gif"), ThousandPixels(4096, 4096)));
+    ASSERT_LT(std::ifstream(m_dir.Path("huge-screen.gif"), std::ios::ate).tellg(), 40 * 1024);
+    if (!ResetPeak())
+        GTEST_SKIP() << "the kernel does not reset the peak resident size here";
+
+    // Beyond the bound: refused before any canvas or frame is allocated.
+    CAniGIFViewCtrl ctrl;
+    ASSERT_TRUE(ctrl.Create(&m_parent, 1, RGB(0, 0, 0)));
+    ctrl.MoveWindow(0, 0, 400, 400, TRUE);
+    const long long before = StatusBytes("VmRSS");
+    ASSERT_TRUE(ResetPeak());
+    HIKFRAMES h = nullptr;
+    EXPECT_EQ(ikLoadFrameList(m_dir.WidePath("huge-screen.gif").c_str(), &h, 0, 0, 0, nullptr), IK_ERR_TOO_LARGE);
+    EXPECT_EQ(ctrl.Load(CString(m_dir.WidePath("huge-screen.gif"))), 0);
+    const long long refusedPeak = StatusBytes("VmHWM") - before;
+    EXPECT_LT(refusedPeak, 16LL << 20) << "peak resident growth in bytes";
+    RecordProperty("refused_peak_growth_bytes", std::to_string(refusedPeak));
+
+    // The largest canvas the bound takes plays, within what the bound states: the frame data,
+    // 12 bytes per canvas pixel for the playback, the control's canvas and the frame cache.
+    ASSERT_TRUE(ResetPeak());
+    ASSERT_EQ(ctrl.Load(CString(m_dir.WidePath("largest-screen.gif"))), 1);
+    ctrl.Play();
+    PumpFor(300);
+    ctrl.Stop();
+    const long long bound = 1000LL * (1 + IK_FRAME_OVERHEAD) + 12LL * 4096 * 4096 + 400LL * 400 * 3 +
+                            static_cast<long long>(CGifFrameCache::MAX_BYTES);
+    const long long playedPeak = StatusBytes("VmHWM") - before;
+    EXPECT_LT(playedPeak, bound) << "peak resident growth in bytes";
+    RecordProperty("played_peak_growth_bytes", std::to_string(playedPeak));
 }
