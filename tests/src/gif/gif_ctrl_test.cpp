@@ -16,6 +16,7 @@
 #include "../../libs/imagekit/TempDir.h"
 #include "AniGIFViewCtrl.h"
 #include "GifFrameCache.h"
+#include "GifFrameScaler.h"
 
 using namespace zptest;
 
@@ -388,4 +389,81 @@ TEST_F(GifCtrlTest, AnimationsStayWithinTheMemoryBound)
     const long long playedPeak = StatusBytes("VmHWM") - before;
     EXPECT_LT(playedPeak, bound) << "peak resident growth in bytes";
     RecordProperty("played_peak_growth_bytes", std::to_string(playedPeak));
+}
+
+namespace {
+
+// The fitted frames the control painted, as composed and as copied from its cache.
+struct PaintedFrames {
+    std::vector<std::vector<BYTE>> composed, cached;
+    int cachedCount = 0;
+};
+
+void RecordFrame(CAniGIFViewCtrl* pCtrl, int nFrame, BOOL bCached, void* pContext)
+{
+    auto& seen = *static_cast<PaintedFrames*>(pContext);
+    const CRect& rc = pCtrl->m_rcFit;
+    std::vector<BYTE> pixels;
+    for (int y = rc.top; y < rc.bottom; ++y) {
+        const BYTE* row = pCtrl->m_bmpCanvas.pBits + y * pCtrl->m_bmpCanvas.nStride + rc.left * 3;
+        pixels.insert(pixels.end(), row, row + rc.Width() * 3);
+    }
+    auto& list = bCached ? seen.cached : seen.composed;
+    if (bCached)
+        ++seen.cachedCount;
+    if (static_cast<int>(list.size()) < nFrame)
+        list.resize(nFrame);
+    list[nFrame - 1] = std::move(pixels);
+}
+
+}  // namespace
+
+TEST_F(GifCtrlTest, CachedFramesEqualFreshlyComposedOnesByteForByte)
+{
+    // Positions, transparency and every disposal, enlarged from 40 x 30 into 300 x 225.
+    const std::vector<GifRgb> palette = {{0, 0, 0}, {250, 30, 20}, {20, 240, 40}, {30, 40, 230}};
+    GifPlan plan{40, 30, palette, 0, 0, {}};
+    plan.frames.push_back(SolidFrame(0, 0, 40, 30, 1));
+    GifFramePlan f = SolidFrame(5, 4, 20, 12, 2);
+    f.disposal = 3;
+    f.transparent = 0;
+    for (std::size_t i = 0; i < f.indices.size(); i += 3)
+        f.indices[i] = 0;
+    plan.frames.push_back(f);
+    f = SolidFrame(12, 10, 25, 15, 3);
+    f.disposal = 2;
+    plan.frames.push_back(f);
+    plan.frames.push_back(SolidFrame(30, 20, 10, 10, 2));
+    for (GifFramePlan& frame : plan.frames)
+        frame.delayCs = 2;
+    ASSERT_TRUE(WriteGif(m_dir.Path("cached.gif"), plan));
+
+    CAniGIFViewCtrl ctrl;
+    ASSERT_TRUE(ctrl.Create(&m_parent, 1, RGB(0, 0, 0)));
+    ctrl.MoveWindow(0, 0, 300, 225, TRUE);
+    ASSERT_EQ(ctrl.Load(CString(m_dir.WidePath("cached.gif"))), 1);
+    PaintedFrames seen;
+    ctrl.m_pfnFramePainted = RecordFrame;
+    ctrl.m_pFramePaintedContext = &seen;
+    ctrl.Play();
+    // Three passes of 80 ms; the first composes, the later ones copy.
+    for (int i = 0; i < 100 && seen.cachedCount < 8; ++i)
+        PumpFor(10);
+    ctrl.Stop();
+    const int n = static_cast<int>(plan.frames.size());
+    ASSERT_EQ(seen.composed.size(), static_cast<std::size_t>(n));
+    ASSERT_EQ(seen.cached.size(), static_cast<std::size_t>(n)) << seen.cachedCount << " frames from the cache";
+
+    // Each frame composed afresh by the kit and enlarged from nothing, as the first pass does.
+    for (int i = 0; i < n; ++i) {
+        IKBITMAP frame;
+        ikInitBitmap(&frame, sizeof frame, 1, 1, 1);
+        ASSERT_EQ(ikGetFrame(ctrl.m_hFrameList, i + 1, &frame, sizeof frame), IK_OK);
+        CGifFrameScaler scaler;
+        std::vector<BYTE> fresh(300 * 225 * 3);
+        ASSERT_TRUE(scaler.Scale(frame.pBits, frame.nStride, 40, 30, fresh.data(), 300 * 3, 300, 225, TRUE));
+        ikFreeBitmap(&frame);
+        EXPECT_TRUE(seen.composed[i] == fresh) << "composed frame " << i + 1;
+        EXPECT_TRUE(seen.cached[i] == fresh) << "cached frame " << i + 1;
+    }
 }
