@@ -27,17 +27,23 @@ void CGifFrameCache::Store(int nFrame, const BYTE* pSrc, LONG nStride)
         return;
     std::vector<BYTE>& frame = m_frames[nFrame - 1];
     const std::size_t nRow = RowBytes();
+    if (!frame.empty()) {
+        for (int y = 0; y < m_nHeight; ++y)
+            std::memcpy(frame.data() + nRow * y, pSrc + static_cast<std::ptrdiff_t>(y) * nStride, nRow);
+        return;
+    }
     try {
-        if (frame.empty())
-            ++m_nKept;
-        frame.resize(nRow * m_nHeight);
+        // Rows appended as they are: the new memory is written once, not cleared first.
+        frame.reserve(nRow * m_nHeight);
+        for (int y = 0; y < m_nHeight; ++y) {
+            const BYTE* pRow = pSrc + static_cast<std::ptrdiff_t>(y) * nStride;
+            frame.insert(frame.end(), pRow, pRow + nRow);
+        }
+        ++m_nKept;
     } catch (const std::bad_alloc&) {
         // No memory for it: nothing is kept, every frame is drawn afresh.
         Reset(0, m_nWidth, m_nHeight);
-        return;
     }
-    for (int y = 0; y < m_nHeight; ++y)
-        std::memcpy(frame.data() + nRow * y, pSrc + static_cast<std::ptrdiff_t>(y) * nStride, nRow);
 }
 
 BOOL CGifFrameCache::Draw(int nFrame, BYTE* pDst, LONG nStride) const
