@@ -7,6 +7,7 @@
 #include <imagekit.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -196,5 +197,58 @@ TEST(ImageKitAnimatedFormats, FramesDelaysAndLoopsMatchThePeersDecode)
         }
         EXPECT_EQ(shown, c.loopCount == -1 ? c.frames : 2 * c.frames);
         EXPECT_EQ(ikDestroyPlayback(play, 0), IK_OK);
+    }
+}
+
+TEST(ImageKitAnimatedFormats, CutAndDamagedFilesGiveAnErrorOrTheFramesBeforeTheDamage)
+{
+    TempDir dir;
+    const std::string d = dir.Path("");
+    ASSERT_TRUE(RunTool(std::string(kFfmpeg) + "-f lavfi -i testsrc2=size=48x32:rate=10 -frames:v 5 -vf "
+                        "\"format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='if(lt(X,20),100+30*N,255)'\" -plays 0 "
+                        "-f apng " + d + "/whole.apng"));
+    ASSERT_TRUE(RunTool(std::string(kFfmpeg) + "-f lavfi -i testsrc2=size=48x32:rate=10 -frames:v 5 " + d + "/w%d.png"));
+    ASSERT_TRUE(RunTool("img2webp -loop 0 -lossless -d 100 " + d + "/w1.png " + d + "/w2.png " + d + "/w3.png " + d +
+                        "/w4.png " + d + "/w5.png -o " + d + "/whole.webp"));
+    for (const char* name : {"whole.apng", "whole.webp"}) {
+        SCOPED_TRACE(name);
+        const std::vector<std::uint8_t> bytes = ReadAll(d + "/" + name);
+        ASSERT_GT(bytes.size(), 200u);
+        std::vector<std::vector<std::uint8_t>> variants;
+        for (std::size_t cut : {std::size_t(8), std::size_t(40), bytes.size() / 3, bytes.size() / 2, bytes.size() - 20})
+            variants.emplace_back(bytes.begin(), bytes.begin() + cut);
+        for (std::size_t at = 16; at < bytes.size(); at += bytes.size() / 9) {
+            std::vector<std::uint8_t> flipped = bytes;
+            for (std::size_t i = at; i < std::min(at + 6, flipped.size()); ++i)
+                flipped[i] ^= 0xA5;
+            variants.push_back(std::move(flipped));
+        }
+        for (std::size_t v = 0; v < variants.size(); ++v) {
+            const std::string path = d + "/variant";
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(variants[v].data()), static_cast<std::streamsize>(variants[v].size()));
+            FrameListHolder list;
+            IKFILEINFO info{};
+            const int rc = ikLoadFrameList(dir.WidePath("variant").c_str(), &list.h, 0, 0, 0, &info);
+            if (v == 4 && std::string(name) == "whole.apng")
+                ASSERT_EQ(rc, IK_OK) << "an animated PNG cut near its end";
+            if (rc != IK_OK) {
+                EXPECT_TRUE(rc == IK_ERR_FORMAT || rc == IK_ERR_TOO_LARGE) << "variant " << v << ": " << rc;
+                EXPECT_EQ(list.h, nullptr);
+                continue;
+            }
+            // Whatever was read composes, every frame, at the file's own size.
+            ASSERT_GE(info.nFrameCount, 1) << "variant " << v;
+            if (v == 4 && std::string(name) == "whole.apng") {
+                // Cut in its last chunks: the frames before the cut, marked damaged.
+                EXPECT_TRUE(info.bDamaged);
+                EXPECT_GE(info.nFrameCount, 4);
+            }
+            for (int i = 1; i <= info.nFrameCount; ++i) {
+                KitBitmap frame;
+                EXPECT_EQ(ikGetFrame(list.h, i, &frame.bmp, kBmp), IK_OK) << "variant " << v << " frame " << i;
+                EXPECT_EQ(frame.bmp.nWidth, info.nWidth);
+            }
+        }
     }
 }
