@@ -6,6 +6,8 @@
 #include <afxwin.h>
 
 #include <atomic>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -71,6 +73,17 @@ bool ThreadCountFallsTo(int count)
         ::Sleep(5);
     }
     return false;
+}
+
+// Voluntary context switches of a thread of this process; -1 when it is not there.
+long long TaskSwitches(pid_t tid)
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::stoll(line.substr(24));
+    return -1;
 }
 
 std::string Str(const RECT& r)
@@ -295,17 +308,29 @@ TEST_F(GifCtrlTest, PlayThreadWakesOnlyAFewTimesAFrame)
     ASSERT_EQ(ctrl.Load(CString(m_dir.WidePath("slow.gif"))), 1);
     struct Count {
         std::atomic<int> frames{0};
+        std::atomic<pid_t> tid{0};
     } count;
-    ctrl.m_pfnFramePainted = [](CAniGIFViewCtrl*, int, BOOL, void* pContext) { ++static_cast<Count*>(pContext)->frames; };
+    ctrl.m_pfnFramePainted = [](CAniGIFViewCtrl*, int, BOOL, void* pContext) {
+        auto* c = static_cast<Count*>(pContext);
+        ++c->frames;
+        c->tid = static_cast<pid_t>(::syscall(SYS_gettid));
+    };
     ctrl.m_pFramePaintedContext = &count;
     ctrl.Play();
     PumpFor(600);
+    // The kernel's count of the times the play thread gave up the processor: each sleep, each wait
+    // for a lock, each wake-up.
+    const long long switches = TaskSwitches(count.tid.load());
     ctrl.Stop();
     const int frames = count.frames.load();
     const LONG wakeups = ctrl.GetPlayThreadWakeups();
     EXPECT_GE(frames, 6);
     EXPECT_LE(frames, 16);
     EXPECT_LE(wakeups, 3 * frames + 3) << frames << " frames";
+    ASSERT_GE(switches, 0);
+    EXPECT_LE(switches, 4 * frames + 8) << frames << " frames";
+    RecordProperty("frames", frames);
+    RecordProperty("context_switches", std::to_string(switches));
 
     // A stop ends the wait at once, not at the end of a long frame.
     plan.frames.assign(2, SolidFrame(0, 0, 60, 40, 1));
