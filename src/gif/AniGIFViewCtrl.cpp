@@ -298,6 +298,16 @@ void CAniGIFViewCtrl::OnPaint()
         FillWith(dc.GetSafeHdc(), rcClient, m_crBack);
 }
 
+COLORREF CAniGIFViewCtrl::GetCanvasPixel(int x, int y)
+{
+    CCanvasLock lock(&m_csCanvas);
+    if (!m_bmpCanvas.pBits || x < 0 || y < 0 || x >= m_bmpCanvas.nWidth || y >= m_bmpCanvas.nHeight)
+        return CLR_INVALID;
+    ::GdiFlush();
+    const BYTE* p = m_bmpCanvas.pBits + y * m_bmpCanvas.nStride + x * 3;
+    return RGB(p[2], p[1], p[0]);
+}
+
 void CAniGIFViewCtrl::OnTimer(UINT_PTR nIDEvent) { CWnd::OnTimer(nIDEvent); }
 
 void CAniGIFViewCtrl::OnDestroy()

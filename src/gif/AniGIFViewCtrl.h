@@ -48,6 +48,9 @@ public:
 
     BOOL IsPlaying() const { return m_bPlaying.load(); }
     BOOL IsPlayThreadRunning() const { return m_pPlayThread != nullptr; }
+    // The canvas colour at a point of the client area (CLR_INVALID outside the canvas), read under
+    // the canvas lock so that a playing thread's painting is not torn.
+    COLORREF GetCanvasPixel(int x, int y);
     // Times the play thread has woken (from its wait or passed through it) since Play.
     LONG GetPlayThreadWakeups() const { return m_nWakeups.load(); }
 

@@ -92,10 +92,9 @@ std::string Str(const RECT& r)
            std::to_string(r.bottom) + ")";
 }
 
-COLORREF CanvasAt(const CAniGIFViewCtrl& c, int x, int y)
+COLORREF CanvasAt(CAniGIFViewCtrl& c, int x, int y)
 {
-    const BYTE* p = c.m_bmpCanvas.pBits + y * c.m_bmpCanvas.nStride + x * 3;
-    return RGB(p[2], p[1], p[0]);
+    return c.GetCanvasPixel(x, y);
 }
 
 class CRecordingParent : public CWnd {
@@ -421,7 +420,7 @@ namespace {
 // The fitted frames the control painted, as composed and as copied from its cache.
 struct PaintedFrames {
     std::vector<std::vector<BYTE>> composed, cached;
-    int cachedCount = 0;
+    std::atomic<int> cachedCount{0};
 };
 
 void RecordFrame(CAniGIFViewCtrl* pCtrl, int nFrame, BOOL bCached, void* pContext)
