@@ -1,5 +1,5 @@
-// The imaging kit: frame lists read from animation files (GIF, animated PNG, animated WebP), 24-bit bitmaps that GDI can draw into and
-// from, and animation playback that composes the frames of a list on a working bitmap at the
+// The imaging kit: frame lists read from animation files (GIF, animated PNG, animated WebP),
+// 24-bit bitmaps that GDI can draw into and from, and animation playback that composes the frames of a list on a working bitmap at the
 // pace the file sets.
 //
 // Every function returns IK_OK (1) on success and a negative IK_ERR_ code otherwise, unless noted.
@@ -60,10 +60,11 @@
 //   IK_MAX_CANVAS_PIXELS pixels in area.
 // - The frame data of a list is at most IK_MAX_FRAME_DATA bytes: a GIF's palette indices at the
 //   frames' declared sizes plus IK_FRAME_OVERHEAD bytes a frame; an animated PNG's or WebP's file.
-// - A playback (or ikGetFrame) holds at most 12 bytes per canvas pixel beside the frame list: the
+// - A playback (or ikGetFrame) holds at most 18 bytes per canvas pixel beside the frame list: the
 //   working bitmap (3), its background when it is not one colour (3), and the composer's state (a
-//   GIF's area saved for "previous" disposal, 3; an animated PNG's canvas with transparency and its
-//   saved area, 4 + 4; the WebP decoder's two canvases, 4 + 4), about 200 MB at the largest canvas.
+//   GIF's area saved for "previous" disposal, 3; an animated PNG's canvas with transparency, its
+//   saved area and the frame being decoded, 4 + 4 + 4; the WebP decoder's two canvases, 4 + 4),
+//   about 300 MB at the largest canvas.
 #define IK_MAX_CANVAS_SIDE 16384
 #define IK_MAX_CANVAS_PIXELS (4096LL * 4096LL)
 #define IK_MAX_FRAME_DATA (256LL << 20)
@@ -125,8 +126,8 @@ extern "C" {
 // Reads every frame of a GIF, animated PNG or animated WebP file (told apart by their first bytes).
 // The file is opened only when it is a regular file: a FIFO, device, socket or folder gives
 // IK_ERR_FILE at once, with the thread's last error ERROR_BAD_FILE_TYPE (or ERROR_ACCESS_DENIED for
-// a folder, ERROR_FILE_NOT_FOUND / ERROR_PATH_NOT_FOUND when missing). nMaxFrames limits the frames kept (0 keeps all); dwFlags and
-// nReserved must be 0. pInfo (may be null) receives the file's properties.
+// a folder, ERROR_FILE_NOT_FOUND / ERROR_PATH_NOT_FOUND when missing). nMaxFrames limits the
+// frames kept (0 keeps all); dwFlags and nReserved must be 0. pInfo (may be null) receives the file's properties.
 ZP_EXPORT int ikLoadFrameList(LPCWSTR pszPath, HIKFRAMES* phFrames, int nMaxFrames, DWORD dwFlags, int nReserved,
                               IKFILEINFO* pInfo);
 ZP_EXPORT int ikGetFrameCount(HIKFRAMES hFrames, int* pnCount);

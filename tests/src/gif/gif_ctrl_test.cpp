@@ -8,6 +8,7 @@
 #include <atomic>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -401,18 +402,36 @@ TEST_F(GifCtrlTest, AnimationsStayWithinTheMemoryBound)
     EXPECT_LT(refusedPeak, 16LL << 20) << "peak resident growth in bytes";
     RecordProperty("refused_peak_growth_bytes", std::to_string(refusedPeak));
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer's shadow memory and its quarantine of freed blocks are resident too: hundreds of
+    // megabytes that say nothing of the program's own.
+    GTEST_SKIP() << "peak resident size of a playing animation is measured without a sanitizer";
+#endif
     // The largest canvas the bound takes plays, within what the bound states: the frame data,
-    // 12 bytes per canvas pixel for the playback, the control's canvas and the frame cache.
-    ASSERT_TRUE(ResetPeak());
-    ASSERT_EQ(ctrl.Load(CString(m_dir.WidePath("largest-screen.gif"))), 1);
-    ctrl.Play();
-    PumpFor(300);
-    ctrl.Stop();
-    const long long bound = 1000LL * (1 + IK_FRAME_OVERHEAD) + 12LL * 4096 * 4096 + 400LL * 400 * 3 +
-                            static_cast<long long>(CGifFrameCache::MAX_BYTES);
-    const long long playedPeak = StatusBytes("VmHWM") - before;
-    EXPECT_LT(playedPeak, bound) << "peak resident growth in bytes";
-    RecordProperty("played_peak_growth_bytes", std::to_string(playedPeak));
+    // 18 bytes per canvas pixel for the playback, the control's canvas and the frame cache. An
+    // animated PNG of that size (frames of the whole canvas and a moving square) too.
+    const std::string apng = m_dir.Path("largest.apng");
+    ASSERT_EQ(std::system(("timeout 60 ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+                           "\"color=c=red:s=4096x4096:r=10,drawbox=x=t*400:y=100:w=300:h=300:color=blue:t=fill\" "
+                           "-frames:v 3 -plays 0 -f apng '" + apng + "'").c_str()),
+              0);
+    const long long frameData[] = {1000LL * (1 + IK_FRAME_OVERHEAD),
+                                   static_cast<long long>(std::ifstream(apng, std::ios::ate).tellg())};
+    const char* played[] = {"largest-screen.gif", "largest.apng"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(played[i]);
+        ASSERT_TRUE(ResetPeak());
+        const long long start = StatusBytes("VmRSS");
+        ASSERT_EQ(ctrl.Load(CString(m_dir.WidePath(played[i]))), 1);
+        ctrl.Play();
+        PumpFor(400);
+        ctrl.Stop();
+        const long long bound = frameData[i] + 18LL * 4096 * 4096 + 400LL * 400 * 3 +
+                                static_cast<long long>(CGifFrameCache::MAX_BYTES);
+        const long long playedPeak = StatusBytes("VmHWM") - start;
+        EXPECT_LT(playedPeak, bound) << "peak resident growth in bytes";
+        RecordProperty(std::string("played_peak_growth_bytes_") + std::to_string(i), std::to_string(playedPeak));
+    }
 }
 
 namespace {
