@@ -35,6 +35,7 @@ ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 [ -s "$DATA/photo.webp" ] || cwebp -quiet -q 80 "$DATA/photo.png" -o "$DATA/photo.webp"
 [ -s "$DATA/photo.tif" ] || convert "$DATA/photo.png" -depth 8 -compress lzw "$DATA/photo.tif"
 [ -s "$DATA/anim.gif" ] || ff -f lavfi -i "testsrc2=size=500x500:rate=20" -frames:v 50 "$DATA/anim.gif"
+[ -s "$DATA/still.png" ] || ff -f lavfi -i "testsrc2=size=500x500:rate=1" -frames:v 1 "$DATA/still.png"
 [ -s "$DATA/music44.wav" ] || ff -f lavfi -i "sine=frequency=330:sample_rate=44100:duration=30" \
   -f lavfi -i "anoisesrc=color=pink:sample_rate=44100:amplitude=0.3:duration=30" \
   -filter_complex "[0][1]amix=inputs=2,aformat=channel_layouts=stereo" -ar 44100 "$DATA/music44.wav"
@@ -104,7 +105,17 @@ compare "photo-open-tiff-6000x4000-vs-convert" "<= 0.5" \
   "$(median "$BIN" photo-open "$DATA/photo.tif" 1280 720)" \
   "$(median "$BIN" peer-time convert "$DATA/photo.tif" -resize 1280x720 ppm:-)"
 absolute "photo-repaint" "<= 0.005 s" "s" "$(median "$BIN" photo-repaint "$DATA/photo.jpg" 1280 720)"
-absolute "gif-500x500-20fps-cpu" "<= 0.05 of one core" "of one core" "$(RUNS=1 median "$BIN" gif-cpu "$DATA/anim.gif" 5)"
+# An animated GIF of 500x500 at 20 frames a second, fitted into the 800x800 host for 10 s: the first
+# 2.5 s pass composes and enlarges its frames, the later passes copy the frames kept at that size.
+# The share of one core is the whole process's, so the host's own share while it shows a still
+# picture (the message pump) is printed beside it; the peer is ffmpeg decoding and scaling the same
+# GIF at its own pace for the same 10 s.
+ours_gif="$(RUNS=1 median "$BIN" gif-cpu "$DATA/anim.gif" 10)"
+peer_gif="$(RUNS=1 median "$BIN" peer-cpu ffmpeg -nostdin -y -re -stream_loop 3 -i "$DATA/anim.gif" -vf scale=800:800 -pix_fmt bgra -f null -)"
+[ -n "$peer_gif" ] && peer_gif="$(awk -v c="$peer_gif" 'BEGIN { print c / 10 }')"
+compare "gif-500x500-20fps-cpu-share-vs-ffmpeg" "ours <= 0.02 of one core" "$ours_gif" "$peer_gif"
+absolute "gif-host-still-picture-cpu-share" "the floor of the line above" "of one core" \
+  "$(RUNS=1 median "$BIN" gif-cpu "$DATA/still.png" 10)"
 # The audio spectrum: one frame's bars with their FFT for 256 samples in 300 x 100, in the two
 # layouts as the host sets them up (wide bars with peaks, narrow bars without), and narrow bars
 # with peaks, the most copies a frame can make there; the streaming thread's share of a sample (a copy of at most 512 bytes and at

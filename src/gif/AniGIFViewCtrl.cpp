@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "GifFitRect.h"
+#include "GifFrameCache.h"
 #include "GifFrameScaler.h"
 #include "zp/PixelScaler.h"
 
@@ -131,7 +132,11 @@ CAniGIFViewCtrl::CAniGIFViewCtrl()
       m_bStretch(FALSE),
       m_nCanvasGeneration(0),
       m_playParams{},
-      m_pPlayThread(nullptr)
+      m_pPlayThread(nullptr),
+      m_pfnFramePainted(nullptr),
+      m_pFramePaintedContext(nullptr),
+      m_hWake(::CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      m_nWakeups(0)
 {
     std::memset(&m_fileInfo, 0, sizeof m_fileInfo);
     m_fileInfo.dwSize = sizeof(IKFILEINFO);
@@ -145,6 +150,8 @@ CAniGIFViewCtrl::~CAniGIFViewCtrl()
         DestroyWindow();  // the tear-down runs in OnDestroy
     TearDown();           // also when the window never existed or was destroyed before
     ::DeleteCriticalSection(&m_csCanvas);
+    if (m_hWake)
+        ::CloseHandle(m_hWake);
 }
 
 BOOL CAniGIFViewCtrl::Create(CWnd* pParentWnd, UINT nID, COLORREF crBack)
@@ -202,6 +209,10 @@ void CAniGIFViewCtrl::Play()
     m_playParams.prcFit = &m_rcFit;
     m_playParams.pcsCanvas = &m_csCanvas;
     m_playParams.pnCanvasGeneration = &m_nCanvasGeneration;
+    m_playParams.hWake = m_hWake;
+    m_nWakeups = 0;
+    if (m_hWake)
+        ::ResetEvent(m_hWake);
     m_bPlaying = TRUE;
     // The thread object is kept until it has been waited for, so it must not delete itself.
     CWinThread* pThread =
@@ -227,12 +238,16 @@ void CAniGIFViewCtrl::WaitForPlayThread()
 void CAniGIFViewCtrl::Stop()
 {
     m_bPlaying = FALSE;
+    if (m_hWake)
+        ::SetEvent(m_hWake);
     WaitForPlayThread();
 }
 
 void CAniGIFViewCtrl::TearDown()
 {
     m_bPlaying = FALSE;
+    if (m_hWake)
+        ::SetEvent(m_hWake);
     WaitForPlayThread();
     if (m_hFrameList) {
         ikFreeFrameList(m_hFrameList);
@@ -266,6 +281,9 @@ void CAniGIFViewCtrl::OnSize(UINT nType, int cx, int cy)
         ikFillBitmap(&m_bmpCanvas, m_crBack);
         m_hCanvasDC = ikGetBitmapDC(&m_bmpCanvas);
     }
+    // A playing thread paints the new canvas now rather than at its next frame.
+    if (m_hWake && m_pPlayThread)
+        ::SetEvent(m_hWake);
 }
 
 void CAniGIFViewCtrl::OnPaint()
@@ -278,6 +296,16 @@ void CAniGIFViewCtrl::OnPaint()
         ::BitBlt(dc.GetSafeHdc(), 0, 0, rcClient.Width(), rcClient.Height(), m_hCanvasDC, 0, 0, SRCCOPY);
     else
         FillWith(dc.GetSafeHdc(), rcClient, m_crBack);
+}
+
+COLORREF CAniGIFViewCtrl::GetCanvasPixel(int x, int y)
+{
+    CCanvasLock lock(&m_csCanvas);
+    if (!m_bmpCanvas.pBits || x < 0 || y < 0 || x >= m_bmpCanvas.nWidth || y >= m_bmpCanvas.nHeight)
+        return CLR_INVALID;
+    ::GdiFlush();
+    const BYTE* p = m_bmpCanvas.pBits + y * m_bmpCanvas.nStride + x * 3;
+    return RGB(p[2], p[1], p[0]);
 }
 
 void CAniGIFViewCtrl::OnTimer(UINT_PTR nIDEvent) { CWnd::OnTimer(nIDEvent); }
@@ -322,8 +350,9 @@ void CAniGIFViewCtrl::OnMouseMove(UINT nFlags, CPoint point)
 UINT CAniGIFViewCtrl::PlayThreadProc(LPVOID pParam)
 {
     const GIFPLAYPARAM& p = *static_cast<const GIFPLAYPARAM*>(pParam);
+    CAniGIFViewCtrl* pCtrl = p.pCtrl;
     CRect rcClient;
-    p.pCtrl->GetClientRect(&rcClient);
+    pCtrl->GetClientRect(&rcClient);
     HDC hPaintedDC = nullptr;
     int nPaintedGeneration = 0;
     {
@@ -333,7 +362,10 @@ UINT CAniGIFViewCtrl::PlayThreadProc(LPVOID pParam)
         nPaintedGeneration = *p.pnCanvasGeneration;
     }
     CGifFrameScaler scaler;         // the fitted frame, kept up to date between frames
+    CGifFrameCache cache;           // the frames as drawn at the fitted size
     std::vector<RECT> rgChanged;    // the canvas rectangles the last frame painted
+    int nFrames = 0;
+    ikGetFrameCount(p.hFrameList, &nFrames);
 
     IKBITMAP working;
     InitEmpty(working);
@@ -346,56 +378,100 @@ UINT CAniGIFViewCtrl::PlayThreadProc(LPVOID pParam)
     HPALETTE hOldPalette = nullptr;
     HDC hPaletteDC = nullptr;
     {
-        IKBITMAP first;
-        InitEmpty(first);
-        if (ikGetFrame(p.hFrameList, 1, &first, kBitmapSize) == IK_OK) {
-            CCanvasLock lock(p.pcsCanvas);
-            hPalette = ikCreatePaintPalette(*p.phCanvasDC, &first);
-            if (hPalette) {
-                hPaletteDC = *p.phCanvasDC;
-                hOldPalette = ::SelectPalette(hPaletteDC, hPalette, TRUE);
-                ::RealizePalette(hPaletteDC);
+        // Only a palette device needs a palette for the first frame; a true-colour canvas gets
+        // none, and the frame is not composed for nothing.
+        CCanvasLock lock(p.pcsCanvas);
+        if (*p.phCanvasDC && (::GetDeviceCaps(*p.phCanvasDC, RASTERCAPS) & RC_PALETTE)) {
+            IKBITMAP first;
+            InitEmpty(first);
+            if (ikGetFrame(p.hFrameList, 1, &first, kBitmapSize) == IK_OK) {
+                hPalette = ikCreatePaintPalette(*p.phCanvasDC, &first);
+                if (hPalette) {
+                    hPaletteDC = *p.phCanvasDC;
+                    hOldPalette = ::SelectPalette(hPaletteDC, hPalette, TRUE);
+                    ::RealizePalette(hPaletteDC);
+                }
             }
+            ikFreeBitmap(&first);
         }
-        ikFreeBitmap(&first);  // only needed for the palette
     }
 
     HIKPLAY hPlay = nullptr;
     if (ikCreatePlayback(&hPlay, &working, p.hFrameList) == IK_OK) {
         int nState = 0;
-        do {
+        BOOL bComposing = TRUE;
+        while (p.pbPlaying->load()) {
             ikAdvancePlayback(hPlay, &nState);
             bool bShow = nState == IK_PLAY_FRAME || nState == IK_PLAY_LAST_FRAME;
             if (bShow) {
                 RECT rcChanged;
                 ikGetChangedArea(hPlay, &rcChanged, TRUE);
             }
+            int nFrame = 0;
+            ikGetPlaybackFrame(hPlay, &nFrame);
             BOOL bPartial = FALSE;
+            BOOL bCached = FALSE;
+            BOOL bFull = FALSE;
+            RECT rcFit{};
             {
                 CCanvasLock lock(p.pcsCanvas);
                 // A resize replaced the canvas: it gets the background and the frame shown last.
-                BOOL bFull = FALSE;
                 if (*p.phCanvasDC != hPaintedDC || *p.pnCanvasGeneration != nPaintedGeneration) {
                     CRect rcNow;
-                    p.pCtrl->GetClientRect(&rcNow);
+                    pCtrl->GetClientRect(&rcNow);
                     FillWith(*p.phCanvasDC, rcNow, p.crBack);
                     hPaintedDC = *p.phCanvasDC;
                     nPaintedGeneration = *p.pnCanvasGeneration;
-                    bShow = true;
+                    bShow = nFrame > 0;
                     bFull = TRUE;
                 }
-                if (bShow)
-                    bPartial = PaintFrame(p, working, scaler, bFull, rgChanged);
+                rcFit = *p.prcFit;
+                const int nFitWidth = rcFit.right - rcFit.left, nFitHeight = rcFit.bottom - rcFit.top;
+                if (!cache.Matches(nFitWidth, nFitHeight)) {
+                    // Another fitted size: the kept frames are of no use, the frames are composed again.
+                    cache.Reset(nFrames, nFitWidth, nFitHeight);
+                    if (!bComposing)
+                        bComposing = ikSetPlaybackCompose(hPlay, TRUE) == IK_OK;
+                    scaler.Reset();
+                }
+                zp::pict::PixelBlock canvas;
+                BYTE* pFit = nullptr;
+                if (*p.phCanvasDC && CanvasPixels(*p.phCanvasDC, canvas) && rcFit.left >= 0 && rcFit.top >= 0 &&
+                    rcFit.right <= canvas.width && rcFit.bottom <= canvas.height && nFitWidth > 0 && nFitHeight > 0)
+                    pFit = canvas.data + rcFit.top * canvas.stride + rcFit.left * 3;
+                if (bShow) {
+                    if (pFit && cache.Has(nFrame)) {
+                        ::GdiFlush();
+                        bCached = cache.Draw(nFrame, pFit, static_cast<LONG>(canvas.stride));
+                        scaler.Reset();  // the scaler's target no longer holds the frame it made
+                    }
+                    if (!bCached) {
+                        if (!bComposing)
+                            bComposing = ikSetPlaybackCompose(hPlay, TRUE) == IK_OK;
+                        bPartial = PaintFrame(p, working, scaler, bFull, rgChanged);
+                        if (pFit) {
+                            ::GdiFlush();
+                            cache.Store(nFrame, pFit, static_cast<LONG>(canvas.stride));
+                        }
+                    }
+                    if (pCtrl->m_pfnFramePainted)
+                        pCtrl->m_pfnFramePainted(pCtrl, nFrame, bCached, pCtrl->m_pFramePaintedContext);
+                }
+                // Every frame is kept: the playback only keeps the time from now on.
+                if (bComposing && cache.Complete() && pFit)
+                    bComposing = ikSetPlaybackCompose(hPlay, FALSE) != IK_OK;
             }
-            if (bShow && bPartial) {
+            if (bShow && bCached && !bFull) {
+                pCtrl->InvalidateRect(&rcFit, FALSE);
+            } else if (bShow && bPartial) {
                 // Only the part of the canvas that the frame changed is shown again.
                 RECT rcBox{0, 0, 0, 0};
                 for (const RECT& rc : rgChanged)
                     ::UnionRect(&rcBox, &rcBox, &rc);
                 if (!::IsRectEmpty(&rcBox))
-                    p.pCtrl->InvalidateRect(&rcBox, FALSE);
+                    pCtrl->InvalidateRect(&rcBox, FALSE);
             } else if (bShow) {
-                p.pCtrl->Invalidate(FALSE);
+                pCtrl->Invalidate(FALSE);
             }
             if (nState == IK_PLAY_WAIT_INPUT)
                 ikCancelPlaybackWait(hPlay);
@@ -406,8 +482,21 @@ UINT CAniGIFViewCtrl::PlayThreadProc(LPVOID pParam)
             }
             if (nState == IK_PLAY_PASS_END)
                 nState = IK_PLAY_CONTINUE;
-            ::Sleep(1);
-        } while (p.pbPlaying->load());
+            if (!p.pbPlaying->load())
+                break;
+            // Asleep until the next frame is due, a stop or a resize; nothing else sends this
+            // thread work, so its queue is looked at once a frame, as before.
+            DWORD dwWait = 0;
+            if (nState != IK_PLAY_CONTINUE && ikGetPlaybackWait(hPlay, &dwWait) != IK_OK)
+                dwWait = 10;
+            if (dwWait > 0) {
+                if (p.hWake)
+                    ::WaitForSingleObject(p.hWake, dwWait);
+                else
+                    ::Sleep(dwWait);
+            }
+            ++pCtrl->m_nWakeups;
+        }
     }
 
     if (hPalette) {

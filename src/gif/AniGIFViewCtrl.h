@@ -1,5 +1,8 @@
-// The animated picture control: loads every frame of a GIF through the imaging kit and plays it
-// on a worker thread that composes the frames on a canvas; the window shows the canvas.
+// The animated picture control: loads every frame of an animation (GIF, animated PNG, animated
+// WebP) through the imaging kit and plays it on a worker thread that composes the frames on a
+// canvas; the window shows the canvas. The thread sleeps until the next frame is due, woken at once
+// by a stop or a resize, and keeps the frames as drawn at the fitted size while they fit the frame
+// cache's bound, so later passes only copy them.
 #pragma once
 
 #include <afxwin.h>
@@ -24,6 +27,7 @@ struct GIFPLAYPARAM {
     RECT* prcFit;
     CRITICAL_SECTION* pcsCanvas;
     int* pnCanvasGeneration;  // counts canvas replacements, so that a new canvas is painted whole
+    HANDLE hWake;             // set by a stop or a resize: the thread's wait ends at once
 };
 
 class CAniGIFViewCtrl : public CWnd {
@@ -44,6 +48,17 @@ public:
 
     BOOL IsPlaying() const { return m_bPlaying.load(); }
     BOOL IsPlayThreadRunning() const { return m_pPlayThread != nullptr; }
+    // The canvas colour at a point of the client area (CLR_INVALID outside the canvas), read under
+    // the canvas lock so that a playing thread's painting is not torn.
+    COLORREF GetCanvasPixel(int x, int y);
+    // Times the play thread has woken (from its wait or passed through it) since Play.
+    LONG GetPlayThreadWakeups() const { return m_nWakeups.load(); }
+
+    // Called on the play thread, with the canvas lock held, after each frame has been painted on the
+    // canvas: the frame number (1 = the first) and whether it was copied from the frame cache.
+    // For tests and diagnostics; null (the default) calls nothing. Set it before Play.
+    void (*m_pfnFramePainted)(CAniGIFViewCtrl* pCtrl, int nFrame, BOOL bCached, void* pContext);
+    void* m_pFramePaintedContext;
 
     BOOL m_bLoaded;
     std::atomic<BOOL> m_bPlaying;
@@ -77,4 +92,6 @@ private:
     void SendToParent(UINT nMessage, UINT nFlags, CPoint point);
 
     CRITICAL_SECTION m_csCanvas;  // the canvas replacement against the play thread's painting
+    HANDLE m_hWake;               // auto-reset event that ends the play thread's wait
+    std::atomic<LONG> m_nWakeups;
 };

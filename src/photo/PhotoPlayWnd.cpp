@@ -97,14 +97,24 @@ int CPhotoPlayWnd::Open(const CString& strPath)
 
     CRect rcClient;
     GetClientRect(&rcClient);
-    if (nKind == extImage::KIND_GIF && m_image.IsAnimate()) {
+    // Animated GIFs, PNGs and WebPs play in the animation child; their first frame is the picture.
+    const BOOL bAnimated = nKind == extImage::KIND_GIF ? m_image.IsAnimate()
+                           : nKind == extImage::KIND_PNG || nKind == extImage::KIND_WEBP
+                               ? extImage::IsAnimatedFile(m_strFile)
+                               : FALSE;
+    if (bAnimated) {
         m_bAnimate = TRUE;
         delete m_pGifCtrl;
         m_pGifCtrl = new CAniGIFViewCtrl;
         m_pGifCtrl->Create(this, 1, RGB(0, 0, 0));
         m_pGifCtrl->MoveWindow(&rcClient, TRUE);
         m_pGifCtrl->ShowWindow(SW_SHOW);
-        m_pGifCtrl->Load(m_strFile);
+        if (!m_pGifCtrl->Load(m_strFile)) {
+            // An animation the kit refuses (beyond its memory bound, damaged after the first
+            // frame the picture library read) is shown as the still picture it loaded.
+            m_bAnimate = FALSE;
+            m_pGifCtrl->ShowWindow(SW_HIDE);
+        }
     } else {
         m_bAnimate = FALSE;
         if (m_pGifCtrl) {

@@ -1,5 +1,5 @@
-// The imaging kit: frame lists read from GIF files, 24-bit bitmaps that GDI can draw into and
-// from, and animation playback that composes the frames of a list on a working bitmap at the
+// The imaging kit: frame lists read from animation files (GIF, animated PNG, animated WebP),
+// 24-bit bitmaps that GDI can draw into and from, and animation playback that composes the frames of a list on a working bitmap at the
 // pace the file sets.
 //
 // Every function returns IK_OK (1) on success and a negative IK_ERR_ code otherwise, unless noted.
@@ -17,9 +17,10 @@
 #define IK_ERR_ARGUMENT (-1)     // a null pointer, a bad size or flag
 #define IK_ERR_HANDLE (-2)       // a null, stale or foreign handle
 #define IK_ERR_FILE (-3)         // the file is missing or unreadable
-#define IK_ERR_FORMAT (-4)       // not a GIF, or not one frame could be read
+#define IK_ERR_FORMAT (-4)       // not an animation file the kit reads, or not one frame could be read
 #define IK_ERR_MEMORY (-5)       // the pixels could not be allocated
-#define IK_ERR_TOO_LARGE (-6)    // the picture exceeds 16384 pixels a side or 100 megapixels
+#define IK_ERR_TOO_LARGE (-6)    // a bitmap beyond 16384 pixels a side or 100 megapixels, or an
+                                 // animation beyond the animation bound below
 #define IK_ERR_UNSUPPORTED (-7)  // a pixel layout the kit does not offer
 #define IK_ERR_DEVICE (-8)       // a GDI call failed
 #define IK_ERR_EMPTY (-9)        // the bitmap holds no pixels
@@ -50,6 +51,24 @@
 #define IK_DESTROY_RESTORE 1  // the working bitmap gets back what it held before the playback
 
 #define IK_FORMAT_GIF 1
+#define IK_FORMAT_PNG 2   // an animated PNG (or a still one, as one frame)
+#define IK_FORMAT_WEBP 3  // an animated WebP (or a still one, as one frame)
+
+// The animation bound: what a frame list and a playback may take, checked when the file is read,
+// before frames are decoded. A larger animation is refused with IK_ERR_TOO_LARGE.
+// - The canvas (the animation's own size) is at most IK_MAX_CANVAS_SIDE pixels a side and
+//   IK_MAX_CANVAS_PIXELS pixels in area.
+// - The frame data of a list is at most IK_MAX_FRAME_DATA bytes: a GIF's palette indices at the
+//   frames' declared sizes plus IK_FRAME_OVERHEAD bytes a frame; an animated PNG's or WebP's file.
+// - A playback (or ikGetFrame) holds at most 18 bytes per canvas pixel beside the frame list: the
+//   working bitmap (3), its background when it is not one colour (3), and the composer's state (a
+//   GIF's area saved for "previous" disposal, 3; an animated PNG's canvas with transparency, its
+//   saved area and the frame being decoded, 4 + 4 + 4; the WebP decoder's two canvases, 4 + 4),
+//   about 300 MB at the largest canvas.
+#define IK_MAX_CANVAS_SIDE 16384
+#define IK_MAX_CANVAS_PIXELS (4096LL * 4096LL)
+#define IK_MAX_FRAME_DATA (256LL << 20)
+#define IK_FRAME_OVERHEAD 1024
 
 DECLARE_HANDLE(HIKFRAMES);
 DECLARE_HANDLE(HIKPLAY);
@@ -104,8 +123,11 @@ static_assert(offsetof(IKFILEINFO, nWidth) == 132 && offsetof(IKFILEINFO, nHeigh
 extern "C" {
 
 // Frame lists.
-// Reads every frame of a GIF file. nMaxFrames limits the frames kept (0 keeps all); dwFlags and
-// nReserved must be 0. pInfo (may be null) receives the file's properties.
+// Reads every frame of a GIF, animated PNG or animated WebP file (told apart by their first bytes).
+// The file is opened only when it is a regular file: a FIFO, device, socket or folder gives
+// IK_ERR_FILE at once, with the thread's last error ERROR_BAD_FILE_TYPE (or ERROR_ACCESS_DENIED for
+// a folder, ERROR_FILE_NOT_FOUND / ERROR_PATH_NOT_FOUND when missing). nMaxFrames limits the
+// frames kept (0 keeps all); dwFlags and nReserved must be 0. pInfo (may be null) receives the file's properties.
 ZP_EXPORT int ikLoadFrameList(LPCWSTR pszPath, HIKFRAMES* phFrames, int nMaxFrames, DWORD dwFlags, int nReserved,
                               IKFILEINFO* pInfo);
 ZP_EXPORT int ikGetFrameCount(HIKFRAMES hFrames, int* pnCount);
@@ -113,7 +135,8 @@ ZP_EXPORT int ikFreeFrameList(HIKFRAMES hFrames);
 // Frame nFrame (1 = the first) as the whole animation shows it then, composed over the file's
 // background colour, into a new 24-bit bitmap (what pBitmap held is freed first).
 ZP_EXPORT int ikGetFrame(HIKFRAMES hFrames, int nFrame, IKBITMAP* pBitmap, int nStructSize);
-// The delay after frame nFrame in milliseconds, delays of 0 or 1 hundredths counted as 10.
+// The delay after frame nFrame in milliseconds; a GIF's delays of 0 or 1 hundredths, and other
+// formats' delays of 10 ms or less, count as 100 ms, as browsers show them.
 ZP_EXPORT int ikGetFrameDelay(HIKFRAMES hFrames, int nFrame, int* pnDelayMs);
 
 // Bitmaps.
@@ -151,5 +174,14 @@ ZP_EXPORT int ikGetChangedArea(HIKPLAY hPlay, RECT* prcChanged, BOOL bClear);
 // Ends the wait of the current frame: the next advance composes the next frame.
 ZP_EXPORT int ikCancelPlaybackWait(HIKPLAY hPlay);
 ZP_EXPORT int ikDestroyPlayback(HIKPLAY hPlay, int nFlags);
+// Milliseconds until the next advance has something to do (0: at once), INFINITE (0xFFFFFFFF)
+// when the playback has finished. A caller waits this long instead of polling.
+ZP_EXPORT int ikGetPlaybackWait(HIKPLAY hPlay, DWORD* pdwMs);
+// The frame shown now (1 = the first; 0 before the first advance).
+ZP_EXPORT int ikGetPlaybackFrame(HIKPLAY hPlay, int* pnFrame);
+// With bCompose FALSE the playback keeps its time, frames and passes but leaves the working
+// bitmap alone (for a caller that shows frames it kept); TRUE again composes the frame shown now
+// on the working bitmap at once, and every frame after it as before.
+ZP_EXPORT int ikSetPlaybackCompose(HIKPLAY hPlay, BOOL bCompose);
 
 }  // extern "C"

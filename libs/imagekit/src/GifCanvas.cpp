@@ -5,70 +5,57 @@
 
 namespace zp::ik {
 
-RECT UnionRects(const RECT& a, const RECT& b) {
-    const bool aEmpty = a.right <= a.left || a.bottom <= a.top;
-    const bool bEmpty = b.right <= b.left || b.bottom <= b.top;
-    if (aEmpty) return bEmpty ? RECT{0, 0, 0, 0} : b;
-    if (bEmpty) return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
-
 GifCanvas::GifCanvas(std::shared_ptr<const FrameList> frames, const pict::PixelBlock& target)
-    : m_frames(std::move(frames)), m_target(target) {}
-
-void GifCanvas::CaptureBackground() {
-    const std::size_t row = static_cast<std::size_t>(m_target.width) * 3;
-    m_background.resize(row * m_target.height);
-    for (int y = 0; y < m_target.height; ++y)
-        std::memcpy(m_background.data() + row * y, m_target.data + y * m_target.stride, row);
-}
-
-void GifCanvas::RestoreBackground() {
-    CopyArea({0, 0, m_target.width, m_target.height}, m_background, static_cast<std::ptrdiff_t>(m_target.width) * 3);
-}
+    : FrameComposer(target), m_frames(std::move(frames)) {}
 
 RECT GifCanvas::FrameRect(const pict::GifFrame& f) const {
-    const int w = std::min(m_frames->gif.width, m_target.width);
-    const int h = std::min(m_frames->gif.height, m_target.height);
-    RECT rc{std::max(0, f.left), std::max(0, f.top), std::min(w, f.left + f.width), std::min(h, f.top + f.height)};
+    const RECT screen = Visible(m_frames->width, m_frames->height);
+    RECT rc{std::max(0, f.left), std::max(0, f.top), std::min<LONG>(screen.right, f.left + f.width),
+            std::min<LONG>(screen.bottom, f.top + f.height)};
     if (rc.right <= rc.left || rc.bottom <= rc.top) return {0, 0, 0, 0};
     return rc;
 }
 
-void GifCanvas::CopyArea(const RECT& rc, const std::vector<std::uint8_t>& from, std::ptrdiff_t fromStride) {
-    if (rc.right <= rc.left || rc.bottom <= rc.top || from.empty()) return;
-    const std::size_t bytes = static_cast<std::size_t>(rc.right - rc.left) * 3;
-    for (int y = rc.top; y < rc.bottom; ++y)
-        std::memcpy(m_target.data + y * m_target.stride + rc.left * 3, from.data() + y * fromStride + rc.left * 3, bytes);
-}
-
 void GifCanvas::SaveArea(const RECT& rc) {
     m_savedRect = rc;
-    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(m_target.width) * 3;
-    m_saved.assign(static_cast<std::size_t>(row) * m_target.height, 0);
+    m_saved.clear();
     if (rc.right <= rc.left || rc.bottom <= rc.top) return;
     const std::size_t bytes = static_cast<std::size_t>(rc.right - rc.left) * 3;
+    m_saved.resize(bytes * (rc.bottom - rc.top));
     for (int y = rc.top; y < rc.bottom; ++y)
-        std::memcpy(m_saved.data() + y * row + rc.left * 3, m_target.data + y * m_target.stride + rc.left * 3, bytes);
+        std::memcpy(m_saved.data() + (y - rc.top) * bytes, m_target.data + y * m_target.stride + rc.left * 3, bytes);
+}
+
+void GifCanvas::RestoreSavedArea() {
+    const RECT& rc = m_savedRect;
+    if (rc.right <= rc.left || rc.bottom <= rc.top || m_saved.empty()) return;
+    const std::size_t bytes = static_cast<std::size_t>(rc.right - rc.left) * 3;
+    for (int y = rc.top; y < rc.bottom; ++y)
+        std::memcpy(m_target.data + y * m_target.stride + rc.left * 3, m_saved.data() + (y - rc.top) * bytes, bytes);
 }
 
 RECT GifCanvas::Compose(int index) {
+    if (index < 0 || index >= m_frames->Count()) return {0, 0, 0, 0};
+    if (index != 0 && m_last >= 0 && index == m_last + 1) return Step(index);
+    // From the background: the frames before this one, then this one.
+    RestoreBackground();
+    m_last = -1;
+    for (int i = 0; i < index; ++i) Step(i);
+    Step(index);
+    return Visible(m_frames->width, m_frames->height);
+}
+
+RECT GifCanvas::Step(int index) {
     const auto& frames = m_frames->gif.frames;
-    if (index < 0 || index >= static_cast<int>(frames.size())) return {0, 0, 0, 0};
-    const std::ptrdiff_t packed = static_cast<std::ptrdiff_t>(m_target.width) * 3;
     RECT changed{0, 0, 0, 0};
-    if (index == 0 || m_last < 0 || index != m_last + 1) {
-        RestoreBackground();
-        changed = {0, 0, std::min(m_frames->gif.width, m_target.width), std::min(m_frames->gif.height, m_target.height)};
-    } else {
+    if (m_last >= 0) {
         // Dispose of the frame before.
         const pict::GifFrame& prev = frames[m_last];
-        const RECT prevRect = FrameRect(prev);
         if (prev.disposal == pict::GifDisposal::Background) {
-            CopyArea(prevRect, m_background, packed);
-            changed = prevRect;
+            changed = FrameRect(prev);
+            m_background.Restore(m_target, changed);
         } else if (prev.disposal == pict::GifDisposal::Previous) {
-            CopyArea(m_savedRect, m_saved, packed);
+            RestoreSavedArea();
             changed = m_savedRect;
         }
     }

@@ -2,22 +2,23 @@
 
 #include "BitmapRegistry.h"
 #include "KitBitmap.h"
+#include "winbase.h"
 
 namespace zp::ik {
 
 Playback::Playback(std::shared_ptr<const FrameList> frames, IKBITMAP* working)
-    : m_frames(frames), m_working(working), m_workingBitmap(working->hBitmap), m_canvas(frames, BlockOf(working)) {
-    m_canvas.CaptureBackground();
+    : m_frames(frames), m_working(working), m_workingBitmap(working->hBitmap), m_composer(MakeComposer(frames, BlockOf(working))) {
+    m_composer->CaptureBackground();
 }
 
 bool Playback::WorkingValid() const { return HasPixels(m_working) && m_working->hBitmap == m_workingBitmap; }
 
 int Playback::ShowFrame(int index, Clock::time_point shownAt) {
-    m_changed = UnionRects(m_changed, m_canvas.Compose(index));
-    m_due = shownAt + std::chrono::milliseconds(FrameDelayMs(m_frames->gif.frames[index]));
+    if (m_compose) m_changed = UnionRects(m_changed, m_composer->Compose(index));
+    m_due = shownAt + std::chrono::milliseconds(m_frames->timing[index].delayMs);
     m_current = index;
     m_phase = Phase::Showing;
-    return index + 1 == m_canvas.Count() ? IK_PLAY_LAST_FRAME : IK_PLAY_FRAME;
+    return index + 1 == m_frames->Count() ? IK_PLAY_LAST_FRAME : IK_PLAY_FRAME;
 }
 
 int Playback::Advance(int* state) {
@@ -32,10 +33,10 @@ int Playback::Advance(int* state) {
     case Phase::Showing: {
         const bool cancelled = m_cancel.exchange(false);
         if (!cancelled && now < m_due) {
-            *state = m_frames->gif.frames[m_current].userInput ? IK_PLAY_WAIT_INPUT : IK_PLAY_IDLE;
+            *state = m_frames->timing[m_current].userInput ? IK_PLAY_WAIT_INPUT : IK_PLAY_IDLE;
             break;
         }
-        if (m_current + 1 < m_canvas.Count()) {
+        if (m_current + 1 < m_frames->Count()) {
             // Frames keep their pace from one due time to the next; after a cancelled wait or a
             // long stall the timing starts afresh instead of racing to catch up.
             const bool stalled = now - m_due > std::chrono::seconds(1);
@@ -52,7 +53,7 @@ int Playback::Advance(int* state) {
             *state = IK_PLAY_PASS_END;  // waits until the caller lets the next pass begin
             break;
         }
-        const int loops = m_frames->gif.loopCount;  // -1 once, 0 forever, n: n repetitions
+        const int loops = m_frames->loopCount;  // -1 once, 0 forever, n: n repetitions
         const bool more = loops == 0 || (loops > 0 && m_passesPlayed <= loops);
         if (more) {
             *state = ShowFrame(0, now);
@@ -76,9 +77,38 @@ int Playback::ChangedArea(RECT* rc, bool clear) {
     return IK_OK;
 }
 
+DWORD Playback::Wait() {
+    std::lock_guard lock(m_mutex);
+    switch (m_phase) {
+    case Phase::Start:
+    case Phase::PassEnded: return 0;
+    case Phase::Finished: return INFINITE;
+    case Phase::Showing: break;
+    }
+    if (m_cancel.load()) return 0;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_due - Clock::now()).count();
+    return left <= 0 ? 0 : static_cast<DWORD>(left);
+}
+
+int Playback::Frame() {
+    std::lock_guard lock(m_mutex);
+    return m_current + 1;
+}
+
+int Playback::SetCompose(bool compose) {
+    std::lock_guard lock(m_mutex);
+    if (!WorkingValid()) return IK_ERR_EMPTY;
+    if (compose && !m_compose && m_current >= 0) {
+        // The working bitmap was left at the frame composed last: it gets the frame shown now.
+        m_changed = UnionRects(m_changed, m_composer->Compose(m_current));
+    }
+    m_compose = compose;
+    return IK_OK;
+}
+
 void Playback::Finish(int flags) {
     std::lock_guard lock(m_mutex);
-    if (flags == IK_DESTROY_RESTORE && WorkingValid()) m_canvas.RestoreBackground();
+    if (flags == IK_DESTROY_RESTORE && WorkingValid()) m_composer->RestoreBackground();
     m_phase = Phase::Finished;
 }
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <mutex>
 
+#include "FrameComposer.h"
 #include "FrameList.h"
-#include "GifCanvas.h"
 #include "imagekit.h"
 
 namespace zp::ik {
@@ -22,6 +22,10 @@ public:
     int Advance(int* state);
     int ChangedArea(RECT* rc, bool clear);
     void CancelWait() { m_cancel.store(true); }
+    // Milliseconds until the next advance has something to do; INFINITE once finished.
+    DWORD Wait();
+    int Frame();
+    int SetCompose(bool compose);
     // Ends the playback; with IK_DESTROY_RESTORE the working bitmap gets its first content back.
     void Finish(int flags);
 
@@ -35,7 +39,8 @@ private:
     std::shared_ptr<const FrameList> m_frames;
     IKBITMAP* m_working;
     HBITMAP m_workingBitmap;  // the pixels the playback was created on
-    GifCanvas m_canvas;
+    std::unique_ptr<FrameComposer> m_composer;
+    bool m_compose = true;
     Phase m_phase = Phase::Start;
     int m_current = -1;
     int m_passesPlayed = 0;

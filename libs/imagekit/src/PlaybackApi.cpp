@@ -15,7 +15,7 @@ int ikCreatePlayback(HIKPLAY* phPlay, IKBITMAP* pWorking, HIKFRAMES hFrames) {
     if (!HasPixels(pWorking)) return IK_ERR_EMPTY;
     auto list = FrameLists().Find(hFrames);
     if (!list) return IK_ERR_HANDLE;
-    if (list->gif.frames.empty()) return IK_ERR_FORMAT;
+    if (list->Count() == 0) return IK_ERR_FORMAT;
     *phPlay = Playbacks().Add(std::make_shared<Playback>(std::move(list), pWorking));
     return IK_OK;
 }
@@ -47,6 +47,29 @@ int ikDestroyPlayback(HIKPLAY hPlay, int nFlags) {
     if (!play) return IK_ERR_HANDLE;
     play->Finish(nFlags);  // waits for an advance running on another thread
     return IK_OK;
+}
+
+int ikGetPlaybackWait(HIKPLAY hPlay, DWORD* pdwMs) {
+    if (!pdwMs) return IK_ERR_ARGUMENT;
+    auto play = Playbacks().Find(hPlay);
+    if (!play) return IK_ERR_HANDLE;
+    *pdwMs = play->Wait();
+    return IK_OK;
+}
+
+int ikGetPlaybackFrame(HIKPLAY hPlay, int* pnFrame) {
+    if (!pnFrame) return IK_ERR_ARGUMENT;
+    *pnFrame = 0;
+    auto play = Playbacks().Find(hPlay);
+    if (!play) return IK_ERR_HANDLE;
+    *pnFrame = play->Frame();
+    return IK_OK;
+}
+
+int ikSetPlaybackCompose(HIKPLAY hPlay, BOOL bCompose) {
+    auto play = Playbacks().Find(hPlay);
+    if (!play) return IK_ERR_HANDLE;
+    return play->SetCompose(bCompose != FALSE);
 }
 
 }  // extern "C"

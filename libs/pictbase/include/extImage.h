@@ -58,6 +58,9 @@ public:
     int GetImageInfo(int* pnWidth, int* pnHeight) const;
     // TRUE when the picture came from a GIF file holding more than one frame.
     BOOL IsAnimate() const;
+    // TRUE when the file is an animated PNG or an animated WebP of two frames or more (read from
+    // its chunk headers; a file that is not a regular file is not opened and gives FALSE).
+    static BOOL IsAnimatedFile(LPCWSTR pszPath);
     // Number of frames of the file: the frames of a GIF or a WebP, the pages of a TIFF, 1 for the
     // other formats, 0 when empty. Only the first is shown.
     int GetFrameCount() const;

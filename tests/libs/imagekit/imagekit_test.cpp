@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "GifWriter.h"
+#include "SpecialFiles.h"
 #include "TempDir.h"
 
 using namespace zptest;
@@ -507,6 +508,20 @@ TEST(ImageKitFiles, BadFilesAndHandlesFailCleanly)
     EXPECT_EQ(ikAdvancePlayback(nullptr, &state), IK_ERR_HANDLE);
     EXPECT_EQ(ikCancelPlaybackWait(nullptr), IK_ERR_HANDLE);
     EXPECT_EQ(ikDestroyPlayback(nullptr, 0), IK_ERR_HANDLE);
+}
+
+TEST(ImageKitFiles, SpecialFilesAreRefusedAtOnceWithTheirError)
+{
+    TempDir dir;
+    const std::vector<SpecialFile> files = MakeSpecialFiles(dir, ".gif");
+    ASSERT_FALSE(files.empty());
+    for (const SpecialFile& f : files) {
+        HIKFRAMES h = reinterpret_cast<HIKFRAMES>(0x1234);
+        ::SetLastError(0);
+        EXPECT_EQ(ikLoadFrameList(dir.WidePath(f.name).c_str(), &h, 0, 0, 0, nullptr), IK_ERR_FILE) << f.name;
+        EXPECT_EQ(::GetLastError(), f.error) << f.name;
+        EXPECT_EQ(h, nullptr) << f.name;
+    }
 }
 
 TEST(ImageKitBitmaps, CreateFillCopyResizeAndLimits)

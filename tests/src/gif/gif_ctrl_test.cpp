@@ -5,13 +5,21 @@
 
 #include <afxwin.h>
 
+#include <atomic>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "../../libs/imagekit/GifWriter.h"
+#include "../../libs/imagekit/SpecialFiles.h"
 #include "../../libs/imagekit/TempDir.h"
 #include "AniGIFViewCtrl.h"
+#include "GifFrameCache.h"
+#include "GifFrameScaler.h"
 
 using namespace zptest;
 
@@ -68,16 +76,26 @@ bool ThreadCountFallsTo(int count)
     return false;
 }
 
+// Voluntary context switches of a thread of this process; -1 when it is not there.
+long long TaskSwitches(pid_t tid)
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::stoll(line.substr(24));
+    return -1;
+}
+
 std::string Str(const RECT& r)
 {
     return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
            std::to_string(r.bottom) + ")";
 }
 
-COLORREF CanvasAt(const CAniGIFViewCtrl& c, int x, int y)
+COLORREF CanvasAt(CAniGIFViewCtrl& c, int x, int y)
 {
-    const BYTE* p = c.m_bmpCanvas.pBits + y * c.m_bmpCanvas.nStride + x * 3;
-    return RGB(p[2], p[1], p[0]);
+    return c.GetCanvasPixel(x, y);
 }
 
 class CRecordingParent : public CWnd {
@@ -173,6 +191,18 @@ TEST_F(GifCtrlTest, BadFilesLeaveTheControlUnloadedAndPlayDoesNothing)
     }
     ctrl.Stop();  // not playing: only clears the flag
     EXPECT_FALSE(ctrl.IsPlaying());
+
+    // Special files named as animations: refused at once, never opened for reading.
+    const std::vector<SpecialFile> files = MakeSpecialFiles(m_dir, ".gif");
+    ASSERT_FALSE(files.empty());
+    for (const SpecialFile& f : files) {
+        ::SetLastError(0);
+        EXPECT_EQ(ctrl.Load(CString(m_dir.WidePath(f.name))), 0) << f.name;
+        EXPECT_EQ(::GetLastError(), f.error) << f.name;
+        EXPECT_FALSE(ctrl.m_bLoaded) << f.name;
+        ctrl.Play();
+        EXPECT_FALSE(ctrl.IsPlayThreadRunning()) << f.name;
+    }
 }
 
 TEST_F(GifCtrlTest, PlayComposesOnItsThreadAndStopEndsIt)
@@ -261,4 +291,222 @@ TEST_F(GifCtrlTest, MouseMessagesGoToTheParentInTheControlsCoordinates)
     EXPECT_EQ(m_parent.m_seen[2].first, static_cast<UINT>(WM_LBUTTONUP));
     EXPECT_EQ(m_parent.m_seen[3].first, static_cast<UINT>(WM_MOUSEMOVE));
     EXPECT_EQ(m_parent.m_seen[3].second & 0xFFFFFFFF, (23 << 16) | 13);
+}
+
+TEST_F(GifCtrlTest, PlayThreadWakesOnlyAFewTimesAFrame)
+{
+    // Five frames of 50 ms: about twelve frames in 600 ms.
+    GifPlan plan{60, 40, {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, 0, 0, {}};
+    for (int i = 0; i < 5; ++i) {
+        plan.frames.push_back(SolidFrame(0, 0, 60, 40, static_cast<std::uint8_t>(1 + i % 3)));
+        plan.frames.back().delayCs = 5;
+    }
+    ASSERT_TRUE(WriteGif(m_dir.Path("slow.gif"), plan));
+    CAniGIFViewCtrl ctrl;
+    ASSERT_TRUE(ctrl.Create(&m_parent, 1, RGB(0, 0, 0)));
+    ctrl.MoveWindow(0, 0, 120, 80, TRUE);
+    ASSERT_EQ(ctrl.Load(CString(m_dir.WidePath("slow.gif"))), 1);
+    struct Count {
+        std::atomic<int> frames{0};
+        std::atomic<pid_t> tid{0};
+    } count;
+    ctrl.m_pfnFramePainted = [](CAniGIFViewCtrl*, int, BOOL, void* pContext) {
+        auto* c = static_cast<Count*>(pContext);
+        ++c->frames;
+        c->tid = static_cast<pid_t>(::syscall(SYS_gettid));
+    };
+    ctrl.m_pFramePaintedContext = &count;
+    ctrl.Play();
+    PumpFor(600);
+    // The kernel's count of the times the play thread gave up the processor: each sleep, each wait
+    // for a lock, each wake-up.
+    const long long switches = TaskSwitches(count.tid.load());
+    ctrl.Stop();
+    const int frames = count.frames.load();
+    const LONG wakeups = ctrl.GetPlayThreadWakeups();
+    EXPECT_GE(frames, 6);
+    EXPECT_LE(frames, 16);
+    EXPECT_LE(wakeups, 3 * frames + 3) << frames << " frames";
+    ASSERT_GE(switches, 0);
+    EXPECT_LE(switches, 4 * frames + 8) << frames << " frames";
+    RecordProperty("frames", frames);
+    RecordProperty("context_switches", std::to_string(switches));
+
+    // A stop ends the wait at once, not at the end of a long frame.
+    plan.frames.assign(2, SolidFrame(0, 0, 60, 40, 1));
+    plan.frames[0].delayCs = 1000;
+    plan.frames[1].delayCs = 1000;
+    ASSERT_TRUE(WriteGif(m_dir.Path("long.gif"), plan));
+    ASSERT_EQ(ctrl.Load(CString(m_dir.WidePath("long.gif"))), 1);
+    ctrl.Play();
+    PumpFor(50);
+    const DWORD start = ::GetTickCount();
+    ctrl.Stop();
+    EXPECT_LT(::GetTickCount() - start, 1000u);
+    EXPECT_LE(ctrl.GetPlayThreadWakeups(), 3);
+}
+
+namespace {
+
+// A value of /proc/self/status in bytes ("VmHWM", "VmRSS").
+long long StatusBytes(const char* key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stoll(line.substr(std::strlen(key) + 1)) * 1024;
+    return -1;
+}
+
+// Starts a new peak: the kernel sets VmHWM back to the present resident size.
+bool ResetPeak()
+{
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+// A screen of w x h and a thousand frames of one pixel each: a few kilobytes of file.
+GifPlan ThousandPixels(int w, int h)
+{
+    GifPlan plan{w, h, {{0, 0, 0}, {255, 255, 255}}, 0, 0, {}};
+    for (int i = 0; i < 1000; ++i) {
+        plan.frames.push_back(SolidFrame((i * 37) % w, (i * 53) % h, 1, 1, 1));
+        plan.frames.back().delayCs = 2;
+    }
+    return plan;
+}
+
+}  // namespace
+
+TEST_F(GifCtrlTest, AnimationsStayWithinTheMemoryBound)
+{
+    ASSERT_TRUE(WriteGif(m_dir.Path("huge-screen.gif"), ThousandPixels(10000, 10000)));
+    ASSERT_TRUE(WriteGif(m_dir.Path("largest-screen.gif"), ThousandPixels(4096, 4096)));
+    ASSERT_LT(std::ifstream(m_dir.Path("huge-screen.gif"), std::ios::ate).tellg(), 40 * 1024);
+    if (!ResetPeak())
+        GTEST_SKIP() << "the kernel does not reset the peak resident size here";
+
+    // Beyond the bound: refused before any canvas or frame is allocated.
+    CAniGIFViewCtrl ctrl;
+    ASSERT_TRUE(ctrl.Create(&m_parent, 1, RGB(0, 0, 0)));
+    ctrl.MoveWindow(0, 0, 400, 400, TRUE);
+    const long long before = StatusBytes("VmRSS");
+    ASSERT_TRUE(ResetPeak());
+    HIKFRAMES h = nullptr;
+    EXPECT_EQ(ikLoadFrameList(m_dir.WidePath("huge-screen.gif").c_str(), &h, 0, 0, 0, nullptr), IK_ERR_TOO_LARGE);
+    EXPECT_EQ(ctrl.Load(CString(m_dir.WidePath("huge-screen.gif"))), 0);
+    const long long refusedPeak = StatusBytes("VmHWM") - before;
+    EXPECT_LT(refusedPeak, 16LL << 20) << "peak resident growth in bytes";
+    RecordProperty("refused_peak_growth_bytes", std::to_string(refusedPeak));
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer's shadow memory and its quarantine of freed blocks are resident too: hundreds of
+    // megabytes that say nothing of the program's own.
+    GTEST_SKIP() << "peak resident size of a playing animation is measured without a sanitizer";
+#endif
+    // The largest canvas the bound takes plays, within what the bound states: the frame data,
+    // 18 bytes per canvas pixel for the playback, the control's canvas and the frame cache. An
+    // animated PNG of that size (frames of the whole canvas and a moving square) too.
+    const std::string apng = m_dir.Path("largest.apng");
+    ASSERT_EQ(std::system(("timeout 60 ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+                           "\"color=c=red:s=4096x4096:r=10,drawbox=x=t*400:y=100:w=300:h=300:color=blue:t=fill\" "
+                           "-frames:v 3 -plays 0 -f apng '" + apng + "'").c_str()),
+              0);
+    const long long frameData[] = {1000LL * (1 + IK_FRAME_OVERHEAD),
+                                   static_cast<long long>(std::ifstream(apng, std::ios::ate).tellg())};
+    const char* played[] = {"largest-screen.gif", "largest.apng"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(played[i]);
+        ASSERT_TRUE(ResetPeak());
+        const long long start = StatusBytes("VmRSS");
+        ASSERT_EQ(ctrl.Load(CString(m_dir.WidePath(played[i]))), 1);
+        ctrl.Play();
+        PumpFor(400);
+        ctrl.Stop();
+        const long long bound = frameData[i] + 18LL * 4096 * 4096 + 400LL * 400 * 3 +
+                                static_cast<long long>(CGifFrameCache::MAX_BYTES);
+        const long long playedPeak = StatusBytes("VmHWM") - start;
+        EXPECT_LT(playedPeak, bound) << "peak resident growth in bytes";
+        RecordProperty(std::string("played_peak_growth_bytes_") + std::to_string(i), std::to_string(playedPeak));
+    }
+}
+
+namespace {
+
+// The fitted frames the control painted, as composed and as copied from its cache.
+struct PaintedFrames {
+    std::vector<std::vector<BYTE>> composed, cached;
+    std::atomic<int> cachedCount{0};
+};
+
+void RecordFrame(CAniGIFViewCtrl* pCtrl, int nFrame, BOOL bCached, void* pContext)
+{
+    auto& seen = *static_cast<PaintedFrames*>(pContext);
+    const CRect& rc = pCtrl->m_rcFit;
+    std::vector<BYTE> pixels;
+    for (int y = rc.top; y < rc.bottom; ++y) {
+        const BYTE* row = pCtrl->m_bmpCanvas.pBits + y * pCtrl->m_bmpCanvas.nStride + rc.left * 3;
+        pixels.insert(pixels.end(), row, row + rc.Width() * 3);
+    }
+    auto& list = bCached ? seen.cached : seen.composed;
+    if (bCached)
+        ++seen.cachedCount;
+    if (static_cast<int>(list.size()) < nFrame)
+        list.resize(nFrame);
+    list[nFrame - 1] = std::move(pixels);
+}
+
+}  // namespace
+
+TEST_F(GifCtrlTest, CachedFramesEqualFreshlyComposedOnesByteForByte)
+{
+    // Positions, transparency and every disposal, enlarged from 40 x 30 into 300 x 225.
+    const std::vector<GifRgb> palette = {{0, 0, 0}, {250, 30, 20}, {20, 240, 40}, {30, 40, 230}};
+    GifPlan plan{40, 30, palette, 0, 0, {}};
+    plan.frames.push_back(SolidFrame(0, 0, 40, 30, 1));
+    GifFramePlan f = SolidFrame(5, 4, 20, 12, 2);
+    f.disposal = 3;
+    f.transparent = 0;
+    for (std::size_t i = 0; i < f.indices.size(); i += 3)
+        f.indices[i] = 0;
+    plan.frames.push_back(f);
+    f = SolidFrame(12, 10, 25, 15, 3);
+    f.disposal = 2;
+    plan.frames.push_back(f);
+    plan.frames.push_back(SolidFrame(30, 20, 10, 10, 2));
+    for (GifFramePlan& frame : plan.frames)
+        frame.delayCs = 2;
+    ASSERT_TRUE(WriteGif(m_dir.Path("cached.gif"), plan));
+
+    CAniGIFViewCtrl ctrl;
+    ASSERT_TRUE(ctrl.Create(&m_parent, 1, RGB(0, 0, 0)));
+    ctrl.MoveWindow(0, 0, 300, 225, TRUE);
+    ASSERT_EQ(ctrl.Load(CString(m_dir.WidePath("cached.gif"))), 1);
+    PaintedFrames seen;
+    ctrl.m_pfnFramePainted = RecordFrame;
+    ctrl.m_pFramePaintedContext = &seen;
+    ctrl.Play();
+    // Three passes of 80 ms; the first composes, the later ones copy.
+    for (int i = 0; i < 100 && seen.cachedCount < 8; ++i)
+        PumpFor(10);
+    ctrl.Stop();
+    const int n = static_cast<int>(plan.frames.size());
+    ASSERT_EQ(seen.composed.size(), static_cast<std::size_t>(n));
+    ASSERT_EQ(seen.cached.size(), static_cast<std::size_t>(n)) << seen.cachedCount << " frames from the cache";
+
+    // Each frame composed afresh by the kit and enlarged from nothing, as the first pass does.
+    for (int i = 0; i < n; ++i) {
+        IKBITMAP frame;
+        ikInitBitmap(&frame, sizeof frame, 1, 1, 1);
+        ASSERT_EQ(ikGetFrame(ctrl.m_hFrameList, i + 1, &frame, sizeof frame), IK_OK);
+        CGifFrameScaler scaler;
+        std::vector<BYTE> fresh(300 * 225 * 3);
+        ASSERT_TRUE(scaler.Scale(frame.pBits, frame.nStride, 40, 30, fresh.data(), 300 * 3, 300, 225, TRUE));
+        ikFreeBitmap(&frame);
+        EXPECT_TRUE(seen.composed[i] == fresh) << "composed frame " << i + 1;
+        EXPECT_TRUE(seen.cached[i] == fresh) << "cached frame " << i + 1;
+    }
 }

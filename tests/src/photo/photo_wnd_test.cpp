@@ -7,6 +7,7 @@
 #include <zp/Automation.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <limits>
@@ -520,4 +521,58 @@ TEST_F(PhotoWndTest, ZoomAtKeepsThePointUnderTheAnchor)
     }
     m_photo.ZoomAt(0.0, CPoint(5, 5));
     EXPECT_DOUBLE_EQ(m_photo.m_dScale, 0.25) << "a zero factor changed the view";
+}
+
+TEST_F(PhotoWndTest, AnimatedPngAndWebPPlayInTheChildStillOnesAreDrawnHere)
+{
+    const std::string d = m_dir.Path("");
+    const std::string ff = "timeout 60 ffmpeg -nostdin -hide_banner -loglevel error -y ";
+    ASSERT_EQ(std::system((ff + "-f lavfi -i testsrc2=size=64x48:rate=10 -frames:v 4 " + d + "/f%d.png").c_str()), 0);
+    const std::string makers[] = {
+        ff + "-f lavfi -i testsrc2=size=64x48:rate=10 -frames:v 4 -plays 0 -f apng " + d + "/anim.apng",
+        ff + "-f lavfi -i testsrc2=size=64x48:rate=10 -frames:v 4 -plays 0 -f apng " + d + "/anim-named.png",
+        "timeout 60 img2webp -loop 0 -lossless -d 100 " + d + "/f1.png " + d + "/f2.png " + d + "/f3.png -o " + d +
+            "/anim.webp >/dev/null 2>&1",
+        "timeout 60 img2webp -lossless " + d + "/f1.png -o " + d + "/one-frame.webp >/dev/null 2>&1",
+        "timeout 60 cwebp -quiet " + d + "/f1.png -o " + d + "/still.webp",
+    };
+    for (const std::string& make : makers)
+        ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    // An animated GIF whose screen is beyond the animation bound (4200 x 4100) though within the
+    // picture library's: the still first frame is shown instead.
+    GifPlan big{4200, 4100, {{0, 0, 0}, {255, 0, 0}}, 0, 0, {SolidFrame(0, 0, 4, 4, 1), SolidFrame(0, 0, 4, 4, 0)}};
+    ASSERT_TRUE(WriteGif(m_dir.Path("beyond.gif"), big));
+    struct Case {
+        const char* file;
+        BOOL animated;
+    } cases[] = {
+        {"anim.apng", TRUE},      {"anim-named.png", TRUE}, {"anim.webp", TRUE},   {"f1.png", FALSE},
+        {"one-frame.webp", FALSE}, {"still.webp", FALSE},    {"beyond.gif", FALSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        m_photo.Open(CString(m_dir.WidePath(c.file)));
+        m_photo.SetViewMode(0);
+        ASSERT_TRUE(m_photo.m_bLoaded);
+        EXPECT_EQ(m_photo.m_bAnimate, c.animated);
+        if (!c.animated) {
+            if (m_photo.m_pGifCtrl)
+                EXPECT_FALSE(::IsWindowVisible(m_photo.m_pGifCtrl->GetSafeHwnd()));
+            continue;
+        }
+        ASSERT_NE(m_photo.m_pGifCtrl, nullptr);
+        EXPECT_TRUE(m_photo.m_pGifCtrl->m_bLoaded);
+        EXPECT_EQ(m_photo.m_pGifCtrl->m_fileInfo.nWidth, 64);
+        EXPECT_EQ(m_photo.m_pGifCtrl->m_fileInfo.nHeight, 48);
+        // Fitted as a GIF is: 800 x 600 in the window's 800 x 600.
+        EXPECT_EQ(Str(m_photo.m_rcView), Str({0, 0, 800, 600}));
+        m_photo.Play();
+        EXPECT_TRUE(m_photo.m_pGifCtrl->IsPlayThreadRunning());
+        for (int i = 0; i < 20; ++i) {
+            PumpPending();
+            ::Sleep(5);
+        }
+        m_photo.Stop();
+        EXPECT_FALSE(m_photo.m_pGifCtrl->IsPlayThreadRunning());
+    }
 }
