@@ -123,7 +123,9 @@ BEGIN_MESSAGE_MAP(CAniGIFViewCtrl, CWnd)
 END_MESSAGE_MAP()
 
 CAniGIFViewCtrl::CAniGIFViewCtrl()
-    : m_bLoaded(FALSE),
+    : m_pfnFramePainted(nullptr),
+      m_pFramePaintedContext(nullptr),
+      m_bLoaded(FALSE),
       m_bPlaying(FALSE),
       m_hFrameList(nullptr),
       m_crBack(0x00FFFFFF),
@@ -133,8 +135,6 @@ CAniGIFViewCtrl::CAniGIFViewCtrl()
       m_nCanvasGeneration(0),
       m_playParams{},
       m_pPlayThread(nullptr),
-      m_pfnFramePainted(nullptr),
-      m_pFramePaintedContext(nullptr),
       m_hWake(::CreateEventW(nullptr, FALSE, FALSE, nullptr)),
       m_nWakeups(0)
 {

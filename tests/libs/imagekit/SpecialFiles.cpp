@@ -31,7 +31,7 @@ std::vector<SpecialFile> MakeSpecialFiles(const TempDir& dir, const std::string&
     for (const std::string target : {"fifo", "sock", "folder"}) {
         const std::string link = "link-to-" + target + ext;
         if (::symlink(dir.Path(target + ext).c_str(), dir.Path(link).c_str()) != 0) return {};
-        files.push_back({link, target == "folder" ? static_cast<DWORD>(ERROR_ACCESS_DENIED) : ERROR_BAD_FILE_TYPE});
+        files.push_back({link, target == "folder" ? static_cast<DWORD>(ERROR_ACCESS_DENIED) : static_cast<DWORD>(ERROR_BAD_FILE_TYPE)});
     }
     if (::symlink("/dev/zero", dir.Path("dev-zero" + ext).c_str()) != 0) return {};
     files.push_back({"dev-zero" + ext, ERROR_BAD_FILE_TYPE});

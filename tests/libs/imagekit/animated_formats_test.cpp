@@ -230,8 +230,9 @@ TEST(ImageKitAnimatedFormats, CutAndDamagedFilesGiveAnErrorOrTheFramesBeforeTheD
             FrameListHolder list;
             IKFILEINFO info{};
             const int rc = ikLoadFrameList(dir.WidePath("variant").c_str(), &list.h, 0, 0, 0, &info);
-            if (v == 4 && std::string(name) == "whole.apng")
+            if (v == 4 && std::string(name) == "whole.apng") {
                 ASSERT_EQ(rc, IK_OK) << "an animated PNG cut near its end";
+            }
             if (rc != IK_OK) {
                 EXPECT_TRUE(rc == IK_ERR_FORMAT || rc == IK_ERR_TOO_LARGE) << "variant " << v << ": " << rc;
                 EXPECT_EQ(list.h, nullptr);
