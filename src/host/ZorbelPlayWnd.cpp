@@ -706,6 +706,28 @@ int CZorbelPlayWnd::SetSubtitleFont(zorbel_subtitle_style* pStyle)
     return 0;
 }
 
+int CZorbelPlayWnd::GetSubtitleClassCount()
+{
+    return m_pVideoWnd ? m_pVideoWnd->GetSubtitleClassCount() : 0;
+}
+
+BOOL CZorbelPlayWnd::GetSubtitleClassInfo(int nIndex, CString& strName, CString& strLang)
+{
+    return m_pVideoWnd ? m_pVideoWnd->GetSubtitleClassInfo(nIndex, strName, strLang) : FALSE;
+}
+
+int CZorbelPlayWnd::GetSubtitleClass()
+{
+    return m_pVideoWnd ? m_pVideoWnd->GetSubtitleClass() : -1;
+}
+
+int CZorbelPlayWnd::SetSubtitleClass(int nIndex)
+{
+    if (m_pVideoWnd)
+        m_pVideoWnd->SetSubtitleClass(nIndex);
+    return 0;
+}
+
 int CZorbelPlayWnd::SetMusicCaption(bool bShow)
 {
     if (m_pAudioWnd)

@@ -52,6 +52,11 @@ HRESULT CSubTitleFilter::QueryFilterInterface(REFIID riid, void** ppv) {
         AddRef();
         return S_OK;
     }
+    if (IsEqualGUID(riid, IID_ISubTitleClasses)) {
+        *ppv = static_cast<ISubTitleClasses*>(this);
+        AddRef();
+        return S_OK;
+    }
     return TransformFilter::QueryFilterInterface(riid, ppv);
 }
 
@@ -190,6 +195,40 @@ STDMETHODIMP CSubTitleFilter::SetStyle(const SUBTITLE_STYLE_RECORD* pStyle) {
 STDMETHODIMP CSubTitleFilter::ShowSubtitle(BOOL bShow) {
     m_renderer.Show(bShow != FALSE);
     return S_OK;
+}
+
+STDMETHODIMP CSubTitleFilter::GetClassCount(int* pnCount) {
+    if (!pnCount) return E_POINTER;
+    auto document = m_renderer.Document();
+    *pnCount = document ? static_cast<int>(document->m_classes.size()) : 0;
+    return S_OK;
+}
+
+STDMETHODIMP CSubTitleFilter::GetClassEntry(int nIndex, LPWSTR* ppszName, LPWSTR* ppszLanguage) {
+    if (!ppszName || !ppszLanguage) return E_POINTER;
+    *ppszName = *ppszLanguage = nullptr;
+    auto document = m_renderer.Document();
+    if (!document || nIndex < 0 || static_cast<size_t>(nIndex) >= document->m_classes.size()) return E_INVALIDARG;
+    const subtitle::SamiClass& cls = document->m_classes[static_cast<size_t>(nIndex)];
+    *ppszName = TaskString(cls.m_strName);
+    *ppszLanguage = TaskString(cls.m_strLanguage);
+    if (!*ppszName || !*ppszLanguage) {
+        CoTaskMemFree(*ppszName);
+        CoTaskMemFree(*ppszLanguage);
+        *ppszName = *ppszLanguage = nullptr;
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+STDMETHODIMP CSubTitleFilter::GetShownClass(int* pnIndex) {
+    if (!pnIndex) return E_POINTER;
+    *pnIndex = m_renderer.SelectedClass();
+    return S_OK;
+}
+
+STDMETHODIMP CSubTitleFilter::ShowClass(int nIndex) {
+    return m_renderer.SelectClass(nIndex) ? S_OK : E_INVALIDARG;
 }
 
 HRESULT CSubTitleFilter::Receive(IMediaSample* in) {
