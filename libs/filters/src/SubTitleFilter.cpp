@@ -121,7 +121,7 @@ void CSubTitleFilter::LoadBesideSourceFile() {
                 size_t dot = path.find_last_of(u'.');
                 if (dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash)) path.resize(dot);
                 path += u".SMI";
-                if (SUCCEEDED(LoadDocument(path.c_str()))) m_renderer.SelectClass(0);
+                LoadDocument(path.c_str());
             }
             return;
         }
@@ -157,14 +157,13 @@ STDMETHODIMP CSubTitleFilter::LoadSubtitle(LPCWSTR pszSource, SUBTITLE_ENTRY_LIS
     return S_OK;
 }
 
-STDMETHODIMP CSubTitleFilter::SetSubtitleFile(LPCWSTR pszSource) {
-    HRESULT hr = LoadDocument(pszSource);
-    if (SUCCEEDED(hr)) m_renderer.SelectClass(0);
-    return hr;
-}
+// The document loaded shows its choice of class (the renderer makes it when the document changes).
+STDMETHODIMP CSubTitleFilter::SetSubtitleFile(LPCWSTR pszSource) { return LoadDocument(pszSource); }
 
+// The entry asked for, or, when it has no cues, the class that the document's choice gives, so that
+// a file whose first class is empty still shows its text.
 STDMETHODIMP CSubTitleFilter::SelectEntry(int nIndex) {
-    return m_renderer.SelectClass(nIndex) ? S_OK : E_INVALIDARG;
+    return m_renderer.SelectClassWithCues(nIndex) ? S_OK : E_INVALIDARG;
 }
 
 STDMETHODIMP CSubTitleFilter::SetStyle(const SUBTITLE_STYLE_RECORD* pStyle) {

@@ -3,7 +3,10 @@
 // without subtitles; what shows is read from the headless display.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -138,6 +141,35 @@ TEST_F(SubtitleClassTest, ListsTheClassesInDeclaredOrderAndShowsTheOneChosen) {
     EXPECT_EQ(0, m_host.GetSubtitleClass());
     EXPECT_TRUE(PumpUntil([&] { return WhitePixels() <= english * 2; })) << "the English cue does not come back";
     m_host.MediaStop();
+}
+
+// English declared first, every cue Korean: the Korean class shows, at open (the file beside the
+// video) and when SetSubtitleFont hands the file to a video opened without one.
+TEST_F(SubtitleClassTest, AFileWhoseCuesAreAllInItsSecondClassShowsThem) {
+    ::unsetenv("LC_ALL");
+    ::setenv("LANG", "C", 1);
+    const fs::path dir = Folder("second");
+    const fs::path beside = DarkVideoIn(dir, "beside.mp4");
+    const fs::path plain = DarkVideoIn(dir, "plain.mp4");
+    std::string smi = kTwoClassSmi;
+    smi.erase(smi.find("<SYNC Start=0><P Class=ENCC>"), std::strlen("<SYNC Start=0><P Class=ENCC>EN\n"));
+    ASSERT_EQ(std::string::npos, smi.find("ENCC>EN"));
+    std::ofstream(dir / "beside.smi") << smi;
+    std::ofstream(dir / "elsewhere.smi") << smi;
+    for (bool bFont : {false, true}) {
+        SCOPED_TRACE(bFont ? "SetSubtitleFont" : "at open");
+        ASSERT_EQ(0, m_host.SetMediaFile(Wide((bFont ? plain : beside).string()), 3));
+        ASSERT_EQ(0, m_host.MediaPlay());
+        if (bFont) {
+            zorbel_subtitle_style style{};
+            style.strSource = Wide((dir / "elsewhere.smi").string());
+            EXPECT_EQ(0, m_host.SetSubtitleFont(&style));
+        }
+        ASSERT_EQ(2, m_host.GetSubtitleClassCount());
+        EXPECT_EQ(1, m_host.GetSubtitleClass());
+        EXPECT_GT(SettledText(), 100) << "the Korean cue does not show";
+        m_host.MediaStop();
+    }
 }
 
 // No subtitle file, a file without classes, a photo, and a host not yet created all answer "none".
