@@ -95,6 +95,7 @@ CMPPlayWnd::CMPPlayWnd()
       m_bShowSubtitle(TRUE),
       m_bMusicCaption(FALSE),
       m_bCanSpeedUp(FALSE),
+      m_dRate(1.0),
       m_llLastPos(-1),
       m_dwErrorCode(0),
       m_bRingtone(FALSE) {}
@@ -111,6 +112,7 @@ int CMPPlayWnd::Open(CString strPath, int nOpenKind) {
     Stop();
     m_llLastPos = -1;
     m_dwErrorCode = 0;
+    m_dRate = 1.0;
     CPlayWnd::Cleannup();
     if (nOpenKind == 1) {
         m_bVideo = TRUE;
@@ -220,7 +222,7 @@ HRESULT CMPPlayWnd::Play() {
                                  AM_SEEKING_AbsolutePositioning);
     }
     m_FilterState = State_Running;
-    HRESULT hr = m_pSeeking->SetRate(1.0);
+    HRESULT hr = m_pSeeking->SetRate(m_dRate);
     if (FAILED(hr)) return hr;
     SetVolumn(m_lVolume);
     hr = m_pMediaControl->Run();
@@ -307,7 +309,8 @@ int CMPPlayWnd::SetSpeed(float fSpeed) {
         }
         m_mmfPlayer.SetTempo(nTempo);
     } else if (m_pSeeking) {
-        m_pSeeking->SetRate(fSpeed);
+        // Kept only when the graph takes it, so that a refused rate does not fail the next Play.
+        if (SUCCEEDED(m_pSeeking->SetRate(fSpeed))) m_dRate = fSpeed;
     }
     return 0;
 }

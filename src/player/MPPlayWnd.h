@@ -106,6 +106,9 @@ public:
     BOOL m_bShowSubtitle;
     BOOL m_bMusicCaption;
     BOOL m_bCanSpeedUp;
+    // The playback rate the host set with SetSpeed for the medium open: every Play runs at it, so
+    // a pause or a stop keeps the speed the host shows; each Open starts again at 1.0.
+    double m_dRate;
     // The last position reported, written by the tick on the timer thread; UM_GRAPH_NOTIFY carries
     // its address, so the control window reads it with an atomic load as well.
     std::atomic<LONGLONG> m_llLastPos;

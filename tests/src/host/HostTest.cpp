@@ -498,3 +498,44 @@ TEST_F(HostTest, OffscreenBufferCoversTheClipBoxAndPrinterDcStaysValid) {
     printer.Detach();
     DeleteDC(hPrinter);
 }
+
+// The speed the host set holds through a pause and a play, and the video really plays at it; a new
+// file starts at the normal rate.
+TEST_F(HostTest, TheSpeedSetHoldsAcrossPauseAndPlayUntilTheNextFile) {
+    CreateHost();
+    const CString clip = Wide(VideoClip(6.0));
+    ASSERT_EQ(0, m_host.SetMediaFile(clip, 3));
+    CMPPlayWnd& video = *m_host.m_pVideoWnd;
+    auto rate = [&] {
+        double r = 0;
+        video.m_pSeeking->GetRate(&r);
+        return r;
+    };
+    auto position = [&] {
+        LONGLONG pos = 0;
+        video.m_pSeeking->GetCurrentPosition(&pos);
+        return pos;
+    };
+    m_host.MediaPlay();
+    ASSERT_EQ(1, m_host.IsPlaying());
+    EXPECT_EQ(0, m_host.SetSpeed(2.0f));
+    m_host.MediaPlay();
+    EXPECT_EQ(0, m_host.IsPlaying());
+    m_host.MediaPlay();
+    ASSERT_EQ(1, m_host.IsPlaying());
+    EXPECT_DOUBLE_EQ(2.0, rate());
+    // Media time runs at about twice the wall clock (a generous bound: faster than 1.5 times).
+    const LONGLONG before = position();
+    const DWORD start = GetTickCount();
+    Pump(600);
+    const double media = double(position() - before) / 1e4;
+    const double wall = double(GetTickCount() - start);
+    EXPECT_GT(media, 1.5 * wall) << media << " ms of media in " << wall << " ms";
+    m_host.MediaStop();
+
+    ASSERT_EQ(0, m_host.SetMediaFile(clip, 3));
+    m_host.MediaPlay();
+    ASSERT_EQ(1, m_host.IsPlaying());
+    EXPECT_DOUBLE_EQ(1.0, rate());
+    m_host.MediaStop();
+}
