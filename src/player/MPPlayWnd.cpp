@@ -209,6 +209,9 @@ void CMPPlayWnd::EndTickTimer() {
 
 HRESULT CMPPlayWnd::Play() {
     if (m_bRingtone) {
+        // Nothing loaded (the emulator could not be initialised): nothing plays, and the player
+        // says so rather than reporting a silent play.
+        if (m_mmfPlayer.m_nState == MMF_STATE_EMPTY) return E_UNEXPECTED;
         m_FilterState = State_Running;
         SetVolumn(m_lVolume);
         m_mmfPlayer.Start(FALSE);
