@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include <zp/RegularFile.h>
+#include <zp/crt.h>
+
 #include "Dump2Notepad.h"
 #include "Graph.h"
 
@@ -54,20 +57,24 @@ CString SubtitlePathFor(LPCWSTR pszPath) {
     return strSubtitle;
 }
 
-bool IsPlainFile(const WIN32_FIND_DATAW& fd) { return (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0; }
+// Only a regular file (or a symbolic link to one) is a subtitle: a FIFO of that name would block
+// the reader for ever, and a device, a socket or a folder holds no subtitle document. The check
+// never opens the file, so it never blocks.
+bool IsSubtitleCandidate(const CString& strPath) { return zp::IsRegularFile(zp::NativePath(strPath)); }
 
 // The subtitle file for a path "folder/name.SMI": that very file when it exists, else a file of the
 // folder whose name matches it in any case ("name.smi", "NAME.Smi"), the first in name order when
 // several do. File systems here tell case apart where the system this player comes from does not,
 // and a subtitle saved as "movie.smi" beside "movie.mp4" is meant all the same. A folder of that
-// name is no subtitle. Returns the real path, or an empty string when there is none.
+// name is no subtitle, nor a FIFO, device or socket. Returns the real path, or an empty string
+// when there is none.
 CString FindSubtitleFile(const CString& strWanted) {
     if (strWanted.IsEmpty()) return CString();
     WIN32_FIND_DATAW fd;
     HANDLE hFind = FindFirstFileW(strWanted, &fd);
     if (hFind != INVALID_HANDLE_VALUE) {
         FindClose(hFind);
-        if (IsPlainFile(fd)) return strWanted;
+        if (IsSubtitleCandidate(strWanted)) return strWanted;
     }
     const int nForward = strWanted.ReverseFind(u'/'), nBack = strWanted.ReverseFind(u'\\');
     const int nSlash = nForward > nBack ? nForward : nBack;
@@ -77,7 +84,7 @@ CString FindSubtitleFile(const CString& strWanted) {
     if (hFind == INVALID_HANDLE_VALUE) return CString();
     CString strBest;
     do {
-        if (!IsPlainFile(fd) || lstrcmpiW(fd.cFileName, strName) != 0) continue;
+        if (lstrcmpiW(fd.cFileName, strName) != 0 || !IsSubtitleCandidate(strFolder + fd.cFileName)) continue;
         if (strBest.IsEmpty() || lstrcmpW(fd.cFileName, strBest) < 0) strBest = fd.cFileName;
     } while (FindNextFileW(hFind, &fd));
     FindClose(hFind);

@@ -131,7 +131,7 @@ void CSubTitleFilter::LoadBesideSourceFile() {
 
 HRESULT CSubTitleFilter::LoadDocument(LPCWSTR pszSource) {
     if (!pszSource || !*pszSource) return E_INVALIDARG;
-    auto document = subtitle::CSamiParser::LoadFile(ToUtf8(pszSource));
+    auto document = subtitle::CSamiParser::LoadFile(zp::NativePath(pszSource));
     if (!document) return VFW_E_NOT_FOUND;
     m_renderer.SetDocument(std::make_shared<const subtitle::CSamiDocument>(std::move(*document)));
     m_bLoaded = true;

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <map>
 #include <vector>
 
+#include <zp/RegularFile.h>
 #include <zp/WideText.h>
 
 #include "subtitle/SamiTextDecoder.h"
@@ -627,15 +630,28 @@ CSamiDocument CSamiParser::Parse(std::span<const uint8_t> bytes) {
     return ParseText(decoded.m_strText);
 }
 
-std::optional<CSamiDocument> CSamiParser::LoadFile(const std::string& utf8Path) {
-    std::ifstream file(utf8Path, std::ios::binary | std::ios::ate);
-    if (!file) return std::nullopt;
-    const std::streamoff size = file.tellg();
-    if (size < 0 || static_cast<uint64_t>(size) > kMaxFileBytes) return std::nullopt;
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    file.seekg(0);
-    if (size > 0 && !file.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
-    return Parse(bytes);
+std::optional<CSamiDocument> CSamiParser::LoadFile(const std::string& nativePath) {
+    // Regular files only, opened without blocking: a FIFO, a device, a socket or a folder fails
+    // here at once instead of blocking the caller or streaming without end.
+    const int fd = zp::OpenRegularFileForRead(nativePath);
+    if (fd < 0) return std::nullopt;
+    std::optional<CSamiDocument> document;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size >= 0 && static_cast<uint64_t>(st.st_size) <= kMaxFileBytes) {
+        std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+        size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        // A file that shrank while it was read is parsed as far as it goes.
+        bytes.resize(got);
+        document = Parse(bytes);
+    }
+    ::close(fd);
+    return document;
 }
 
 }  // namespace zp::subtitle

@@ -26,8 +26,9 @@ public:
     // Parses text already decoded to UTF-16.
     static CSamiDocument ParseText(std::u16string_view text);
 
-    // Reads and parses a file; nullopt when it cannot be read or is larger than kMaxFileBytes.
-    static std::optional<CSamiDocument> LoadFile(const std::string& utf8Path);
+    // Reads and parses a file (the operating system's bytes for its path); nullopt when it is
+    // missing, unreadable, not a regular file (or a link to one) or larger than kMaxFileBytes.
+    static std::optional<CSamiDocument> LoadFile(const std::string& nativePath);
 };
 
 }  // namespace zp::subtitle

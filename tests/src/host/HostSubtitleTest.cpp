@@ -1,16 +1,25 @@
-// The subtitle file's language classes through the host window: the classes listed in declared
-// order with their names and languages, the class shown, choosing another, and the answers
-// without subtitles; what shows is read from the headless display.
+// Subtitles through the host window: the subtitle file's language classes (listed in declared
+// order with their names and languages, the class shown, choosing another, the answers without
+// subtitles), and special files (FIFOs, devices, sockets, folders) named as subtitle files, which
+// end in no subtitle at once; what shows is read from the headless display.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HostFrameTest.h"
@@ -202,6 +211,121 @@ TEST_F(SubtitleClassTest, WithoutClassesThereIsNothingToList) {
     EXPECT_EQ(-1, unborn.GetSubtitleClass());
     EXPECT_FALSE(unborn.GetSubtitleClassInfo(0, name, lang));
     EXPECT_EQ(0, unborn.SetSubtitleClass(0));
+}
+
+// What a special file is made as, at a path.
+enum class Special { Fifo, DevZeroLink, Socket, Folder, FifoLink, SocketLink, FolderLink, Regular, RegularLink };
+
+const char* SpecialName(Special kind) {
+    switch (kind) {
+    case Special::Fifo: return "a FIFO";
+    case Special::DevZeroLink: return "a link to /dev/zero";
+    case Special::Socket: return "a socket";
+    case Special::Folder: return "a folder";
+    case Special::FifoLink: return "a link to a FIFO";
+    case Special::SocketLink: return "a link to a socket";
+    case Special::FolderLink: return "a link to a folder";
+    case Special::Regular: return "a regular file";
+    case Special::RegularLink: return "a link to a regular file";
+    }
+    return "?";
+}
+
+// Makes `path` as that kind; the targets of links lie beside it under hidden names. Returns the
+// socket's descriptor to close afterwards (or -1).
+int MakeSpecial(const fs::path& path, Special kind) {
+    const fs::path target = path.parent_path() / (".target-" + path.filename().string());
+    auto makeSocket = [](const fs::path& at) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", at.c_str());
+        EXPECT_EQ(0, ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr)) << at;
+        return fd;
+    };
+    switch (kind) {
+    case Special::Fifo: EXPECT_EQ(0, ::mkfifo(path.c_str(), 0600)); return -1;
+    case Special::DevZeroLink: fs::create_symlink("/dev/zero", path); return -1;
+    case Special::Socket: return makeSocket(path);
+    case Special::Folder: fs::create_directory(path); return -1;
+    case Special::FifoLink: EXPECT_EQ(0, ::mkfifo(target.c_str(), 0600)); fs::create_symlink(target, path); return -1;
+    case Special::SocketLink: {
+        const int fd = makeSocket(target);
+        fs::create_symlink(target, path);
+        return fd;
+    }
+    case Special::FolderLink: fs::create_directory(target); fs::create_symlink(target, path); return -1;
+    case Special::Regular: std::ofstream(path) << kTwoClassSmi; return -1;
+    case Special::RegularLink: std::ofstream(target) << kTwoClassSmi; fs::create_symlink(target, path); return -1;
+    }
+    return -1;
+}
+
+// Opens every FIFO of the folder for writing once `limit` has passed, so that a reader blocked on
+// one comes back (and the test fails on the time taken instead of hanging).
+class FifoWatchdog {
+public:
+    FifoWatchdog(fs::path dir, std::chrono::seconds limit) : m_thread([this, dir, limit] {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (!m_done && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (m_done) return;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            if (!fs::is_fifo(entry.symlink_status())) continue;
+            const int fd = ::open(entry.path().c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+    }) {}
+    ~FifoWatchdog() {
+        m_done = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
+// A special file as the subtitle beside the video ("movie.SMI" or "movie.smi") and as the source
+// handed to SetSubtitleFont: each ends at once with no subtitle; a regular file and a link to one
+// show theirs.
+TEST_F(SubtitleClassTest, SpecialFilesAsSubtitlesEndInNoSubtitleAtOnce) {
+    const Special kinds[] = {Special::Fifo,     Special::DevZeroLink, Special::Socket,  Special::Folder,     Special::FifoLink,
+                             Special::SocketLink, Special::FolderLink, Special::Regular, Special::RegularLink};
+    enum class Way { BesideExact, BesideOtherCase, SetSubtitleFont };
+    const char* const wayNames[] = {"beside the video as movie.SMI", "beside the video as movie.smi",
+                                    "handed to SetSubtitleFont"};
+    int n = 0;
+    for (Special kind : kinds) {
+        for (Way way : {Way::BesideExact, Way::BesideOtherCase, Way::SetSubtitleFont}) {
+            const bool shows = kind == Special::Regular || kind == Special::RegularLink;
+            SCOPED_TRACE(std::string(SpecialName(kind)) + " " + wayNames[static_cast<int>(way)]);
+            const fs::path dir = Folder("special" + std::to_string(++n));
+            const fs::path video = DarkVideoIn(dir);
+            const fs::path special = dir / (way == Way::BesideExact       ? "movie.SMI"
+                                            : way == Way::BesideOtherCase ? "movie.smi"
+                                                                          : "given.smi");
+            const int socketFd = MakeSpecial(special, kind);
+            FifoWatchdog watchdog(dir, std::chrono::seconds(20));
+            const auto start = std::chrono::steady_clock::now();
+            ASSERT_EQ(0, m_host.SetMediaFile(Wide(video.string()), 3));
+            if (way == Way::SetSubtitleFont) {
+                zorbel_subtitle_style style{};
+                style.strSource = Wide(special.string());
+                EXPECT_EQ(0, m_host.SetSubtitleFont(&style));
+            }
+            const auto took = std::chrono::steady_clock::now() - start;
+            EXPECT_LT(took, std::chrono::seconds(10)) << "the open blocked";
+            EXPECT_EQ(shows ? 2 : 0, m_host.GetSubtitleClassCount());
+            ASSERT_EQ(0, m_host.MediaPlay());
+            if (shows)
+                EXPECT_GT(SettledText(), 0) << "the subtitle does not show";
+            else
+                EXPECT_FALSE(PumpUntil([&] { return WhitePixels() > 0; }, 200)) << "something shows";
+            m_host.MediaStop();
+            ASSERT_EQ(0, m_host.SetMediaFile(CString(), 3));
+            if (socketFd >= 0) ::close(socketFd);
+        }
+    }
 }
 
 }  // namespace
