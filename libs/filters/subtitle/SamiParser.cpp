@@ -625,8 +625,35 @@ private:
 
 CSamiDocument CSamiParser::ParseText(std::u16string_view text) { return SamiReader(text).Read(); }
 
+// The languages the <STYLE> block's classes declare, read before the text is decoded: the block
+// is ASCII in every encoding a file without a byte-order mark comes in, so its bytes are taken
+// one character each. Nothing when the file has no </STYLE>.
+std::vector<std::u16string> CSamiParser::DeclaredLanguages(std::span<const uint8_t> bytes) {
+    static constexpr std::u16string_view kStyleEnd = u"</style";
+    size_t end = std::u16string_view::npos;
+    for (size_t i = 0; i + kStyleEnd.size() <= bytes.size(); ++i) {
+        size_t k = 0;
+        while (k < kStyleEnd.size() && Fold(char16_t(bytes[i + k])) == kStyleEnd[k]) ++k;
+        if (k == kStyleEnd.size()) {
+            end = i + k;
+            break;
+        }
+    }
+    std::vector<std::u16string> languages;
+    if (end == std::u16string_view::npos) return languages;
+    std::u16string head(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    head += u">";
+    for (const SamiClass& cls : ParseText(head).m_classes) {
+        if (!cls.m_strLanguage.empty()) languages.push_back(cls.m_strLanguage);
+    }
+    return languages;
+}
+
 CSamiDocument CSamiParser::Parse(std::span<const uint8_t> bytes) {
-    const SamiDecodedText decoded = DecodeSamiText(bytes);
+    // The classes' languages matter only for a file neither marked nor UTF-8.
+    std::vector<std::u16string> languages;
+    if (!HasSamiByteOrderMark(bytes) && !IsValidUtf8(bytes)) languages = DeclaredLanguages(bytes);
+    const SamiDecodedText decoded = DecodeSamiText(bytes, languages);
     return ParseText(decoded.m_strText);
 }
 

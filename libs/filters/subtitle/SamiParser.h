@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "subtitle/SamiDocument.h"
 
@@ -22,6 +23,10 @@ public:
     // Parses the raw bytes of a file (any encoding SAMI files use). Malformed input yields the cues
     // that could be read; parsing always ends and never fails.
     static CSamiDocument Parse(std::span<const uint8_t> bytes);
+
+    // The language tags the <STYLE> block's classes declare, in declared order, read from the raw
+    // bytes of a file without a byte-order mark (so before its encoding is known).
+    static std::vector<std::u16string> DeclaredLanguages(std::span<const uint8_t> bytes);
 
     // Parses text already decoded to UTF-16.
     static CSamiDocument ParseText(std::u16string_view text);
