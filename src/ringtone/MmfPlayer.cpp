@@ -340,26 +340,24 @@ int CMmfPlayer::MeasureLength(const CString& strPath, BOOL bMmfAsAudio, BOOL bMl
     CString strExt = strPath.Mid(nDot + 1);
     strExt.MakeLower();
     const int nKind = ContentKindOf(strExt, bMmfAsAudio, bMldAlt, bMidAlt);
-    int hContent = 0;
-    int nLength = 0;
+    // Loads the image as content of its own, asks its length, unloads it.
+    auto lengthOf = [&](int hContent, int (*control)(int, int, int*), int (*unload)(int)) {
+        if (hContent <= 0)
+            return 0;
+        const int nLength = control(hContent, kCtrlLength, nullptr);
+        unload(hContent);
+        return nLength;
+    };
     switch (FamilyOf(nKind)) {
     case FAMILY_MELODY:
     case FAMILY_PHRASE:
         // The Phrase family's one channel may be playing: its content is measured as Melody
         // content, which the library reads from the same image.
-        hContent = Mapi_Melody_Load(pBuffer.get(), nSize, MelodyLoadMode(nKind), 1);
-        if (hContent <= 0)
-            return 0;
-        nLength = Mapi_Melody_Control(hContent, kCtrlLength, nullptr);
-        Mapi_Melody_Unload(hContent);
-        return nLength;
+        return lengthOf(Mapi_Melody_Load(pBuffer.get(), nSize, MelodyLoadMode(nKind), 1), Mapi_Melody_Control,
+                        Mapi_Melody_Unload);
     case FAMILY_AUDIO:
-        hContent = Mapi_Phrase_AudioLoad(pBuffer.get(), nSize, 1);
-        if (hContent <= 0)
-            return 0;
-        nLength = Mapi_Phrase_AudioControl(hContent, kCtrlLength, nullptr);
-        Mapi_Phrase_AudioUnload(hContent);
-        return nLength;
+        return lengthOf(Mapi_Phrase_AudioLoad(pBuffer.get(), nSize, 1), Mapi_Phrase_AudioControl,
+                        Mapi_Phrase_AudioUnload);
     case FAMILY_HVS:
         return nSize;
     default:

@@ -202,6 +202,24 @@ std::string WriteSami(const std::string& name, const std::string& body) {
 
 std::u16string Utf16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
+// What reaches a sink of `count` grey 320 x 240 frames of 100 ms each that pass the subtitle
+// filter showing the file; empty when the graph cannot be built or run.
+std::vector<std::vector<BYTE>> FramesShowing(const std::string& path, int count) {
+    Graph graph;
+    const long kFrame = 320 * 240 * 3 / 2;
+    auto* source = new TestSource(MakeVideoType(MEDIASUBTYPE_I420, 320, 240, 1000000), kFrame, count, 1000000, GreyFrame);
+    CComPtr<IBaseFilter> sourceRef(source);
+    auto* sink = new TestSink(MEDIATYPE_Video);
+    CComPtr<IBaseFilter> sinkRef(sink);
+    CComPtr<IBaseFilter> filter = Create(CLSID_ZorbelSubTitleFilter);
+    if (!filter || FAILED(graph.Chain(sourceRef, filter, sinkRef))) return {};
+    CComPtr<ISubTitleCtrl> control;
+    filter->QueryInterface(IID_ISubTitleCtrl, reinterpret_cast<void**>(&control));
+    if (!control || FAILED(control->SetSubtitleFile(Utf16(path).c_str()))) return {};
+    if (graph.RunToEnd() != EC_COMPLETE) return {};
+    return sink->Samples();
+}
+
 }  // namespace
 
 TEST(AudioEQFilterTest, TapSeesEverySampleOnceAndBytesPassUnchanged) {
@@ -299,23 +317,10 @@ TEST(SubTitleFilterTest, LoadSubtitleListsTheLanguageClasses) {
 }
 
 TEST(SubTitleFilterTest, DrawsTheCueOnFramesAtItsTimeOnly) {
-    Graph graph;
     // Frames of 100 ms; the cue shows from 0 to 1000 ms.
-    const long kFrame = 320 * 240 * 3 / 2;
-    auto* source = new TestSource(MakeVideoType(MEDIASUBTYPE_I420, 320, 240, 1000000), kFrame, 15, 1000000, GreyFrame);
-    CComPtr<IBaseFilter> sourceRef(source);
-    auto* sink = new TestSink(MEDIATYPE_Video);
-    CComPtr<IBaseFilter> sinkRef(sink);
-    CComPtr<IBaseFilter> filter = Create(CLSID_ZorbelSubTitleFilter);
-    ASSERT_EQ(S_OK, graph.Chain(sourceRef, filter, sinkRef));
-    CComPtr<ISubTitleCtrl> control;
-    filter->QueryInterface(IID_ISubTitleCtrl, reinterpret_cast<void**>(&control));
     std::string path = WriteSami("cue.smi", "<SAMI><BODY><SYNC Start=0><P>Hello World<SYNC Start=1000><P>&nbsp;"
                                             "</BODY></SAMI>");
-    ASSERT_EQ(S_OK, control->SetSubtitleFile(Utf16(path).c_str()));
-    EXPECT_EQ(EC_COMPLETE, graph.RunToEnd());
-
-    auto frames = sink->Samples();
+    auto frames = FramesShowing(path, 15);
     ASSERT_EQ(15u, frames.size());
     auto brightLumaInBottomHalf = [](const std::vector<BYTE>& f) {
         int count = 0;
@@ -376,19 +381,7 @@ std::string Encode(const std::string& utf8, Encoding e) {
 
 // The frame at 500 ms of a run of grey frames through the subtitle filter showing the file.
 std::vector<BYTE> FrameShowing(const std::string& path) {
-    Graph graph;
-    const long kFrame = 320 * 240 * 3 / 2;
-    auto* source = new TestSource(MakeVideoType(MEDIASUBTYPE_I420, 320, 240, 1000000), kFrame, 8, 1000000, GreyFrame);
-    CComPtr<IBaseFilter> sourceRef(source);
-    auto* sink = new TestSink(MEDIATYPE_Video);
-    CComPtr<IBaseFilter> sinkRef(sink);
-    CComPtr<IBaseFilter> filter = Create(CLSID_ZorbelSubTitleFilter);
-    if (FAILED(graph.Chain(sourceRef, filter, sinkRef))) return {};
-    CComPtr<ISubTitleCtrl> control;
-    filter->QueryInterface(IID_ISubTitleCtrl, reinterpret_cast<void**>(&control));
-    if (!control || FAILED(control->SetSubtitleFile(Utf16(path).c_str()))) return {};
-    if (graph.RunToEnd() != EC_COMPLETE) return {};
-    auto frames = sink->Samples();
+    auto frames = FramesShowing(path, 8);
     return frames.size() == 8 ? frames[5] : std::vector<BYTE>();
 }
 

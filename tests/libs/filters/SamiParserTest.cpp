@@ -55,16 +55,24 @@ std::vector<uint8_t> Utf16Bytes(const std::string& utf8, bool bigEndian) {
     return out;
 }
 
-std::vector<uint8_t> Cp949Bytes(const std::string& utf8) {
-    iconv_t cd = iconv_open("CP949", "UTF-8");
-    std::vector<char> out(utf8.size() * 2 + 4);
+// UTF-8 text in another encoding through iconv; empty when iconv cannot write it all.
+std::vector<uint8_t> Encoded(const std::string& utf8, const char* encoding) {
+    iconv_t cd = iconv_open(encoding, "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+    std::vector<char> out(utf8.size() * 4 + 8);
     char* in = const_cast<char*>(utf8.data());
     size_t inLeft = utf8.size(), outLeft = out.size();
     char* o = out.data();
     const size_t rc = iconv(cd, &in, &inLeft, &o, &outLeft);
     iconv_close(cd);
-    EXPECT_NE(rc, static_cast<size_t>(-1));
+    if (rc == static_cast<size_t>(-1)) return {};
     return std::vector<uint8_t>(out.begin(), out.begin() + static_cast<ptrdiff_t>(out.size() - outLeft));
+}
+
+std::vector<uint8_t> Cp949Bytes(const std::string& utf8) {
+    std::vector<uint8_t> bytes = Encoded(utf8, "CP949");
+    EXPECT_FALSE(bytes.empty());
+    return bytes;
 }
 
 const char* kKoreanFile =
@@ -246,20 +254,6 @@ TEST(SamiParserTest, DetectsTheEncoding) {
         EXPECT_EQ(decoded.m_encoding, row.encoding);
         EXPECT_EQ(decoded.m_strText, U16(korean));
     }
-}
-
-// UTF-8 text in another encoding through iconv; empty when iconv cannot write it all.
-std::vector<uint8_t> Encoded(const std::string& utf8, const char* encoding) {
-    iconv_t cd = iconv_open(encoding, "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
-    std::vector<char> out(utf8.size() * 4 + 8);
-    char* in = const_cast<char*>(utf8.data());
-    size_t inLeft = utf8.size(), outLeft = out.size();
-    char* o = out.data();
-    const size_t rc = iconv(cd, &in, &inLeft, &o, &outLeft);
-    iconv_close(cd);
-    if (rc == static_cast<size_t>(-1)) return {};
-    return std::vector<uint8_t>(out.begin(), out.begin() + static_cast<ptrdiff_t>(out.size() - outLeft));
 }
 
 std::vector<uint8_t> WithMark(std::vector<uint8_t> mark, const std::vector<uint8_t>& bytes) {
