@@ -76,9 +76,9 @@ const char* const kTwoClassSmi =
     "<SYNC Start=9000><P Class=KRCC>&nbsp;\n"
     "</BODY></SAMI>\n";
 
-class SubtitleClassTest : public zp::test::HostFrameTest<> {
+class HostSubtitleTest : public zp::test::HostFrameTest<> {
 protected:
-    SubtitleClassTest() : HostFrameTest(640, 480) {}
+    HostSubtitleTest() : HostFrameTest(640, 480) {}
     void SetUp() override {
         HostFrameTest::SetUp();
         ASSERT_TRUE(CreateHostWindow());
@@ -106,7 +106,7 @@ protected:
     }
 };
 
-TEST_F(SubtitleClassTest, ListsTheClassesInDeclaredOrderAndShowsTheOneChosen) {
+TEST_F(HostSubtitleTest, ListsTheClassesInDeclaredOrderAndShowsTheOneChosen) {
     const fs::path dir = Folder("two");
     const fs::path video = DarkVideoIn(dir);
     std::ofstream(dir / "movie.smi") << kTwoClassSmi;
@@ -154,7 +154,7 @@ TEST_F(SubtitleClassTest, ListsTheClassesInDeclaredOrderAndShowsTheOneChosen) {
 
 // English declared first, every cue Korean: the Korean class shows, at open (the file beside the
 // video) and when SetSubtitleFont hands the file to a video opened without one.
-TEST_F(SubtitleClassTest, AFileWhoseCuesAreAllInItsSecondClassShowsThem) {
+TEST_F(HostSubtitleTest, AFileWhoseCuesAreAllInItsSecondClassShowsThem) {
     ::unsetenv("LC_ALL");
     ::setenv("LANG", "C", 1);
     const fs::path dir = Folder("second");
@@ -182,7 +182,7 @@ TEST_F(SubtitleClassTest, AFileWhoseCuesAreAllInItsSecondClassShowsThem) {
 }
 
 // No subtitle file, a file without classes, a photo, and a host not yet created all answer "none".
-TEST_F(SubtitleClassTest, WithoutClassesThereIsNothingToList) {
+TEST_F(HostSubtitleTest, WithoutClassesThereIsNothingToList) {
     const fs::path dir = Folder("none");
     const fs::path plain = DarkVideoIn(dir, "plain.mp4");
     const fs::path classless = DarkVideoIn(dir, "classless.mp4");
@@ -288,7 +288,7 @@ private:
 // A special file as the subtitle beside the video ("movie.SMI" or "movie.smi") and as the source
 // handed to SetSubtitleFont: each ends at once with no subtitle; a regular file and a link to one
 // show theirs.
-TEST_F(SubtitleClassTest, SpecialFilesAsSubtitlesEndInNoSubtitleAtOnce) {
+TEST_F(HostSubtitleTest, SpecialFilesAsSubtitlesEndInNoSubtitleAtOnce) {
     const Special kinds[] = {Special::Fifo,     Special::DevZeroLink, Special::Socket,  Special::Folder,     Special::FifoLink,
                              Special::SocketLink, Special::FolderLink, Special::Regular, Special::RegularLink};
     enum class Way { BesideExact, BesideOtherCase, SetSubtitleFont };
