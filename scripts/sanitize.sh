@@ -41,7 +41,7 @@ tsan)
   THREADED+='|GraphBuildingTest|VideoRendererTest|DSoundRendererTest|DecoderStartTest|SourceFailureTest'
   THREADED+='|ThreadedScalerTest|OverlayMixerTest|Vmr9Test|AudioEQFilterTest|SubTitleFilterTest'
   THREADED+='|PlayerTest|GifCtrlTest|ImageKitPlayback|EmulatorPlay|EmulatorLanes|EmulatorDevice'
-  THREADED+='|RingtonePlayerTest|HostTest|ZorbelPlayCli|ZorbelPlayWindow|DestroyWhilePlayingTest|CycleStressTest|FaultTest'
+  THREADED+='|RingtonePlayerTest|RingtoneHostTest|HostTest|ZorbelPlayCli|ZorbelPlayWindow|DestroyWhilePlayingTest|CycleStressTest|FaultTest'
   THREADED+='|VisualWindowTest|VisualPlaybackTest|ZorbelPlayVisual|EveryMediumAndEnding/QuitWhilePlaying|WindowTest'
   # Left out, each for a reason of its own (see the note beside each):
   #  - measures real-time sound or frame timing, which ThreadSanitizer's slowdown breaks:
