@@ -557,8 +557,9 @@ TEST_F(PhotoWndTest, AnimatedPngAndWebPPlayInTheChildStillOnesAreDrawnHere)
         ASSERT_TRUE(m_photo.m_bLoaded);
         EXPECT_EQ(m_photo.m_bAnimate, c.animated);
         if (!c.animated) {
-            if (m_photo.m_pGifCtrl)
+            if (m_photo.m_pGifCtrl) {
                 EXPECT_FALSE(::IsWindowVisible(m_photo.m_pGifCtrl->GetSafeHwnd()));
+            }
             continue;
         }
         ASSERT_NE(m_photo.m_pGifCtrl, nullptr);
