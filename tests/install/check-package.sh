@@ -19,7 +19,9 @@ fail() { echo "check-package: $*" >&2; exit 1; }
 TREE="$WORK/zorbelplayerviewer"
 mkdir -p "$TREE"
 if git -C "$SRC" rev-parse --show-toplevel > /dev/null 2>&1; then
-  (cd "$SRC" && git ls-files -co --exclude-standard -z | xargs -0 cp --parents -t "$TREE")
+  # A file deleted but not yet committed is left out.
+  (cd "$SRC" && git ls-files -co --exclude-standard -z | tar --null -T - --ignore-failed-read -cf - 2> /dev/null) |
+    tar -C "$TREE" -xf -
 else
   tar -C "$SRC" --exclude='./build*' --exclude=./.git -cf - . | tar -C "$TREE" -xf -
 fi
