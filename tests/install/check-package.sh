@@ -90,7 +90,7 @@ owner() {
     usr/share/doc/libzorbelplayerviewer-dev/html/*|usr/share/doc-base/*) echo libzorbelplayerviewer-dev ;;
     usr/bin/zorbel-play|usr/share/man/man1/zorbel-play.1.gz|usr/share/applications/zorbel-play.desktop) echo zorbel-play ;;
     usr/share/icons/hicolor/*/apps/zorbel-play.*) echo zorbel-play ;;
-    usr/share/doc/*/changelog.Debian.gz|usr/share/doc/*/copyright|usr/share/lintian/overrides/*) echo any ;;
+    usr/share/doc/*/changelog.Debian.gz|usr/share/doc/*/changelog.gz|usr/share/doc/*/copyright|usr/share/lintian/overrides/*) echo any ;;
     *) echo - ;;
   esac
 }
