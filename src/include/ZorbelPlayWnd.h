@@ -201,7 +201,8 @@ public:
     /// \param nCount the number of values; fewer than three change nothing.
     /// \return 0 always.
     int SetVideoEffect(int* pnValues, int nCount);
-    /// Turns the photo (media type 2) by a multiple of 90 degrees, clockwise for positive values.
+    /// Turns the photo (media type 2) by a multiple of 90 degrees, clockwise for positive values;
+    /// other angles change nothing.
     /// \return 0 always.
     int RotateView(int nDegree);
     /// Mirrors the photo (media type 2) top to bottom.
@@ -216,8 +217,9 @@ public:
     int GetPhotoInfo(void* pInfo);
     /// \return 1 when the shown photo (media type 2) is an animated GIF, else 0.
     int IsAnimate();
-    /// Whether the photo window draws only the part of the picture that changed (true) or all of
-    /// it; acts whatever the media type.
+    /// How the photo window scales the picture at its next paint: smoothly (true) or fast (false).
+    /// A resize makes it smooth again, and after each paint it is smooth in full screen and fast
+    /// otherwise. Acts whatever the media type.
     void SetRedraw(bool bRedraw);
 
     /// \return the length of a ringtone file in milliseconds; 0 when the emulator cannot start or
