@@ -173,8 +173,8 @@ public:
     /// The video player's balance, -10000 (left only) to 10000 (right only), 0 centred; audio
     /// files play centred.
     void SetSoundBalance(long lBalance);
-    /// Playback speed of the player of media type 3 or 4, 1.0 normal (0.5 to 2.0; a ringtone's
-    /// tempo goes from 70 % to 130 %).
+    /// Playback speed of the player of media type 3 or 4 as a factor, 1.0 normal; a ringtone's
+    /// tempo follows it within 70 % to 130 %.
     /// \return 0 always.
     int SetSpeed(float fSpeed);
     /// \return 1 when the player of media type 3 or 4 accepted a rate of 1.5 at its open, else 0.
@@ -223,7 +223,7 @@ public:
     void SetRedraw(bool bRedraw);
 
     /// \return the length of a ringtone file in milliseconds; 0 when the emulator cannot start or
-    /// the file does not load. Needs no window.
+    /// the file does not load, a negative value when the emulator itself fails. Needs no window.
     static long GetMmfDuration(CString strPath);
 
     /// Passes ESC key-downs and the mouse moves and left-button messages meant for the host or any
@@ -237,7 +237,7 @@ public:
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
     /// WM_SIZE: lays the children out again.
     void OnSize(UINT nType, int cx, int cy);
-    /// WM_PAINT: paints the background where no child covers the window, without flicker.
+    /// WM_PAINT: fills the client area black through an off-screen DC (the children clip it).
     void OnPaint();
     /// WM_ERASEBKGND: nothing is erased (OnPaint covers it). \return 1.
     BOOL OnEraseBkgnd(CDC* pDC);
