@@ -34,6 +34,10 @@ done
 # The private libraries come without development links; only the plug-in has the plain name.
 devlinks="$(cd "$PREFIX/$LIBDIR/zorbelplayerviewer" && ls | grep '\.so$' | grep -v -x libM5_EmuMapi30.so || true)"
 [ -z "$devlinks" ] || fail "the private folder has development links: $devlinks"
+for f in share/man/man1/zorbel-play.1 share/applications/zorbel-play.desktop share/icons/hicolor/scalable/apps/zorbel-play.svg \
+         include/ZorbelPlayerViewer/ZorbelVersion.h; do
+  [ -f "$PREFIX/$f" ] || fail "no $f installed"
+done
 
 # --- The host, built with each set of flags -----------------------------------------------------
 # The consumer's project file is kept as a template so the test tree does not take it as its own.
