@@ -1,5 +1,6 @@
 # The installed package: versioned libraries, the public headers, the CMake package with its
-# version file, the pkg-config file, the bundled sample, and a Debian package made by CPack.
+# version file, the pkg-config file and the bundled sample. The Debian packages are built from
+# debian/ with dpkg-buildpackage.
 
 # Every linked library carries its major version in its SONAME (libZorbelPlayerViewer.so.1). The
 # emulator is a plug-in opened by file name ("M5_EmuMapi30.dll" finds libM5_EmuMapi30.so) and is
@@ -13,6 +14,8 @@ foreach(lib ${ZP_VERSIONED_LIBRARIES})
   endif()
 endforeach()
 
+# Every header of src/include is public and installed, with the version header made from the
+# project's version.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/src/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ZorbelPlayerViewer
         PATTERN "*.in" EXCLUDE)
 install(FILES ${CMAKE_BINARY_DIR}/src/include/ZorbelVersion.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ZorbelPlayerViewer)
@@ -21,6 +24,16 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/platform/include/
 
 include(CMakePackageConfigHelpers)
 set(ZP_CMAKE_PACKAGE_DIR ${ZP_PUBLIC_LIBDIR}/cmake/ZorbelPlayerViewer)
+# The CMake package and the pkg-config file find the prefix from where they are installed, so an
+# installed tree can be moved (a DESTDIR, a package unpacked elsewhere). The library folder may be
+# one level deep (lib) or two (lib/<triplet>).
+if(IS_ABSOLUTE "${ZP_PUBLIC_LIBDIR}")
+  message(FATAL_ERROR "CMAKE_INSTALL_LIBDIR must be relative to the prefix, not ${ZP_PUBLIC_LIBDIR}")
+endif()
+file(RELATIVE_PATH ZP_PREFIX_FROM_CMAKE_DIR /${ZP_CMAKE_PACKAGE_DIR} /)
+file(RELATIVE_PATH ZP_PREFIX_FROM_PKGCONFIG_DIR /${ZP_PUBLIC_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" ZP_PREFIX_FROM_CMAKE_DIR "${ZP_PREFIX_FROM_CMAKE_DIR}")
+string(REGEX REPLACE "/$" "" ZP_PREFIX_FROM_PKGCONFIG_DIR "${ZP_PREFIX_FROM_PKGCONFIG_DIR}")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/ZorbelPlayerViewerConfig.cmake.in
                ${CMAKE_BINARY_DIR}/ZorbelPlayerViewerConfig.cmake @ONLY)
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/ZorbelPlayerViewerConfigVersion.cmake
@@ -36,26 +49,3 @@ if(TARGET zorbel-sample)
   install(FILES ${CMAKE_BINARY_DIR}/sample/sample.mp4 ${CMAKE_BINARY_DIR}/sample/sample.SMI
           DESTINATION ${CMAKE_INSTALL_DATADIR}/zorbelplayerviewer)
 endif()
-
-# The Debian package: one package with the libraries, the headers and zorbel-play, installed under
-# /usr. Its dependencies are what dpkg-shlibdeps finds the binaries linked against, plus what is
-# opened at run time by name and so cannot be seen in them: FluidSynth and a General MIDI
-# SoundFont for the emulator plug-in, and a font for subtitles.
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME zorbelplayerviewer)
-set(CPACK_PACKAGE_VENDOR "ZorbelPlayerViewer developers")
-set(CPACK_PACKAGE_CONTACT "ZorbelPlayerViewer developers <zorbelplayerviewer@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "One child window in which a single media file is shown or played")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Our own libraries are found in the private folder of the package being built.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/lib)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfluidsynth3, fluid-soundfont-gm | timgm6mb-soundfont, fonts-dejavu-core")
-set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
-# Stripped, as Debian ships binaries; the build tree keeps its debugging information.
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
-include(CPack)

@@ -14,6 +14,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   imagemagick xvfb xauth xdotool dbus-daemon
   dpkg-dev
+  # The Debian packages (dpkg-buildpackage, lintian), the manual page and the reference documentation.
+  debhelper fakeroot lintian help2man man-db doxygen desktop-file-utils
 )
 # scripts/fuzz.sh also needs clang (libFuzzer and its sanitizers) and llvm's symbolizer.
 if [ "${1:-}" = "--fuzz" ]; then

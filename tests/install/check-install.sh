@@ -5,9 +5,9 @@
 # on a MIDI file (the installed emulator plug-in must be found), and on a video under an Xvfb of
 # our own with the SDL2 display, where X's own screen capture must show the host's window with
 # the video in it, and a key press that quits while the video plays must end the process in 2 s.
-#   check-install.sh BUILD SRC MIDI REGION_COLOUR
+#   check-install.sh BUILD SRC MIDI REGION_COLOUR LIBDIR
 set -euo pipefail
-BUILD="$1" SRC="$2" MIDI="$3" REGION_COLOUR="$4"
+BUILD="$1" SRC="$2" MIDI="$3" REGION_COLOUR="$4" LIBDIR="$5"
 WORK="$(mktemp -d)"
 XVFB_PID=""
 cleanup() {
@@ -20,17 +20,24 @@ fail() { echo "check-install: $*" >&2; exit 1; }
 # --- The installed layout (staged with DESTDIR: the package is relocatable) ---------------------
 DESTDIR="$WORK/stage" cmake --install "$BUILD" --prefix /zpv > /dev/null
 PREFIX="$WORK/stage/zpv"
-[ -d "$PREFIX/lib" ] || fail "DESTDIR install wrote nothing under $PREFIX"
-extra="$(cd "$PREFIX/lib" && ls | grep -v -x -e 'libZorbelPlayerViewer\.so\(\.1\(\.0\.0\)\?\)\?' \
+[ -d "$PREFIX/$LIBDIR" ] || fail "DESTDIR install wrote nothing under $PREFIX"
+extra="$(cd "$PREFIX/$LIBDIR" && ls | grep -v -x -e 'libZorbelPlayerViewer\.so\(\.1\(\.0\.0\)\?\)\?' \
   -e cmake -e pkgconfig -e zorbelplayerviewer || true)"
-[ -z "$extra" ] || fail "PREFIX/lib holds more than the product library: $extra"
+[ -z "$extra" ] || fail "PREFIX/$LIBDIR holds more than the product library: $extra"
 [ "$(ls "$PREFIX/bin")" = "zorbel-play" ] || fail "PREFIX/bin holds $(ls "$PREFIX/bin" | tr '\n' ' ')"
-soname="$(readelf -d "$PREFIX/lib/libZorbelPlayerViewer.so.1.0.0" | sed -n 's/.*SONAME.*\[\(.*\)\]/\1/p')"
+soname="$(readelf -d "$PREFIX/$LIBDIR/libZorbelPlayerViewer.so.1.0.0" | sed -n 's/.*SONAME.*\[\(.*\)\]/\1/p')"
 [ "$soname" = "libZorbelPlayerViewer.so.1" ] || fail "product SONAME is '$soname'"
 for f in libzp_win.so.1 libzp_display.so.1 libZorbelFilters.so.1 libM5_EmuMapi30.so libzp_afx_main.a; do
-  [ -e "$PREFIX/lib/zorbelplayerviewer/$f" ] || fail "private folder lacks $f"
+  [ -e "$PREFIX/$LIBDIR/zorbelplayerviewer/$f" ] || fail "private folder lacks $f"
 done
-[ -f "$PREFIX/lib/cmake/ZorbelPlayerViewer/ZorbelPlayerViewerConfigVersion.cmake" ] || fail "no version file"
+[ -f "$PREFIX/$LIBDIR/cmake/ZorbelPlayerViewer/ZorbelPlayerViewerConfigVersion.cmake" ] || fail "no version file"
+# The private libraries come without development links; only the plug-in has the plain name.
+devlinks="$(cd "$PREFIX/$LIBDIR/zorbelplayerviewer" && ls | grep '\.so$' | grep -v -x libM5_EmuMapi30.so || true)"
+[ -z "$devlinks" ] || fail "the private folder has development links: $devlinks"
+for f in share/man/man1/zorbel-play.1 share/applications/zorbel-play.desktop share/icons/hicolor/scalable/apps/zorbel-play.svg \
+         include/ZorbelPlayerViewer/ZorbelVersion.h; do
+  [ -f "$PREFIX/$f" ] || fail "no $f installed"
+done
 
 # --- The host, built with each set of flags -----------------------------------------------------
 # The consumer's project file is kept as a template so the test tree does not take it as its own.
@@ -39,7 +46,7 @@ cp "$SRC/consumer/Host.cpp" "$WORK/src/"
 cp "$SRC/consumer/CMakeLists.txt.in" "$WORK/src/CMakeLists.txt"
 cmake -S "$WORK/src" -B "$WORK/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$PREFIX" > /dev/null
 cmake --build "$WORK/consumer" > /dev/null
-export PKG_CONFIG_PATH="$PREFIX/lib/pkgconfig"
+export PKG_CONFIG_PATH="$PREFIX/$LIBDIR/pkgconfig"
 # shellcheck disable=SC2046
 c++ "$SRC/consumer/Host.cpp" -o "$WORK/consumer-pc" $(pkg-config --cflags --libs zorbelplayerviewer)
 HOSTS=("$WORK/consumer/consumer" "$WORK/consumer-pc")
@@ -131,10 +138,10 @@ done
 [ -z "$QUIT_SLOW" ] || fail "quitting while the video plays: $QUIT_SLOW"
 
 # Without its display backend the host's frame is refused, with one line saying why.
-mv "$PREFIX/lib/zorbelplayerviewer/libzp_display.so.1" "$WORK/display-away.so"
+mv "$PREFIX/$LIBDIR/zorbelplayerviewer/libzp_display.so.1" "$WORK/display-away.so"
 status=0
 ZP_DISPLAY=sdl ZP_AUDIO=null timeout 60 "${HOSTS[0]}" "$VIDEO" > "$WORK/host.log" 2>&1 || status=$?
-mv "$WORK/display-away.so" "$PREFIX/lib/zorbelplayerviewer/libzp_display.so.1"
+mv "$WORK/display-away.so" "$PREFIX/$LIBDIR/zorbelplayerviewer/libzp_display.so.1"
 [ "$status" -ne 124 ] || fail "without a display backend the host did not end"
 [ "$(grep -c 'no display backend' "$WORK/host.log")" -eq 1 ] ||
   fail "without a display backend: expected one line saying so, got: $(cat "$WORK/host.log")"

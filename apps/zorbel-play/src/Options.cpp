@@ -79,6 +79,7 @@ const char* UsageText() {
             "  --info                   print the photo information record as one JSON object and exit\n"
             "  --events                 print every message the library sends to the application, one JSON object a line\n"
             "  -h, --help\n"
+            "  --version                print the program's and the library's version and exit\n"
             "\n"
             "Keys in the window:\n";
         for (const std::string& line : KeyHelpLines()) t += line + "\n";
@@ -172,6 +173,7 @@ enum : int {
     kOptDuration,
     kOptInfo,
     kOptEvents,
+    kOptVersion,
 };
 
 const option kLongOptions[] = {
@@ -203,6 +205,7 @@ const option kLongOptions[] = {
     {"duration", no_argument, nullptr, kOptDuration},
     {"info", no_argument, nullptr, kOptInfo},
     {"events", no_argument, nullptr, kOptEvents},
+    {"version", no_argument, nullptr, kOptVersion},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -365,6 +368,7 @@ bool ApplyOption(int code, const char* v, PlayOptions& o, std::string& error) {
     case kOptDuration: o.duration = true; return true;
     case kOptInfo: o.info = true; return true;
     case kOptEvents: o.events = true; return true;
+    case kOptVersion: o.version = true; return true;
     default: return false;
     }
 }

@@ -39,6 +39,7 @@ struct PlayOptions {
     bool info = false;
     bool events = false;
     bool help = false;
+    bool version = false;           // --version: print the program's and the library's version
     int visualGrid = 0;             // the spectrum's bars: 0 wide, 1 narrow
     int visualSamples = 1;          // samples per spectrum frame: 0..3 for 32, 64, 128, 256
 };

@@ -5,6 +5,7 @@
 
 
 #include <ZorbelPlayWnd.h>
+#include <ZorbelVersion.h>
 
 #include <zp/crt.h>
 
@@ -33,6 +34,11 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::fputs(UsageText(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        // The program's version is the one it was built with; the library's is the one it runs with.
+        std::printf("zorbel-play %s\nZorbelPlayerViewer library %s\n", ZORBEL_VERSION_STRING, ZorbelGetVersionString());
         return 0;
     }
     if (!HasDisplay()) options.headless = true;

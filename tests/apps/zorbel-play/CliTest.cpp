@@ -694,6 +694,14 @@ TEST(ZorbelPlayCli, HelpPrintsTheUsage) {
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
+// Both numbers come from the project's version: the program's as built, the library's as loaded.
+TEST(ZorbelPlayCli, VersionPrintsTheProgramsAndTheLibrarysVersion) {
+    RunResult r = RunPlayer({"--version"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "zorbel-play " ZORBEL_PROJECT_VERSION "\nZorbelPlayerViewer library " ZORBEL_PROJECT_VERSION "\n");
+    EXPECT_EQ(r.err, "");
+}
+
 }  // namespace
 
 // The equaliser measured on the sound played: one band at the tone's 1 kHz with the gain entry
