@@ -8,13 +8,26 @@
 
 namespace zp::pict {
 
-bool DecodeBmp(const std::uint8_t* data, std::size_t size, Picture& out) {
+DecodeStatus BmpStatus(gdi::BmpResult result) {
+    switch (result) {
+    case gdi::BmpResult::Ok: return DecodeStatus::Ok;
+    case gdi::BmpResult::TooLarge:
+    case gdi::BmpResult::OutOfMemory: return DecodeStatus::TooLarge;
+    case gdi::BmpResult::Unsupported: return DecodeStatus::Unsupported;
+    case gdi::BmpResult::Truncated:
+    case gdi::BmpResult::BadHeader: break;
+    }
+    return DecodeStatus::Damaged;
+}
+
+DecodeStatus DecodeBmp(const std::uint8_t* data, std::size_t size, Picture& out) {
     out.Clear();
     // A photo file always has its file header; a bare info header is a resource, not a file.
-    if (!data || size < 2 || data[0] != 'B' || data[1] != 'M') return false;
+    if (!data || size < 2 || data[0] != 'B' || data[1] != 'M') return DecodeStatus::Damaged;
     gdi::BmpImage image;
-    if (gdi::ReadBmp(data, size, image) != gdi::BmpResult::Ok) return false;
-    if (!SizeAllowed(image.width, image.height)) return false;
+    const DecodeStatus status = BmpStatus(gdi::ReadBmp(data, size, image));
+    if (status != DecodeStatus::Ok) return status;
+    if (!SizeAllowed(image.width, image.height)) return DecodeStatus::TooLarge;
     out.width = image.width;
     out.height = image.height;
     out.pixels = std::move(image.pixels);
@@ -27,7 +40,7 @@ bool DecodeBmp(const std::uint8_t* data, std::size_t size, Picture& out) {
     } else {
         for (std::uint32_t& p : out.pixels) p |= 0xFF000000u;
     }
-    return true;
+    return DecodeStatus::Ok;
 }
 
 }  // namespace zp::pict
