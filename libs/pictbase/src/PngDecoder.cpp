@@ -101,6 +101,14 @@ DecodeStatus Decode(Reader& r, MemoryInput& input, Picture& out, std::vector<png
 DecodeStatus DecodePng(const std::uint8_t* data, std::size_t size, Picture& out) {
     out.Clear();
     if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return DecodeStatus::Damaged;
+    // The size from the first chunk, before libpng reads on: a picture too large is told from a
+    // damaged one even when nothing follows its header.
+    if (size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) {
+        auto be32 = [](const std::uint8_t* p) {
+            return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+        };
+        if (!SizeAllowed(be32(data + 16), be32(data + 20))) return DecodeStatus::TooLarge;
+    }
     Reader r;
     r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
     if (!r.png) return DecodeStatus::Damaged;

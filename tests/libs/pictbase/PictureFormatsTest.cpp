@@ -531,3 +531,171 @@ TEST(PictureFormats, DamagedWebPTiffAndRunLengthFilesFailCleanly)
         EXPECT_TRUE(img.IsEmpty());
     }
 }
+
+namespace {
+
+void PutU16(std::vector<std::uint8_t>& b, size_t at, unsigned v)
+{
+    b[at] = static_cast<std::uint8_t>(v);
+    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+void PutU32(std::vector<std::uint8_t>& b, size_t at, std::uint32_t v)
+{
+    PutU16(b, at, v & 0xFFFF);
+    PutU16(b, at + 2, v >> 16);
+}
+std::uint32_t GetU32(const std::vector<std::uint8_t>& b, size_t at)
+{
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t(b[at + 3]) << 24);
+}
+
+// An icon (type 1) or cursor (type 2) file around the images given: each a PNG file, or a bitmap
+// file whose info header and pixels become an entry with an AND mask that makes the left quarter
+// of the picture transparent.
+std::vector<std::uint8_t> IconFile(int type, const std::vector<std::vector<std::uint8_t>>& images)
+{
+    std::vector<std::vector<std::uint8_t>> entries;
+    std::vector<std::pair<int, int>> sizes;
+    for (const std::vector<std::uint8_t>& file : images) {
+        if (file.size() > 8 && file[0] == 0x89) {
+            entries.push_back(file);
+            sizes.push_back({static_cast<int>(file[19] | (file[18] << 8)), static_cast<int>(file[23] | (file[22] << 8))});
+            continue;
+        }
+        std::vector<std::uint8_t> dib(file.begin() + 14, file.end());
+        const int w = static_cast<int>(GetU32(dib, 4)), h = static_cast<int>(GetU32(dib, 8));
+        // Icon readers take a full palette for the depth, whatever the header counts.
+        const int bits = dib[14];
+        const std::uint32_t used = GetU32(dib, 32);
+        if (bits <= 8 && used != 0 && used < (1u << bits)) {
+            dib.insert(dib.begin() + 40 + used * 4, ((1u << bits) - used) * 4, 0);
+            PutU32(dib, 32, 0);
+        }
+        PutU32(dib, 8, static_cast<std::uint32_t>(h * 2));
+        const size_t stride = static_cast<size_t>((w + 31) / 32 * 4);
+        for (int y = 0; y < h; ++y)
+            for (size_t i = 0; i < stride; ++i) {
+                std::uint8_t bits = 0;
+                for (int k = 0; k < 8; ++k)
+                    if (static_cast<int>(i * 8) + k < w / 4)
+                        bits |= static_cast<std::uint8_t>(0x80 >> k);
+                dib.push_back(bits);
+            }
+        entries.push_back(dib);
+        sizes.push_back({w, h});
+    }
+    std::vector<std::uint8_t> out(6 + 16 * entries.size(), 0);
+    PutU16(out, 2, static_cast<unsigned>(type));
+    PutU16(out, 4, static_cast<unsigned>(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const size_t e = 6 + 16 * i;
+        out[e] = static_cast<std::uint8_t>(sizes[i].first >= 256 ? 0 : sizes[i].first);
+        out[e + 1] = static_cast<std::uint8_t>(sizes[i].second >= 256 ? 0 : sizes[i].second);
+        PutU16(out, e + 4, type == 2 ? 3 : 1);   // the hot spot's x for a cursor, planes for an icon
+        PutU16(out, e + 6, type == 2 ? 2 : 32);  // its y, or the bit count
+        PutU32(out, e + 8, static_cast<std::uint32_t>(entries[i].size()));
+        PutU32(out, e + 12, static_cast<std::uint32_t>(out.size()));
+        out.insert(out.end(), entries[i].begin(), entries[i].end());
+    }
+    return out;
+}
+
+}  // namespace
+
+// Icons and cursors, 16-bit and floating-point TIFF samples in both planar layouts, a CMYK JPEG and
+// a PNG with a file gamma, each against ImageMagick's decode of the same file.
+TEST(PictureFormats, IconsTiffSamplesAndGammaDecodeAsImageMagickDecodesThem)
+{
+    TempDir dir;
+    ASSERT_TRUE(WritePng(dir.Path("p.png"), Pattern(60, 36), false));
+    ASSERT_TRUE(WritePng(dir.Path("a.png"), Pattern(60, 36, true), true));
+    ASSERT_TRUE(WritePng(dir.Path("big.png"), Pattern(1200, 900), false));
+    ASSERT_TRUE(WritePng(dir.Path("linear.png"), Pattern(60, 36), false, 1.0));
+    ASSERT_TRUE(WritePng(dir.Path("srgb-gamma.png"), Pattern(60, 36), false, 1 / 2.2));
+    const std::string in = dir.Path("");
+    ASSERT_TRUE(RunShell("cd " + Quote(in) +
+                         " && convert p.png -monochrome -compress none BMP3:m1.bmp && convert p.png -colors 16 -compress none BMP3:c4.bmp"
+                         " && convert p.png -colors 200 -compress none BMP3:c8.bmp && convert p.png -type truecolor BMP3:c24.bmp"
+                         " && convert p.png -resize 40x24! -type truecolor BMP3:small24.bmp"
+                         " && convert a.png -resize 256x256! png32:a256.png"))
+        << "ImageMagick's convert must be installed";
+    for (const char* bmp : {"m1", "c4", "c8", "c24", "small24"})
+        ASSERT_TRUE(WriteBytes(in + bmp + ".ico", IconFile(1, {ReadBytes(in + bmp + ".bmp")})));
+    ASSERT_TRUE(WriteBytes(in + "largest-last.ico", IconFile(1, {ReadBytes(in + "small24.bmp"), ReadBytes(in + "c24.bmp")})));
+    ASSERT_TRUE(WriteBytes(in + "cursor.cur", IconFile(2, {ReadBytes(in + "c8.bmp")})));
+    ASSERT_TRUE(WriteBytes(in + "png-entry.ico", IconFile(1, {ReadBytes(in + "small24.bmp"), ReadBytes(in + "a256.png")})));
+    const std::string f32 = "-define quantum:format=floating-point -depth 32";
+    const std::string f64 = "-define quantum:format=floating-point -depth 64";
+    struct Case {
+        const char* name;
+        std::string make;       // writes the file, when it is not made above
+        const char* reference;  // ImageMagick's frame or page
+        int kind;
+        int w, h;
+    } cases[] = {
+        {"m1.ico", "", "", extImage::KIND_ICO, 60, 36},
+        {"c4.ico", "", "", extImage::KIND_ICO, 60, 36},
+        {"c8.ico", "", "", extImage::KIND_ICO, 60, 36},
+        {"c24.ico", "", "", extImage::KIND_ICO, 60, 36},
+        {"largest-last.ico", "", "[1]", extImage::KIND_ICO, 60, 36},
+        {"cursor.cur", "", "", extImage::KIND_ICO, 60, 36},
+        {"png-entry.ico", "", "[1]", extImage::KIND_ICO, 256, 256},
+        {"magick.ico", "convert a.png -define icon:auto-resize=48,16 magick.ico", "[0]", extImage::KIND_ICO, 48, 48},
+        {"f32-contig.tif", "convert p.png " + f32 + " f32-contig.tif", "", extImage::KIND_TIFF, 60, 36},
+        {"f32-planes.tif", "convert p.png " + f32 + " -interlace plane f32-planes.tif", "", extImage::KIND_TIFF, 60, 36},
+        {"f64-contig.tif", "convert p.png " + f64 + " -compress zip f64-contig.tif", "", extImage::KIND_TIFF, 60, 36},
+        {"f64-planes.tif", "convert p.png " + f64 + " -interlace plane f64-planes.tif", "", extImage::KIND_TIFF, 60, 36},
+        {"f32-grey.tif", "convert p.png -colorspace gray " + f32 + " f32-grey.tif", "", extImage::KIND_TIFF, 60, 36},
+        {"f32-alpha-planes.tif", "convert a.png " + f32 + " -interlace plane f32-alpha-planes.tif", "", extImage::KIND_TIFF, 60, 36},
+        {"f32-predictor.tif", "convert p.png " + f32 + " -compress zip -define tiff:predictor=3 f32-predictor.tif", "",
+         extImage::KIND_TIFF, 60, 36},
+        {"f32-tiles.tif", "convert p.png " + f32 + " -define tiff:tile-geometry=16x16 f32-tiles.tif", "", extImage::KIND_TIFF, 60, 36},
+        {"f32-large-planes.tif", "convert big.png " + f32 + " -interlace plane -compress zip f32-large-planes.tif", "",
+         extImage::KIND_TIFF, 1200, 900},
+        {"u16-planes.tif", "convert p.png -depth 16 -interlace plane -compress zip u16-planes.tif", "", extImage::KIND_TIFF, 60, 36},
+        {"u16-contig.tif", "convert p.png -depth 16 u16-contig.tif", "", extImage::KIND_TIFF, 60, 36},
+        {"u16-alpha-planes.tif", "convert a.png -depth 16 -interlace plane u16-alpha-planes.tif", "", extImage::KIND_TIFF, 60, 36},
+        {"u16-large-planes.tif", "convert big.png -depth 16 -interlace plane -compress lzw u16-large-planes.tif", "",
+         extImage::KIND_TIFF, 1200, 900},
+        {"cmyk.jpg", "convert p.png -colorspace cmyk -quality 95 cmyk.jpg", "", extImage::KIND_JPEG, 60, 36},
+        {"linear.png", "", "", extImage::KIND_PNG, 60, 36},
+        {"srgb-gamma.png", "", "", extImage::KIND_PNG, 60, 36},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.make.empty()) {
+            ASSERT_TRUE(RunShell("cd " + Quote(in) + " && " + c.make));
+        }
+        RgbPicture ref;
+        ASSERT_TRUE(MagickDecode(dir.Path(c.name) + c.reference, "", ref));
+        extImage img;
+        ASSERT_EQ(img.loadFile(dir.WidePath(c.name).c_str(), 0), 1) << "load error " << img.GetLoadError();
+        int w = 0, h = 0;
+        EXPECT_EQ(img.GetImageInfo(&w, &h), c.kind);
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(h, c.h);
+        EXPECT_GE(Psnr(img, ref), 30.0);
+    }
+}
+
+// A linear PNG (gAMA 1.0) is shown brighter than its stored values, one with sRGB's gamma as
+// stored: the sRGB encoding of the linear light, as ImageMagick shows it, and not the identity.
+TEST(PictureFormats, FileGammaChangesOnlyPicturesWhoseGammaIsNotSrgbs)
+{
+    TempDir dir;
+    RgbaImage grey{3, 1, {{36, 36, 36, 255}, {72, 72, 72, 255}, {218, 218, 218, 255}}};
+    ASSERT_TRUE(WritePng(dir.Path("linear.png"), grey, false, 1.0));
+    ASSERT_TRUE(WritePng(dir.Path("srgb.png"), grey, false, 1 / 2.2));
+    ASSERT_TRUE(WritePng(dir.Path("none.png"), grey, false));
+    const struct {
+        const char* name;
+        int expected[3];
+    } cases[] = {{"linear.png", {105, 145, 238}}, {"srgb.png", {36, 72, 218}}, {"none.png", {36, 72, 218}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        extImage img;
+        ASSERT_EQ(img.loadFile(dir.WidePath(c.name).c_str(), 0), 1);
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(GetRValue(img.GetPixelColor(x, 0)), c.expected[x]) << "pixel " << x;
+    }
+}

@@ -6,13 +6,16 @@
 #include <wingdi.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 #include "../imagekit/GifWriter.h"
 #include "../imagekit/TempDir.h"
 #include "DrawTarget.h"
+#include "MagickReference.h"
 #include "PictureWriter.h"
+#include "SpecialFiles.h"
 
 using namespace zptest;
 
@@ -169,14 +172,26 @@ TEST(ExtImageLoad, BadFilesFailAndLeaveThePictureEmpty)
                                                                      40, 0, 0, 0, 0x20, 0x4E, 0, 0, 0x20, 0x4E, 0, 0,
                                                                      1, 0, 24, 0});
 
-    const char* bad[] = {"missing.jpg", "cut.jpg",  "zeroheight.jpg", "signature.jpg", "huge.png",
-                         "wide.png",    "area.png", "crc.png",        "cut.png",       "cut.gif",
-                         "text.jpg",    "empty.png", "bmpheader.bmp"};
-    for (const char* name : bad) {
+    // Each refusal says why: the file, its kind, its size or its data.
+    const struct {
+        const char* name;
+        int error;
+    } bad[] = {
+        {"missing.jpg", extImage::LOAD_ERROR_FILE},        {"cut.jpg", extImage::LOAD_ERROR_DAMAGED},
+        {"zeroheight.jpg", extImage::LOAD_ERROR_DAMAGED},  {"signature.jpg", extImage::LOAD_ERROR_DAMAGED},
+        {"huge.png", extImage::LOAD_ERROR_TOO_LARGE},      {"wide.png", extImage::LOAD_ERROR_TOO_LARGE},
+        {"area.png", extImage::LOAD_ERROR_TOO_LARGE},      {"crc.png", extImage::LOAD_ERROR_DAMAGED},
+        {"cut.png", extImage::LOAD_ERROR_DAMAGED},         {"cut.gif", extImage::LOAD_ERROR_DAMAGED},
+        {"text.jpg", extImage::LOAD_ERROR_FORMAT},         {"empty.png", extImage::LOAD_ERROR_FORMAT},
+        {"bmpheader.bmp", extImage::LOAD_ERROR_TOO_LARGE},
+    };
+    for (const auto& [name, error] : bad) {
         SCOPED_TRACE(name);
         extImage img;
         ASSERT_EQ(img.loadFile(dir.WidePath("good.png").c_str(), 0), 1);
+        EXPECT_EQ(img.GetLoadError(), extImage::LOAD_OK);
         EXPECT_EQ(img.loadFile(dir.WidePath(name).c_str(), 0), 0);
+        EXPECT_EQ(img.GetLoadError(), error);
         int w = -1, h = -1;
         EXPECT_EQ(img.GetImageInfo(&w, &h), extImage::KIND_NONE);
         EXPECT_EQ(w, 0);
@@ -186,10 +201,71 @@ TEST(ExtImageLoad, BadFilesFailAndLeaveThePictureEmpty)
     }
     extImage img;
     EXPECT_EQ(img.loadFile(nullptr, 0), 0);
+    EXPECT_EQ(img.GetLoadError(), extImage::LOAD_ERROR_FILE);
+    EXPECT_EQ(img.loadFile(u"", 0), 0);
+    EXPECT_EQ(img.GetLoadError(), extImage::LOAD_ERROR_FILE);
     EXPECT_EQ(img.loadFile(dir.WidePath("good.png").c_str(), 1), 0);  // unknown flags
     EXPECT_EQ(img.Rotate(90, FALSE), 0);
     EXPECT_FALSE(img.FlipVert());
     EXPECT_FALSE(img.FlipHorz());
+}
+
+// A FIFO without a writer, a socket, a folder and a device, each named as every still format
+// is, and symbolic links to them: each is refused at once as a file that cannot be read.
+TEST(ExtImageLoad, SpecialFilesAreRefusedAtOnceAsUnreadable)
+{
+    TempDir dir;
+    SpecialFiles special(dir.Path(""), {".jpg", ".png", ".bmp", ".gif", ".webp", ".tif", ".ico"});
+    ASSERT_TRUE(special.Valid());
+    special.StartWatchdog(std::chrono::seconds(3));
+    for (const std::string& name : special.Names()) {
+        SCOPED_TRACE(name);
+        extImage img;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(img.loadFile(dir.WidePath(name).c_str(), 0), 0);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 2.0) << "the load waited on the file";
+        EXPECT_EQ(img.GetLoadError(), extImage::LOAD_ERROR_FILE);
+        EXPECT_TRUE(img.IsEmpty());
+    }
+}
+
+// A CMYK JPEG whose data breaks off or is garbled part-way fails while its rows are decoded; what
+// the decoder took for the rows is given back (the sanitizer build's leak check sees it).
+TEST(ExtImageLoad, DamagedCmykJpegFailsAndGivesBackItsMemory)
+{
+    TempDir dir;
+    RgbaImage busy{160, 120, std::vector<Rgba>(160 * 120)};
+    for (int y = 0; y < busy.height; ++y)
+        for (int x = 0; x < busy.width; ++x)
+            busy.At(x, y) = {static_cast<std::uint8_t>((x * 7) ^ (y * 13)), static_cast<std::uint8_t>(x + y),
+                             static_cast<std::uint8_t>(x * y), 255};
+    ASSERT_TRUE(WritePng(dir.Path("p.png"), busy, false));
+    ASSERT_TRUE(RunShell("convert '" + dir.Path("p.png") + "' -colorspace cmyk -quality 90 '" + dir.Path("cmyk.jpg") +
+                         "'"))
+        << "ImageMagick's convert must be installed";
+    const std::vector<std::uint8_t> good = ReadBytes(dir.Path("cmyk.jpg"));
+    ASSERT_GT(good.size(), 4000u) << "the entropy data should be most of the file";
+    {
+        extImage img;
+        ASSERT_EQ(img.loadFile(dir.WidePath("cmyk.jpg").c_str(), 0), 1);
+        RgbPicture ref;
+        ASSERT_TRUE(MagickDecode(dir.Path("cmyk.jpg"), "", ref));
+        EXPECT_GE(Psnr(img, ref), 30.0);
+    }
+    std::vector<std::uint8_t> garbled = good;
+    for (size_t i = garbled.size() / 2; i < garbled.size() - 2; ++i)
+        garbled[i] = 0xFF;  // a run of markers inside the entropy data
+    WriteBytes(dir.Path("cut.jpg"), std::vector<std::uint8_t>(good.begin(), good.begin() + good.size() * 2 / 3));
+    WriteBytes(dir.Path("garbled.jpg"), garbled);
+    for (const char* name : {"cut.jpg", "garbled.jpg"}) {
+        SCOPED_TRACE(name);
+        extImage img;
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(img.loadFile(dir.WidePath(name).c_str(), 0), 0);
+        EXPECT_EQ(img.GetLoadError(), extImage::LOAD_ERROR_DAMAGED);
+        EXPECT_TRUE(img.IsEmpty());
+    }
 }
 
 TEST(ExtImageRotate, QuarterTurnsMoveEveryPixel)
