@@ -155,6 +155,22 @@ TEST(ExtImageLoad, BadFilesFailAndLeaveThePictureEmpty)
             }
         WriteBytes(dir.Path("zeroheight.jpg"), bad);
     }
+    // The frame header names another size: beyond a side's limit, or a phone sensor's 12032 x 9024
+    // (108 megapixels, allowed for a JPEG) whose data is then far too short.
+    auto resized = [&jpeg](int w, int h) {
+        std::vector<std::uint8_t> b = jpeg;
+        for (size_t i = 0; i + 8 < b.size(); ++i)
+            if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+                b[i + 5] = static_cast<std::uint8_t>(h >> 8);
+                b[i + 6] = static_cast<std::uint8_t>(h);
+                b[i + 7] = static_cast<std::uint8_t>(w >> 8);
+                b[i + 8] = static_cast<std::uint8_t>(w);
+                break;
+            }
+        return b;
+    };
+    WriteBytes(dir.Path("wide.jpg"), resized(16385, 64));
+    WriteBytes(dir.Path("sensor.jpg"), resized(12032, 9024));
     WriteBytes(dir.Path("signature.jpg"), std::vector<std::uint8_t>(jpeg.begin(), jpeg.begin() + 3));
     WriteBytes(dir.Path("huge.png"), PngHeaderOnly(20000, 20000));
     WriteBytes(dir.Path("wide.png"), PngHeaderOnly(16385, 10));
@@ -183,7 +199,8 @@ TEST(ExtImageLoad, BadFilesFailAndLeaveThePictureEmpty)
         {"area.png", extImage::LOAD_ERROR_TOO_LARGE},      {"crc.png", extImage::LOAD_ERROR_DAMAGED},
         {"cut.png", extImage::LOAD_ERROR_DAMAGED},         {"cut.gif", extImage::LOAD_ERROR_DAMAGED},
         {"text.jpg", extImage::LOAD_ERROR_FORMAT},         {"empty.png", extImage::LOAD_ERROR_FORMAT},
-        {"bmpheader.bmp", extImage::LOAD_ERROR_TOO_LARGE},
+        {"bmpheader.bmp", extImage::LOAD_ERROR_TOO_LARGE}, {"wide.jpg", extImage::LOAD_ERROR_TOO_LARGE},
+        {"sensor.jpg", extImage::LOAD_ERROR_DAMAGED},
     };
     for (const auto& [name, error] : bad) {
         SCOPED_TRACE(name);
