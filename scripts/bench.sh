@@ -104,6 +104,26 @@ compare "photo-open-tiff-6000x4000-vs-convert" "<= 0.5" \
   "$(median "$BIN" photo-open "$DATA/photo.tif" 1280 720)" \
   "$(median "$BIN" peer-time convert "$DATA/photo.tif" -resize 1280x720 ppm:-)"
 absolute "photo-repaint" "<= 0.005 s" "s" "$(median "$BIN" photo-repaint "$DATA/photo.jpg" 1280 720)"
+# A phone sensor's 108-megapixel JPEG (12032x9024) opened and fitted into 1280x720: decoded straight
+# at 1/8 and held within the stated bound (extImage.h), against djpeg's own 1/8 decode, in time and
+# in each whole process's peak resident memory; ours also counts the window system's start, which
+# the same open of a 64x48 picture shows.
+peak_rss_mb() {  # CMD ARGS...: the peak resident megabytes of one run (GNU time's maximum set size)
+  /usr/bin/time -f %M -o "$DATA/rss.txt" "$@" >/dev/null 2>&1 && awk '{ print $1 / 1024 }' "$DATA/rss.txt"
+}
+[ -s "$DATA/photo108.jpg" ] || ff -f lavfi -i "testsrc2=size=12032x9024:rate=1" -frames:v 1 -q:v 3 "$DATA/photo108.jpg"
+[ -s "$DATA/photo-small.jpg" ] || ff -f lavfi -i "testsrc2=size=64x48:rate=1" -frames:v 1 -q:v 3 "$DATA/photo-small.jpg"
+compare "photo-open-108mp-vs-djpeg-1/8" "<= 1.5" "$(median "$BIN" photo-open "$DATA/photo108.jpg" 1280 720)" \
+  "$(median "$BIN" peer-time djpeg -scale 1/8 -outfile "$DATA/out.ppm" "$DATA/photo108.jpg")"
+rss_ours="$(median peak_rss_mb "$BIN" photo-open "$DATA/photo108.jpg" 1280 720)"
+rss_small="$(median peak_rss_mb "$BIN" photo-open "$DATA/photo-small.jpg" 1280 720)"
+rss_peer="$(median peak_rss_mb djpeg -scale 1/8 -outfile "$DATA/out.ppm" "$DATA/photo108.jpg")"
+if [ -n "$rss_ours" ] && [ -n "$rss_small" ] && [ -n "$rss_peer" ]; then
+  awk -v o="$rss_ours" -v s="$rss_small" -v p="$rss_peer" -v f="$(stat -c %s "$DATA/photo108.jpg")" \
+    'BEGIN { printf "photo-open-108mp-peak-rss: ours %.1f MB (%.1f MB above a 64x48 picture), peer %.1f MB (target: above the small picture at most the file, %.1f MB, and 7 MB of pixels at 1/8)\n", o, o - s, p, f / 1048576 }'
+else
+  echo "photo-open-108mp-peak-rss: failed to run"
+fi
 absolute "gif-500x500-20fps-cpu" "<= 0.05 of one core" "of one core" "$(RUNS=1 median "$BIN" gif-cpu "$DATA/anim.gif" 5)"
 # The audio spectrum: one frame's bars with their FFT for 256 samples in 300 x 100, in the two
 # layouts as the host sets them up (wide bars with peaks, narrow bars without), and narrow bars
