@@ -40,15 +40,8 @@ ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
   -filter_complex "[0][1]amix=inputs=2,aformat=channel_layouts=stereo" -ar 44100 "$DATA/music44.wav"
 [ -s "$DATA/song.mid" ] || "$BIN" write-midi "$DATA/song.mid" 51200 >/dev/null
 
-# Median of RUNS runs of a command that prints one number; empty when a run fails.
-median() {
-  local values=() v
-  for _ in $(seq "$RUNS"); do
-    v="$("$@" 2>/dev/null)" || return 1
-    values+=("$v")
-  done
-  printf '%s\n' "${values[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
-}
+# median (of RUNS runs) and peak_rss_mb.
+source "$ROOT/scripts/bench-common.sh"
 
 compare() {  # name target ours peer
   local name="$1" target="$2" ours="$3" peer="$4"
@@ -108,9 +101,6 @@ absolute "photo-repaint" "<= 0.005 s" "s" "$(median "$BIN" photo-repaint "$DATA/
 # at 1/8 and held within the stated bound (extImage.h), against djpeg's own 1/8 decode, in time and
 # in each whole process's peak resident memory; ours also counts the window system's start, which
 # the same open of a 64x48 picture shows.
-peak_rss_mb() {  # CMD ARGS...: the peak resident megabytes of one run (GNU time's maximum set size)
-  /usr/bin/time -f %M -o "$DATA/rss.txt" "$@" >/dev/null 2>&1 && awk '{ print $1 / 1024 }' "$DATA/rss.txt"
-}
 [ -s "$DATA/photo108.jpg" ] || ff -f lavfi -i "testsrc2=size=12032x9024:rate=1" -frames:v 1 -q:v 3 "$DATA/photo108.jpg"
 [ -s "$DATA/photo-small.jpg" ] || ff -f lavfi -i "testsrc2=size=64x48:rate=1" -frames:v 1 -q:v 3 "$DATA/photo-small.jpg"
 compare "photo-open-108mp-vs-djpeg-1/8" "<= 1.5" "$(median "$BIN" photo-open "$DATA/photo108.jpg" 1280 720)" \

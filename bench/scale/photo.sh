@@ -16,18 +16,9 @@ SCRATCH="$(mktemp -d "${TMPDIR:-/tmp}/zp-scale-photo.XXXXXX")"
 trap 'rm -rf "$SCRATCH"' EXIT
 export ZP_DISPLAY=headless ZP_AUDIO=null
 
+# median (of RUNS runs) and peak_rss_mb.
+source "$(cd "$(dirname "$0")/../.." && pwd)/scripts/bench-common.sh"
 line() { printf '%s\t%s\t%s\t%s\t%s\n' "$@"; }
-median() {  # CMD ARGS...: the median of RUNS runs of a command that prints one number
-  local values=() v
-  for _ in $(seq "$RUNS"); do
-    v="$("$@" 2>/dev/null)" || return 1
-    values+=("$v")
-  done
-  printf '%s\n' "${values[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
-}
-peak_rss_mb() {  # CMD ARGS...: peak resident megabytes of one run
-  /usr/bin/time -f %M -o "$SCRATCH/rss.txt" "$@" >/dev/null 2>&1 && awk '{ printf "%.1f\n", $1 / 1024 }' "$SCRATCH/rss.txt"
-}
 
 for point in 12:4000x3000:4 48:8000x6000:8 108:12032x9024:8; do
   IFS=: read -r mp size denom <<<"$point"
