@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shell functions the benchmark scripts share (scripts/bench.sh and bench/scale/*.sh source this).
 
 # Median of RUNS (default 5) runs of a command that prints one number; empty when a run fails.
