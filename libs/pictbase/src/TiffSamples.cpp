@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace zp::pict {
@@ -115,6 +116,9 @@ void Finish(Picture& out, const Layout& l, std::uint32_t first, std::uint32_t co
     }
 }
 
+// No strip or tile buffer of ours may exceed this, as no allocation of libtiff's own may.
+constexpr tmsize_t kMaxBlockBytes = tmsize_t(1) << 30;
+
 }  // namespace
 
 TiffSampleLayout ClassifyTiffSamples(TIFF* tif) {
@@ -126,7 +130,9 @@ TiffSampleLayout ClassifyTiffSamples(TIFF* tif) {
     return TiffSampleLayout::RgbaReader;
 }
 
-bool ReadTiffSampleRows(TIFF* tif, Picture& out, int first, int count) {
+// Runs on the reading threads too: nothing here may throw, so a buffer that cannot be had fails the
+// read instead.
+bool ReadTiffSampleRows(TIFF* tif, Picture& out, int first, int count) try {
     Layout l;
     if (!ReadLayout(tif, l) || !IsSampleLayout(l) || first < 0 || count <= 0) return false;
     const std::uint32_t from = static_cast<std::uint32_t>(first);
@@ -139,7 +145,7 @@ bool ReadTiffSampleRows(TIFF* tif, Picture& out, int first, int count) {
         if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &th) || !tw || !th)
             return false;
         const tmsize_t tileBytes = TIFFTileSize(tif);
-        if (tileBytes <= 0) return false;
+        if (tileBytes <= 0 || tileBytes > kMaxBlockBytes) return false;
         std::vector<std::uint8_t> tile(static_cast<std::size_t>(tileBytes));
         for (int plane = 0; plane < planes; ++plane)
             for (std::uint32_t y = from - from % th; y < to; y += th)
@@ -153,7 +159,7 @@ bool ReadTiffSampleRows(TIFF* tif, Picture& out, int first, int count) {
         TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
         rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, l.height);
         const tmsize_t stripBytes = TIFFStripSize(tif);
-        if (stripBytes <= 0) return false;
+        if (stripBytes <= 0 || stripBytes > kMaxBlockBytes) return false;
         std::vector<std::uint8_t> strip(static_cast<std::size_t>(stripBytes));
         for (int plane = 0; plane < planes; ++plane)
             for (std::uint32_t y = from - from % rowsPerStrip; y < to; y += rowsPerStrip) {
@@ -168,6 +174,8 @@ bool ReadTiffSampleRows(TIFF* tif, Picture& out, int first, int count) {
     }
     Finish(out, l, from, to - from);
     return true;
+} catch (const std::bad_alloc&) {
+    return false;
 }
 
 }  // namespace zp::pict

@@ -393,7 +393,8 @@ COLORREF extImage::GetPixelColor(int x, int y) const {
 }
 
 const BYTE* extImage::GetBits() const {
-    if (IsEmpty() || !m_pImpl->EnsureScale(1) || !m_pImpl->HoldsFullSize()) return nullptr;
+    // A picture that may never be held whole is not decoded again just to answer null.
+    if (IsEmpty() || m_pImpl->finestScale > 1 || !m_pImpl->EnsureScale(1) || !m_pImpl->HoldsFullSize()) return nullptr;
     return reinterpret_cast<const BYTE*>(m_pImpl->picture.pixels.data());
 }
 
