@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <limits>
 
 #include "../imagekit/TempDir.h"
 #include "DrawTarget.h"
@@ -697,5 +699,76 @@ TEST(PictureFormats, FileGammaChangesOnlyPicturesWhoseGammaIsNotSrgbs)
         ASSERT_EQ(img.loadFile(dir.WidePath(c.name).c_str(), 0), 1);
         for (int x = 0; x < 3; ++x)
             EXPECT_EQ(GetRValue(img.GetPixelColor(x, 0)), c.expected[x]) << "pixel " << x;
+    }
+}
+
+namespace {
+
+// An uncompressed floating-point RGB TIFF by hand (one strip, this machine's byte order), with the
+// samples given, as scientific cameras and renderers write them: values outside 0..1 and NaN too.
+std::vector<std::uint8_t> FloatTiff(std::uint32_t w, std::uint32_t h, const std::vector<float>& samples)
+{
+    std::vector<std::uint8_t> f = {'I', 'I', 42, 0, 0, 0, 0, 0};
+    auto u16 = [&](unsigned v) {
+        f.push_back(static_cast<std::uint8_t>(v));
+        f.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    auto u32 = [&](std::uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    const std::uint32_t dataAt = 8;
+    const std::uint32_t bytes = static_cast<std::uint32_t>(samples.size() * 4);
+    f.resize(dataAt + bytes);
+    std::memcpy(f.data() + dataAt, samples.data(), bytes);
+    const std::uint32_t bitsAt = static_cast<std::uint32_t>(f.size());
+    u16(32);
+    u16(32);
+    u16(32);
+    const std::uint32_t ifdAt = static_cast<std::uint32_t>(f.size());
+    for (int k = 0; k < 4; ++k) f[4 + static_cast<size_t>(k)] = static_cast<std::uint8_t>(ifdAt >> (8 * k));
+    const struct {
+        unsigned tag, type;
+        std::uint32_t count, value;
+    } entries[] = {{256, 4, 1, w}, {257, 4, 1, h}, {258, 3, 3, bitsAt}, {259, 3, 1, 1}, {262, 3, 1, 2},
+                   {273, 4, 1, dataAt}, {277, 3, 1, 3}, {278, 4, 1, h}, {279, 4, 1, bytes}, {284, 3, 1, 1},
+                   {339, 3, 1, 3}};
+    u16(static_cast<unsigned>(std::size(entries)));
+    for (const auto& e : entries) {
+        u16(e.tag);
+        u16(e.type);
+        u32(e.count);
+        if (e.type == 3 && e.count == 1) {
+            u16(e.value);
+            u16(0);
+        } else {
+            u32(e.value);
+        }
+    }
+    u32(0);
+    return f;
+}
+
+}  // namespace
+
+// Floats beyond 0..1 are clamped and NaN is black, as ImageMagick shows them.
+TEST(PictureFormats, FloatTiffSamplesOutsideTheUnitRangeAreClamped)
+{
+    TempDir dir;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> samples = {0.5f, 2.0f, -1.0f, nan, 0.25f, 1.0f, 4000.0f, 0.0f, 0.75f, 1e-3f, 0.999f, -0.0f};
+    ASSERT_TRUE(WriteBytes(dir.Path("range.tif"), FloatTiff(4, 1, samples)));
+    RgbPicture ref;
+    ASSERT_TRUE(MagickDecode(dir.Path("range.tif"), "", ref));
+    extImage img;
+    ASSERT_EQ(img.loadFile(dir.WidePath("range.tif").c_str(), 0), 1) << "load error " << img.GetLoadError();
+    const int expected[12] = {128, 255, 0, 0, 64, 255, 255, 0, 191, 0, 255, 0};
+    for (int x = 0; x < 4; ++x) {
+        const COLORREF c = img.GetPixelColor(x, 0);
+        const int ours[3] = {GetRValue(c), GetGValue(c), GetBValue(c)};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(ours[k], expected[x * 3 + k]) << "pixel " << x << " channel " << k;
+            EXPECT_NEAR(ours[k], ref.rgb[static_cast<size_t>(x) * 3 + k], 1) << "ImageMagick's, pixel " << x << " channel " << k;
+        }
     }
 }
