@@ -80,6 +80,11 @@ TEST(ExtImageLargeJpeg, A108MegapixelJpegLoadsWithItsRealSizeWithinTheHeldPixelB
     EXPECT_TRUE(Near(zoomed.At(110, 90), green, 12)) << std::hex << zoomed.At(110, 90);
     EXPECT_TRUE(Near(zoomed.At(90, 110), blue, 12)) << std::hex << zoomed.At(90, 110);
     EXPECT_TRUE(Near(zoomed.At(110, 110), white, 12)) << std::hex << zoomed.At(110, 110);
+    // Decoded again finer than the fitted view's 1/8: the edge between red and green is sharp.
+    int blended = 0;
+    for (int x = 80; x < 120; ++x)
+        blended += !Near(zoomed.At(x, 50), red, 40) && !Near(zoomed.At(x, 50), green, 40);
+    EXPECT_LE(blended, 4) << "pixels between red and green along one row";
     EXPECT_EQ(img.GetBits(), nullptr) << "the whole pixels are beyond the bound and never held";
     EXPECT_TRUE(Near(img.GetPixelColor(w - 10, 10), green, 12));
 
