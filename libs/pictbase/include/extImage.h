@@ -43,6 +43,9 @@ public:
     // at the finest of those scales that fits MAX_PIXELS (1/2 up to 400 megapixels), so a
     // 108-megapixel JPEG takes at most 108 MB of pixels (at 1/2, when zoomed in) beside its file
     // bytes, and 7 MB for a fitted view (1/8). A quarter turn briefly needs the held pixels twice.
+    // A progressive JPEG also needs its coefficients while it decodes (2 bytes a sample: 325 MB for
+    // a 108-megapixel 4:2:0 file); libjpeg's work memory is capped at 1 GB, and a file that would
+    // need more is refused as too large.
     static constexpr int MAX_SIDE = 16384;
     static constexpr long long MAX_PIXELS = 100LL * 1000 * 1000;
     static constexpr long long MAX_JPEG_PIXELS = 300LL * 1000 * 1000;

@@ -40,6 +40,16 @@ void OnMessage(j_common_ptr cinfo, int level) {
 
 void Silence(j_common_ptr) {}
 
+// libjpeg's own work memory for one decode. A progressive file keeps every coefficient while it
+// decodes (2 bytes a sample: 325 MB for a 108-megapixel 4:2:0 picture, whatever the scale); one
+// that would need more fails as too large instead of taking the memory.
+constexpr long kMaxWorkBytes = 1L << 30;
+
+// True when the decode ended because its work memory would exceed the cap.
+bool OutOfWorkMemory(const jpeg_error_mgr& err) {
+    return err.msg_code == JERR_OUT_OF_MEMORY || err.msg_code == JERR_NO_BACKING_STORE;
+}
+
 struct Decompressor {
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
@@ -56,6 +66,7 @@ void Attach(Decompressor& d, const std::uint8_t* data, std::size_t size) {
     d.err.pub.output_message = Silence;
     jpeg_create_decompress(&d.cinfo);
     d.created = true;
+    d.cinfo.mem->max_memory_to_use = kMaxWorkBytes;
     jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
 }
 
@@ -123,7 +134,7 @@ DecodeStatus DecodeJpeg(const std::uint8_t* data, std::size_t size, int scaleDen
     Decompressor d;
     if (setjmp(d.err.jump)) {
         out.Clear();
-        return DecodeStatus::Damaged;
+        return OutOfWorkMemory(d.err.pub) ? DecodeStatus::TooLarge : DecodeStatus::Damaged;
     }
     Attach(d, data, size);
     jpeg_read_header(&d.cinfo, TRUE);
