@@ -114,6 +114,17 @@ if [ -n "$rss_ours" ] && [ -n "$rss_small" ] && [ -n "$rss_peer" ]; then
 else
   echo "photo-open-108mp-peak-rss: failed to run"
 fi
+# The same picture stored progressive: libjpeg keeps every coefficient while it decodes, on both sides.
+[ -s "$DATA/photo108p.jpg" ] || jpegtran -progressive -outfile "$DATA/photo108p.jpg" "$DATA/photo108.jpg"
+compare "photo-open-108mp-progressive-vs-djpeg-1/8" "<= 1.5" "$(median "$BIN" photo-open "$DATA/photo108p.jpg" 1280 720)" \
+  "$(median "$BIN" peer-time djpeg -scale 1/8 -outfile "$DATA/out.ppm" "$DATA/photo108p.jpg")"
+rss_ours="$(median peak_rss_mb "$BIN" photo-open "$DATA/photo108p.jpg" 1280 720)"
+rss_peer="$(median peak_rss_mb djpeg -scale 1/8 -outfile "$DATA/out.ppm" "$DATA/photo108p.jpg")"
+if [ -n "$rss_ours" ] && [ -n "$rss_peer" ]; then
+  awk -v o="$rss_ours" -v p="$rss_peer" 'BEGIN { printf "photo-open-108mp-progressive-peak-rss: ours %.1f MB, peer %.1f MB, ratio %.2f (target <= 1.2, within the 1 GB work cap)\n", o, p, o / p }'
+else
+  echo "photo-open-108mp-progressive-peak-rss: failed to run"
+fi
 absolute "gif-500x500-20fps-cpu" "<= 0.05 of one core" "of one core" "$(RUNS=1 median "$BIN" gif-cpu "$DATA/anim.gif" 5)"
 # The audio spectrum: one frame's bars with their FFT for 256 samples in 300 x 100, in the two
 # layouts as the host sets them up (wide bars with peaks, narrow bars without), and narrow bars
