@@ -659,6 +659,15 @@ TEST(PictureFormats, IconsTiffSamplesAndGammaDecodeAsImageMagickDecodesThem)
         {"u16-alpha-planes.tif", "convert a.png -depth 16 -interlace plane u16-alpha-planes.tif", "", extImage::KIND_TIFF, 60, 36},
         {"u16-large-planes.tif", "convert big.png -depth 16 -interlace plane -compress lzw u16-large-planes.tif", "",
          extImage::KIND_TIFF, 1200, 900},
+        // libtiff's own copier: floats with the floating-point predictor in tiles, and 16-bit planes in tiles.
+        {"f32-tiffcp-tiles.tif",
+         "convert p.png " + f32 + " -compress zip -define tiff:rows-per-strip=1 f32base.tif"
+         " && tiffcp -t -w 16 -l 16 -c zip:3 f32base.tif f32-tiffcp-tiles.tif",
+         "", extImage::KIND_TIFF, 60, 36},
+        {"u16-tiffcp-plane-tiles.tif",
+         "convert p.png -depth 16 -interlace plane -compress zip -define tiff:rows-per-strip=1 u16base.tif"
+         " && tiffcp -t -w 16 -l 16 -c lzw:2 u16base.tif u16-tiffcp-plane-tiles.tif",
+         "", extImage::KIND_TIFF, 60, 36},
         {"cmyk.jpg", "convert p.png -colorspace cmyk -quality 95 cmyk.jpg", "", extImage::KIND_JPEG, 60, 36},
         {"linear.png", "", "", extImage::KIND_PNG, 60, 36},
         {"srgb-gamma.png", "", "", extImage::KIND_PNG, 60, 36},
