@@ -211,7 +211,8 @@ int extImage::Impl::LoadFrom(LPCWSTR path, int minWidth, int minHeight) {
     loadError = LOAD_OK;
     std::vector<std::uint8_t> bytes;
     if (!ReadFileBytes(path, bytes, kMaxFileBytes)) {
-        loadError = GetLastError() == ERROR_FILE_TOO_LARGE ? LOAD_ERROR_TOO_LARGE : LOAD_ERROR_FILE;
+        const DWORD error = GetLastError();
+        loadError = error == ERROR_FILE_TOO_LARGE || error == ERROR_NOT_ENOUGH_MEMORY ? LOAD_ERROR_TOO_LARGE : LOAD_ERROR_FILE;
         return 0;
     }
     Picture decoded;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "../imagekit/GifWriter.h"
 #include "../imagekit/TempDir.h"
@@ -171,6 +172,9 @@ TEST(ExtImageLoad, BadFilesFailAndLeaveThePictureEmpty)
     };
     WriteBytes(dir.Path("wide.jpg"), resized(16385, 64));
     WriteBytes(dir.Path("sensor.jpg"), resized(12032, 9024));
+    // A file beyond the 512 MB read limit (sparse: it takes no disk space).
+    WriteBytes(dir.Path("long.jpg"), jpeg);
+    std::filesystem::resize_file(dir.Path("long.jpg"), (std::uintmax_t(512) << 20) + 1);
     WriteBytes(dir.Path("signature.jpg"), std::vector<std::uint8_t>(jpeg.begin(), jpeg.begin() + 3));
     WriteBytes(dir.Path("huge.png"), PngHeaderOnly(20000, 20000));
     WriteBytes(dir.Path("wide.png"), PngHeaderOnly(16385, 10));
@@ -200,7 +204,7 @@ TEST(ExtImageLoad, BadFilesFailAndLeaveThePictureEmpty)
         {"cut.png", extImage::LOAD_ERROR_DAMAGED},         {"cut.gif", extImage::LOAD_ERROR_DAMAGED},
         {"text.jpg", extImage::LOAD_ERROR_FORMAT},         {"empty.png", extImage::LOAD_ERROR_FORMAT},
         {"bmpheader.bmp", extImage::LOAD_ERROR_TOO_LARGE}, {"wide.jpg", extImage::LOAD_ERROR_TOO_LARGE},
-        {"sensor.jpg", extImage::LOAD_ERROR_DAMAGED},
+        {"sensor.jpg", extImage::LOAD_ERROR_DAMAGED},      {"long.jpg", extImage::LOAD_ERROR_TOO_LARGE},
     };
     for (const auto& [name, error] : bad) {
         SCOPED_TRACE(name);
