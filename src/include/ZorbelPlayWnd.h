@@ -34,9 +34,9 @@ public:
     int CleanMedia();
     int IsPlaying();
     /// The error of the last SetMediaFile of the current media type: for video and audio the
-    /// player's code (0 none; 1 the file is missing or unreadable; 2 no reader for its format; 3
-    /// none of its streams renders; 4 no filter graph), for a photo one of ZORBEL_PHOTO_ERROR_*
-    /// (ZorbelTypes.h); 0 for other media types.
+    /// player's code (0 none; 1 the file is missing or unreadable; 2 no reader for its format, or
+    /// a ringtone that does not load; 3 none of its streams renders; 4 no filter graph), for a
+    /// photo one of ZORBEL_PHOTO_ERROR_* (ZorbelTypes.h); 0 for other media types.
     unsigned long GetErrorCode();
     LONGLONG GetDuration();
     int SetCurrentPos(LONGLONG llPos);
