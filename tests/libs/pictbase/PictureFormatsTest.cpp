@@ -80,6 +80,46 @@ void ExpectFittedViewLike(extImage& img, const RgbPicture& ref, int tw, int th)
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
+// Appends little-endian numbers to the bytes of a file being built.
+struct LittleEndian {
+    std::vector<std::uint8_t>& bytes;
+    void U16(unsigned v)
+    {
+        bytes.push_back(static_cast<std::uint8_t>(v));
+        bytes.push_back(static_cast<std::uint8_t>(v >> 8));
+    }
+    void U32(std::uint32_t v)
+    {
+        U16(v & 0xFFFF);
+        U16(v >> 16);
+    }
+};
+
+// One directory entry of a TIFF file: a value of type SHORT (3) and count 1 is stored in place,
+// any other value is a LONG or an offset.
+struct TiffEntry {
+    unsigned tag, type;
+    std::uint32_t count, value;
+};
+
+// A TIFF directory, the last of its file, appended at the end of the bytes.
+void AppendTiffDirectory(LittleEndian& le, const std::vector<TiffEntry>& entries)
+{
+    le.U16(static_cast<unsigned>(entries.size()));
+    for (const TiffEntry& e : entries) {
+        le.U16(e.tag);
+        le.U16(e.type);
+        le.U32(e.count);
+        if (e.type == 3 && e.count == 1) {
+            le.U16(e.value);
+            le.U16(0);
+        } else {
+            le.U32(e.value);
+        }
+    }
+    le.U32(0);
+}
+
 }  // namespace
 
 // Every orientation, in both byte orders of the EXIF block; a picture large enough to be held
@@ -246,30 +286,23 @@ std::vector<std::uint8_t> RleBitmap(int w, int h, int bpp, const std::vector<Rgb
 {
     const std::uint32_t offset = 14 + 40 + static_cast<std::uint32_t>(palette.size()) * 4;
     std::vector<std::uint8_t> f;
-    auto u16 = [&](unsigned v) {
-        f.push_back(static_cast<std::uint8_t>(v));
-        f.push_back(static_cast<std::uint8_t>(v >> 8));
-    };
-    auto u32 = [&](std::uint32_t v) {
-        u16(v & 0xFFFF);
-        u16(v >> 16);
-    };
+    LittleEndian le{f};
     f.push_back('B');
     f.push_back('M');
-    u32(offset + static_cast<std::uint32_t>(data.size()));
-    u32(0);
-    u32(offset);
-    u32(40);
-    u32(static_cast<std::uint32_t>(w));
-    u32(static_cast<std::uint32_t>(h));
-    u16(1);
-    u16(static_cast<unsigned>(bpp));
-    u32(bpp == 8 ? 1 : 2);  // BI_RLE8, BI_RLE4
-    u32(static_cast<std::uint32_t>(data.size()));
-    u32(2835);
-    u32(2835);
-    u32(static_cast<std::uint32_t>(palette.size()));
-    u32(0);
+    le.U32(offset + static_cast<std::uint32_t>(data.size()));
+    le.U32(0);
+    le.U32(offset);
+    le.U32(40);
+    le.U32(static_cast<std::uint32_t>(w));
+    le.U32(static_cast<std::uint32_t>(h));
+    le.U16(1);
+    le.U16(static_cast<unsigned>(bpp));
+    le.U32(bpp == 8 ? 1 : 2);  // BI_RLE8, BI_RLE4
+    le.U32(static_cast<std::uint32_t>(data.size()));
+    le.U32(2835);
+    le.U32(2835);
+    le.U32(static_cast<std::uint32_t>(palette.size()));
+    le.U32(0);
     for (const Rgba& c : palette) {
         f.push_back(c.b);
         f.push_back(c.g);
@@ -417,32 +450,9 @@ namespace {
 std::vector<std::uint8_t> HandTiff(std::uint32_t w, std::uint32_t h, std::uint32_t stripOffset, std::uint32_t stripBytes)
 {
     std::vector<std::uint8_t> f = {'I', 'I', 42, 0, 8, 0, 0, 0};
-    auto u16 = [&](unsigned v) {
-        f.push_back(static_cast<std::uint8_t>(v));
-        f.push_back(static_cast<std::uint8_t>(v >> 8));
-    };
-    auto u32 = [&](std::uint32_t v) {
-        u16(v & 0xFFFF);
-        u16(v >> 16);
-    };
-    const struct {
-        unsigned tag, type;
-        std::uint32_t value;
-    } entries[] = {{256, 4, w}, {257, 4, h}, {258, 3, 8}, {259, 3, 1}, {262, 3, 2},
-                   {273, 4, stripOffset}, {277, 3, 3}, {278, 4, h}, {279, 4, stripBytes}};
-    u16(9);
-    for (const auto& e : entries) {
-        u16(e.tag);
-        u16(e.type);
-        u32(1);
-        if (e.type == 3) {
-            u16(e.value);
-            u16(0);
-        } else {
-            u32(e.value);
-        }
-    }
-    u32(0);
+    LittleEndian le{f};
+    AppendTiffDirectory(le, {{256, 4, 1, w}, {257, 4, 1, h}, {258, 3, 1, 8}, {259, 3, 1, 1}, {262, 3, 1, 2},
+                             {273, 4, 1, stripOffset}, {277, 3, 1, 3}, {278, 4, 1, h}, {279, 4, 1, stripBytes}});
     return f;
 }
 
@@ -718,43 +728,20 @@ namespace {
 std::vector<std::uint8_t> FloatTiff(std::uint32_t w, std::uint32_t h, const std::vector<float>& samples)
 {
     std::vector<std::uint8_t> f = {'I', 'I', 42, 0, 0, 0, 0, 0};
-    auto u16 = [&](unsigned v) {
-        f.push_back(static_cast<std::uint8_t>(v));
-        f.push_back(static_cast<std::uint8_t>(v >> 8));
-    };
-    auto u32 = [&](std::uint32_t v) {
-        u16(v & 0xFFFF);
-        u16(v >> 16);
-    };
+    LittleEndian le{f};
     const std::uint32_t dataAt = 8;
     const std::uint32_t bytes = static_cast<std::uint32_t>(samples.size() * 4);
     f.resize(dataAt + bytes);
     std::memcpy(f.data() + dataAt, samples.data(), bytes);
     const std::uint32_t bitsAt = static_cast<std::uint32_t>(f.size());
-    u16(32);
-    u16(32);
-    u16(32);
+    le.U16(32);
+    le.U16(32);
+    le.U16(32);
     const std::uint32_t ifdAt = static_cast<std::uint32_t>(f.size());
     for (int k = 0; k < 4; ++k) f[4 + static_cast<size_t>(k)] = static_cast<std::uint8_t>(ifdAt >> (8 * k));
-    const struct {
-        unsigned tag, type;
-        std::uint32_t count, value;
-    } entries[] = {{256, 4, 1, w}, {257, 4, 1, h}, {258, 3, 3, bitsAt}, {259, 3, 1, 1}, {262, 3, 1, 2},
-                   {273, 4, 1, dataAt}, {277, 3, 1, 3}, {278, 4, 1, h}, {279, 4, 1, bytes}, {284, 3, 1, 1},
-                   {339, 3, 1, 3}};
-    u16(static_cast<unsigned>(std::size(entries)));
-    for (const auto& e : entries) {
-        u16(e.tag);
-        u16(e.type);
-        u32(e.count);
-        if (e.type == 3 && e.count == 1) {
-            u16(e.value);
-            u16(0);
-        } else {
-            u32(e.value);
-        }
-    }
-    u32(0);
+    AppendTiffDirectory(le, {{256, 4, 1, w}, {257, 4, 1, h}, {258, 3, 3, bitsAt}, {259, 3, 1, 1}, {262, 3, 1, 2},
+                             {273, 4, 1, dataAt}, {277, 3, 1, 3}, {278, 4, 1, h}, {279, 4, 1, bytes},
+                             {284, 3, 1, 1}, {339, 3, 1, 3}});
     return f;
 }
 
