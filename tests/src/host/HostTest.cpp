@@ -510,8 +510,10 @@ TEST_F(HostTest, OffscreenBufferCoversTheClipBoxAndPrinterDcStaysValid) {
 // refused at once, as a file that cannot be read, instead of blocking the open.
 TEST_F(HostTest, RefusedPhotoGivesItsReasonAsTheErrorCode) {
     CreateHost();
-    const std::string fifo = testing::TempDir() + "host-photo-fifo.jpg";
-    const std::string words = testing::TempDir() + "host-photo-words.png";
+    // Names of this process alone: other runs of the suite may share the folder.
+    const std::string tag = std::to_string(::getpid());
+    const std::string fifo = testing::TempDir() + "host-photo-fifo-" + tag + ".jpg";
+    const std::string words = testing::TempDir() + "host-photo-words-" + tag + ".png";
     ::unlink(fifo.c_str());
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     { std::ofstream(words) << "not a picture"; }
@@ -538,7 +540,7 @@ TEST_F(HostTest, RefusedPhotoGivesItsReasonAsTheErrorCode) {
     m_host.SetMediaFile(Wide(words), 2);
     EXPECT_EQ(static_cast<unsigned long>(ZORBEL_PHOTO_ERROR_FORMAT), m_host.GetErrorCode());
     // A 1 x 1 bitmap: a picture that loads clears the code.
-    const std::string bmp = testing::TempDir() + "host-photo-dot.bmp";
+    const std::string bmp = testing::TempDir() + "host-photo-dot-" + tag + ".bmp";
     {
         const unsigned char dot[58] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0,
                                        1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
