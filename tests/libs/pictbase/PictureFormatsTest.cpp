@@ -8,6 +8,7 @@
 #include <extImage.h>
 #include <wingdi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -697,6 +698,34 @@ TEST(PictureFormats, IconsTiffSamplesAndGammaDecodeAsImageMagickDecodesThem)
         EXPECT_EQ(h, c.h);
         EXPECT_GE(Psnr(img, ref), 30.0);
     }
+
+    // Damaged icons: cut inside the image, an entry pointing past the end, a PNG entry whose
+    // compressed data no longer matches its checksum.
+    const std::vector<std::uint8_t> icon = ReadBytes(in + "c4.ico"), withPng = ReadBytes(in + "png-entry.ico");
+    std::vector<std::uint8_t> outside = icon, corrupt = withPng;
+    PutU32(outside, 6 + 12, static_cast<std::uint32_t>(icon.size() + 100));
+    const char idat[] = "IDAT";
+    const auto found = std::search(corrupt.begin(), corrupt.end(), idat, idat + 4);
+    ASSERT_NE(found, corrupt.end());
+    found[20] ^= 0x5A;
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    } damaged[] = {{"cut.ico", Cut(icon, icon.size() / 2)}, {"outside.ico", outside}, {"png-corrupt.ico", corrupt}};
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.name);
+        ASSERT_TRUE(WriteBytes(in + d.name, d.bytes));
+        extImage img;
+        EXPECT_EQ(img.loadFile(dir.WidePath(d.name).c_str(), 0), 0);
+        EXPECT_EQ(img.GetLoadError(), extImage::LOAD_ERROR_DAMAGED);
+        EXPECT_TRUE(img.IsEmpty());
+    }
+    // An entry whose bytes run past the end is passed over: the next largest image is shown.
+    ASSERT_TRUE(WriteBytes(in + "png-cut.ico", Cut(withPng, withPng.size() - 40)));
+    extImage img;
+    ASSERT_EQ(img.loadFile(dir.WidePath("png-cut.ico").c_str(), 0), 1);
+    EXPECT_EQ(img.GetWidth(), 40);
+    EXPECT_EQ(img.GetHeight(), 24);
 }
 
 // A linear PNG (gAMA 1.0) is shown brighter than its stored values, one with sRGB's gamma as
