@@ -77,7 +77,7 @@ DecodeStatus DecodeBitmapEntry(const Entry& e, Picture& out) {
     const std::size_t colourRows = Stride(e.width, e.bits) * static_cast<std::size_t>(e.height);
     const std::size_t maskAt = headerSize + masks + palette * 4 + colourRows;
     const std::size_t maskStride = Stride(e.width, 1);
-    const bool haveMask = compression == 0 && maskAt + maskStride * static_cast<std::size_t>(e.height) <= e.size;
+    const bool haveMask = (compression == 0 || compression == 3) && maskAt + maskStride * static_cast<std::size_t>(e.height) <= e.size;
 
     out.width = image.width;
     out.height = image.height;

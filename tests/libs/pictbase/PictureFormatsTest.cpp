@@ -577,6 +577,12 @@ std::vector<std::uint8_t> IconFile(int type, const std::vector<std::vector<std::
         }
         std::vector<std::uint8_t> dib(file.begin() + 14, file.end());
         const int w = static_cast<int>(GetU32(dib, 4)), h = static_cast<int>(GetU32(dib, 8));
+        // A 16-bit entry in the layout icons use: 5 bits a channel without bit fields.
+        if (GetU32(dib, 16) == 3 && dib[14] == 16 && GetU32(dib, 40) == 0x7C00 && GetU32(dib, 44) == 0x03E0 &&
+            GetU32(dib, 48) == 0x001F) {
+            PutU32(dib, 16, 0);
+            dib.erase(dib.begin() + 40, dib.begin() + 52);
+        }
         // Icon readers take a full palette for the depth, whatever the header counts.
         const int bits = dib[14];
         const std::uint32_t used = GetU32(dib, 32);
@@ -630,9 +636,10 @@ TEST(PictureFormats, IconsTiffSamplesAndGammaDecodeAsImageMagickDecodesThem)
                          " && convert p.png -monochrome -compress none BMP3:m1.bmp && convert p.png -colors 16 -compress none BMP3:c4.bmp"
                          " && convert p.png -colors 200 -compress none BMP3:c8.bmp && convert p.png -type truecolor BMP3:c24.bmp"
                          " && convert p.png -resize 40x24! -type truecolor BMP3:small24.bmp"
+                         " && convert p.png -define bmp:subtype=RGB555 BMP3:c16.bmp"
                          " && convert a.png -resize 256x256! png32:a256.png"))
         << "ImageMagick's convert must be installed";
-    for (const char* bmp : {"m1", "c4", "c8", "c24", "small24"})
+    for (const char* bmp : {"m1", "c4", "c8", "c16", "c24", "small24"})
         ASSERT_TRUE(WriteBytes(in + bmp + ".ico", IconFile(1, {ReadBytes(in + bmp + ".bmp")})));
     ASSERT_TRUE(WriteBytes(in + "largest-last.ico", IconFile(1, {ReadBytes(in + "small24.bmp"), ReadBytes(in + "c24.bmp")})));
     ASSERT_TRUE(WriteBytes(in + "cursor.cur", IconFile(2, {ReadBytes(in + "c8.bmp")})));
@@ -645,10 +652,16 @@ TEST(PictureFormats, IconsTiffSamplesAndGammaDecodeAsImageMagickDecodesThem)
         const char* reference;  // ImageMagick's frame or page
         int kind;
         int w, h;
+        // Where ImageMagick cannot read the file itself: the file it decodes instead, and how it
+        // draws on it.
+        const char* referenceFile = nullptr;
+        const char* referenceOperators = "";
     } cases[] = {
         {"m1.ico", "", "", extImage::KIND_ICO, 60, 36},
         {"c4.ico", "", "", extImage::KIND_ICO, 60, 36},
         {"c8.ico", "", "", extImage::KIND_ICO, 60, 36},
+        // ImageMagick reads no 16-bit icon: the bitmap it came from, its left quarter masked black.
+        {"c16.ico", "", "", extImage::KIND_ICO, 60, 36, "c16.bmp", "-fill black -draw 'rectangle 0,0 14,35'"},
         {"c24.ico", "", "", extImage::KIND_ICO, 60, 36},
         {"largest-last.ico", "", "[1]", extImage::KIND_ICO, 60, 36},
         {"cursor.cur", "", "", extImage::KIND_ICO, 60, 36},
@@ -689,7 +702,8 @@ TEST(PictureFormats, IconsTiffSamplesAndGammaDecodeAsImageMagickDecodesThem)
             ASSERT_TRUE(RunShell("cd " + Quote(in) + " && " + c.make));
         }
         RgbPicture ref;
-        ASSERT_TRUE(MagickDecode(dir.Path(c.name) + c.reference, "", ref));
+        ASSERT_TRUE(c.referenceFile ? MagickDecode(dir.Path(c.referenceFile), c.referenceOperators, ref)
+                                    : MagickDecode(dir.Path(c.name) + c.reference, "", ref));
         extImage img;
         ASSERT_EQ(img.loadFile(dir.WidePath(c.name).c_str(), 0), 1) << "load error " << img.GetLoadError();
         int w = 0, h = 0;
