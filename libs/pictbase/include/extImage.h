@@ -29,11 +29,17 @@ public:
     /// Why the last load failed (GetLoadError). The numbers are those the photo window reports
     /// through CZorbelPlayWnd::GetErrorCode.
     enum LoadError {
-        LOAD_OK = 0,              ///< the picture loaded
-        LOAD_ERROR_FILE = 1,      ///< missing, unreadable, a folder, or not a regular file (a FIFO, a device, a socket); also a null or empty path
-        LOAD_ERROR_FORMAT = 2,    ///< not a kind of picture read here, or a layout of one that is not read
-        LOAD_ERROR_TOO_LARGE = 5, ///< the file or the picture is beyond the limits below
-        LOAD_ERROR_DAMAGED = 6,   ///< a known kind whose data is cut short or corrupt
+        /// The picture loaded.
+        LOAD_OK = 0,
+        /// Missing, unreadable, a folder, or not a regular file (a FIFO, a device, a socket); also a
+        /// null or empty path.
+        LOAD_ERROR_FILE = 1,
+        /// Not a kind of picture read here, or a layout of one that is not read.
+        LOAD_ERROR_FORMAT = 2,
+        /// The file or the picture is beyond the limits below.
+        LOAD_ERROR_TOO_LARGE = 5,
+        /// A known kind whose data is cut short or corrupt.
+        LOAD_ERROR_DAMAGED = 6,
     };
 
     // Limits. A picture wider or taller than MAX_SIDE is refused before any pixel is allocated.

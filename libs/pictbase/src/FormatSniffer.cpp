@@ -30,7 +30,8 @@ FileFormat SniffFormat(const std::uint8_t* data, std::size_t size) {
     if (size >= 22 && data[0] == 0 && data[1] == 0 && (data[2] == 1 || data[2] == 2) && data[3] == 0 &&
         (data[4] | data[5]) != 0 && data[9] == 0) {
         const std::size_t count = data[4] | (data[5] << 8);
-        const std::size_t offset = data[18] | (data[19] << 8) | (std::size_t(data[20]) << 16) | (std::size_t(data[21]) << 24);
+        const std::size_t offset =
+            data[18] | (data[19] << 8) | (std::size_t(data[20]) << 16) | (std::size_t(data[21]) << 24);
         if (offset >= 6 + count * 16) return FileFormat::Ico;
     }
     return FileFormat::Unknown;

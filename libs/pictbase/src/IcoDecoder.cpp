@@ -77,14 +77,16 @@ DecodeStatus DecodeBitmapEntry(const Entry& e, Picture& out) {
     const std::size_t colourRows = Stride(e.width, e.bits) * static_cast<std::size_t>(e.height);
     const std::size_t maskAt = headerSize + masks + palette * 4 + colourRows;
     const std::size_t maskStride = Stride(e.width, 1);
-    const bool haveMask = (compression == 0 || compression == 3) && maskAt + maskStride * static_cast<std::size_t>(e.height) <= e.size;
+    const bool haveMask =
+        (compression == 0 || compression == 3) && maskAt + maskStride * static_cast<std::size_t>(e.height) <= e.size;
 
     out.width = image.width;
     out.height = image.height;
     out.pixels = std::move(image.pixels);
     for (int y = 0; y < out.height; ++y) {
         // Mask rows are stored bottom first, as the colour rows are.
-        const std::uint8_t* mask = haveMask ? e.data + maskAt + maskStride * static_cast<std::size_t>(out.height - 1 - y) : nullptr;
+        const std::uint8_t* mask =
+            haveMask ? e.data + maskAt + maskStride * static_cast<std::size_t>(out.height - 1 - y) : nullptr;
         std::uint32_t* row = out.pixels.data() + static_cast<std::size_t>(y) * out.width;
         for (int x = 0; x < out.width; ++x) {
             std::uint32_t& p = row[x];

@@ -25,7 +25,8 @@ struct Layout {
 };
 
 bool ReadLayout(TIFF* tif, Layout& l) {
-    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height)) return false;
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height))
+        return false;
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &l.bits);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &l.format);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &l.samples);
@@ -89,7 +90,7 @@ void PutBlock(const std::uint8_t* block, std::uint32_t blockWidth, std::uint32_t
     const std::size_t rowBytes = static_cast<std::size_t>(blockWidth) * perPixel * bytes;
     for (std::uint32_t r = 0; r < rows; ++r) {
         const std::uint8_t* in = block + r * rowBytes;
-        auto* dst = reinterpret_cast<std::uint8_t*>(out.pixels.data() + (static_cast<std::size_t>(y0 + r) * l.width + x0));
+        auto* dst = reinterpret_cast<std::uint8_t*>(out.pixels.data() + static_cast<std::size_t>(y0 + r) * l.width + x0);
         for (std::uint32_t x = 0; x < columns; ++x, dst += 4) {
             for (int s = 0; s < perPixel; ++s) {
                 const int target = TargetByte(l, l.planar == PLANARCONFIG_CONTIG ? s : plane);

@@ -212,7 +212,8 @@ int extImage::Impl::LoadFrom(LPCWSTR path, int minWidth, int minHeight) {
     std::vector<std::uint8_t> bytes;
     if (!ReadFileBytes(path, bytes, kMaxFileBytes)) {
         const DWORD error = GetLastError();
-        loadError = error == ERROR_FILE_TOO_LARGE || error == ERROR_NOT_ENOUGH_MEMORY ? LOAD_ERROR_TOO_LARGE : LOAD_ERROR_FILE;
+        const bool tooLarge = error == ERROR_FILE_TOO_LARGE || error == ERROR_NOT_ENOUGH_MEMORY;
+        loadError = tooLarge ? LOAD_ERROR_TOO_LARGE : LOAD_ERROR_FILE;
         return 0;
     }
     Picture decoded;
@@ -395,7 +396,8 @@ COLORREF extImage::GetPixelColor(int x, int y) const {
 
 const BYTE* extImage::GetBits() const {
     // A picture that may never be held whole is not decoded again just to answer null.
-    if (IsEmpty() || m_pImpl->finestScale > 1 || !m_pImpl->EnsureScale(1) || !m_pImpl->HoldsFullSize()) return nullptr;
+    if (IsEmpty() || m_pImpl->finestScale > 1 || !m_pImpl->EnsureScale(1) || !m_pImpl->HoldsFullSize())
+        return nullptr;
     return reinterpret_cast<const BYTE*>(m_pImpl->picture.pixels.data());
 }
 
