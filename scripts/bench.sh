@@ -41,15 +41,8 @@ ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
   -filter_complex "[0][1]amix=inputs=2,aformat=channel_layouts=stereo" -ar 44100 "$DATA/music44.wav"
 [ -s "$DATA/song.mid" ] || "$BIN" write-midi "$DATA/song.mid" 51200 >/dev/null
 
-# Median of RUNS runs of a command that prints one number; empty when a run fails.
-median() {
-  local values=() v
-  for _ in $(seq "$RUNS"); do
-    v="$("$@" 2>/dev/null)" || return 1
-    values+=("$v")
-  done
-  printf '%s\n' "${values[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
-}
+# median (of RUNS runs) and peak_rss_mb.
+source "$ROOT/scripts/bench-common.sh"
 
 compare() {  # name target ours peer
   local name="$1" target="$2" ours="$3" peer="$4"
@@ -116,6 +109,34 @@ peer_gif="$(RUNS=1 median "$BIN" peer-cpu ffmpeg -nostdin -y -re -stream_loop 3 
 compare "gif-500x500-20fps-cpu-share-vs-ffmpeg" "ours <= 0.02 of one core" "$ours_gif" "$peer_gif"
 absolute "gif-host-still-picture-cpu-share" "the floor of the line above" "of one core" \
   "$(RUNS=1 median "$BIN" gif-cpu "$DATA/still.png" 10)"
+# A phone sensor's 108-megapixel JPEG (12032x9024) opened and fitted into 1280x720: decoded straight
+# at 1/8 and held within the stated bound (extImage.h), against djpeg's own 1/8 decode, in time and
+# in each whole process's peak resident memory; ours also counts the window system's start, which
+# the same open of a 64x48 picture shows.
+[ -s "$DATA/photo108.jpg" ] || ff -f lavfi -i "testsrc2=size=12032x9024:rate=1" -frames:v 1 -q:v 3 "$DATA/photo108.jpg"
+[ -s "$DATA/photo-small.jpg" ] || ff -f lavfi -i "testsrc2=size=64x48:rate=1" -frames:v 1 -q:v 3 "$DATA/photo-small.jpg"
+compare "photo-open-108mp-vs-djpeg-1/8" "<= 1.5" "$(median "$BIN" photo-open "$DATA/photo108.jpg" 1280 720)" \
+  "$(median "$BIN" peer-time djpeg -scale 1/8 -outfile "$DATA/out.ppm" "$DATA/photo108.jpg")"
+rss_ours="$(median peak_rss_mb "$BIN" photo-open "$DATA/photo108.jpg" 1280 720)"
+rss_small="$(median peak_rss_mb "$BIN" photo-open "$DATA/photo-small.jpg" 1280 720)"
+rss_peer="$(median peak_rss_mb djpeg -scale 1/8 -outfile "$DATA/out.ppm" "$DATA/photo108.jpg")"
+if [ -n "$rss_ours" ] && [ -n "$rss_small" ] && [ -n "$rss_peer" ]; then
+  awk -v o="$rss_ours" -v s="$rss_small" -v p="$rss_peer" -v f="$(stat -c %s "$DATA/photo108.jpg")" \
+    'BEGIN { printf "photo-open-108mp-peak-rss: ours %.1f MB (%.1f MB above a 64x48 picture), peer %.1f MB (target: above the small picture at most the file, %.1f MB, and 7 MB of pixels at 1/8)\n", o, o - s, p, f / 1048576 }'
+else
+  echo "photo-open-108mp-peak-rss: failed to run"
+fi
+# The same picture stored progressive: libjpeg keeps every coefficient while it decodes, on both sides.
+[ -s "$DATA/photo108p.jpg" ] || jpegtran -progressive -outfile "$DATA/photo108p.jpg" "$DATA/photo108.jpg"
+compare "photo-open-108mp-progressive-vs-djpeg-1/8" "<= 1.5" "$(median "$BIN" photo-open "$DATA/photo108p.jpg" 1280 720)" \
+  "$(median "$BIN" peer-time djpeg -scale 1/8 -outfile "$DATA/out.ppm" "$DATA/photo108p.jpg")"
+rss_ours="$(median peak_rss_mb "$BIN" photo-open "$DATA/photo108p.jpg" 1280 720)"
+rss_peer="$(median peak_rss_mb djpeg -scale 1/8 -outfile "$DATA/out.ppm" "$DATA/photo108p.jpg")"
+if [ -n "$rss_ours" ] && [ -n "$rss_peer" ]; then
+  awk -v o="$rss_ours" -v p="$rss_peer" 'BEGIN { printf "photo-open-108mp-progressive-peak-rss: ours %.1f MB, peer %.1f MB, ratio %.2f (target <= 1.2, within the 1 GB work cap)\n", o, p, o / p }'
+else
+  echo "photo-open-108mp-progressive-peak-rss: failed to run"
+fi
 # The audio spectrum: one frame's bars with their FFT for 256 samples in 300 x 100, in the two
 # layouts as the host sets them up (wide bars with peaks, narrow bars without), and narrow bars
 # with peaks, the most copies a frame can make there; the streaming thread's share of a sample (a copy of at most 512 bytes and at

@@ -370,6 +370,8 @@ unsigned long CZorbelPlayWnd::GetErrorCode()
         return m_pVideoWnd->m_dwErrorCode;
     if (m_nMediaType == 4 && m_pAudioWnd)
         return m_pAudioWnd->m_dwErrorCode;
+    if (m_nMediaType == 2 && m_pPhotoWnd)
+        return m_pPhotoWnd->m_dwErrorCode;
     return 0;
 }
 

@@ -92,16 +92,20 @@ public:
     /// \return 1 while the player of the media type (the video player for 3 and 5, the audio
     /// player for 4) is running, else 0.
     int IsPlaying();
-    /// \brief The error code of the last open, for media types 3 and 4.
+    /// \brief The error code of the last SetMediaFile of the current media type.
     ///
+    /// For video and audio (media types 3 and 4), the player's code:
     /// | Code | Meaning |
     /// |---|---|
-    /// | 0 | the file opened (also for other media types) |
-    /// | 1 | the file is missing, a folder, or cannot be read |
+    /// | 0 | the file opened (also for media types without a code) |
+    /// | 1 | the file is missing, a folder, not a regular file, or cannot be read |
     /// | 2 | no source reads the file's format; for a ringtone, the file does not load |
     /// | 3 | the file opened, but none of its streams could be rendered |
     /// | 4 | the filter graph itself could not be created |
-    /// \return the video player's code for type 3, the audio player's for type 4, else 0.
+    ///
+    /// For a photo (media type 2), one of the ZORBEL_PHOTO_ERROR_ values of ZorbelTypes.h.
+    /// \return the video player's code for type 3, the audio player's for type 4, the photo's for
+    ///         type 2, else 0.
     unsigned long GetErrorCode();
     /// \return the length of the open file in 100-nanosecond units (the audio player's for media
     /// type 4, else the video player's); 0 without a file.

@@ -47,6 +47,24 @@ enum {
     ZORBEL_MEDIA_VIDEO_PLAYER = 5,
 };
 
+/// Error codes that GetErrorCode reports for a photo (media type 2), telling why the picture of
+/// the last SetMediaFile was refused. 0 means it is shown. The numbers 1 and 2 mean what the video
+/// and audio players' codes 1 and 2 mean (the file; its format).
+enum {
+    /// The picture loaded and is shown.
+    ZORBEL_PHOTO_ERROR_NONE = 0,
+    /// Missing or unreadable: no such file, no permission, a folder, or not a regular file (a FIFO,
+    /// a device, a socket).
+    ZORBEL_PHOTO_ERROR_FILE = 1,
+    /// Not a kind of picture the library reads, or a layout of one it does not read.
+    ZORBEL_PHOTO_ERROR_FORMAT = 2,
+    /// The file (over 512 MB) or the picture is too large: over 16384 pixels a side, or over 100
+    /// megapixels (300 for a JPEG).
+    ZORBEL_PHOTO_ERROR_TOO_LARGE = 5,
+    /// A known kind of picture whose data is cut short or corrupt.
+    ZORBEL_PHOTO_ERROR_DAMAGED = 6,
+};
+
 /// Sent with UM_GRAPH_NOTIFY wParam 2; valid only while the message is handled.
 struct zorbel_open_info {
     /// Empty in this version.

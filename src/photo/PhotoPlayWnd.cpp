@@ -21,6 +21,18 @@ constexpr double kMaxZoomScale = 256.0;
 // The lParam of a passed-on mouse message: the point in this window's client coordinates.
 LPARAM PointParam(CPoint point) { return MAKELPARAM(point.x, point.y); }
 
+// The host's code for why the picture library refused a file.
+DWORD PhotoErrorCode(int nLoadError)
+{
+    switch (nLoadError) {
+    case extImage::LOAD_OK: return ZORBEL_PHOTO_ERROR_NONE;
+    case extImage::LOAD_ERROR_FILE: return ZORBEL_PHOTO_ERROR_FILE;
+    case extImage::LOAD_ERROR_FORMAT: return ZORBEL_PHOTO_ERROR_FORMAT;
+    case extImage::LOAD_ERROR_TOO_LARGE: return ZORBEL_PHOTO_ERROR_TOO_LARGE;
+    default: return ZORBEL_PHOTO_ERROR_DAMAGED;
+    }
+}
+
 CString TimeText(const CTime& time)
 {
     const __time64_t t = time.GetTime();
@@ -60,7 +72,8 @@ CPhotoPlayWnd::CPhotoPlayWnd()
       m_ptLast(0, 0),
       m_rcDest(0, 0, 0, 0),
       m_rcSrc(0, 0, 0, 0),
-      m_rcImage(0, 0, 0, 0)
+      m_rcImage(0, 0, 0, 0),
+      m_dwErrorCode(ZORBEL_PHOTO_ERROR_NONE)
 {
     CPhotoCursors::RegisterResources();
 }
@@ -86,10 +99,12 @@ int CPhotoPlayWnd::Open(const CString& strPath)
     m_image.SetViewSizeHint(rcView.Width(), rcView.Height());
     if (!m_image.loadFile(m_strFile, 0)) {
         m_bLoaded = FALSE;
+        m_dwErrorCode = PhotoErrorCode(m_image.GetLoadError());
         Invalidate(TRUE);
         return 0;
     }
     m_bLoaded = TRUE;
+    m_dwErrorCode = ZORBEL_PHOTO_ERROR_NONE;
     int nWidth = 0, nHeight = 0;
     const int nKind = m_image.GetImageInfo(&nWidth, &nHeight);
     m_rcImage.SetRect(0, 0, nWidth, nHeight);

@@ -15,7 +15,8 @@ public:
     CPhotoPlayWnd();
     virtual ~CPhotoPlayWnd();
 
-    // Loads a picture file; always 0 (the window shows black when the file cannot be loaded).
+    // Loads a picture file; always 0 (the window shows black when the file cannot be loaded, and
+    // m_dwErrorCode says why).
     int Open(const CString& strPath);
     int Play();
     int Stop();
@@ -53,6 +54,7 @@ public:
     CRect m_rcDest;            // where the whole scaled picture lies
     CRect m_rcSrc;             // the visible part of the picture, in picture pixels
     CRect m_rcImage;           // (0, 0, width, height)
+    DWORD m_dwErrorCode;       // why the last open failed: a ZORBEL_PHOTO_ERROR_* code, 0 after a load
 
 protected:
     afx_msg void OnPaint();

@@ -96,7 +96,8 @@ int MediaTypeForPath(const std::string& path) {
     size_t dot = name.find_last_of('.');
     if (dot == std::string::npos) return MediaTypeFromContent(path, "");
     std::string ext = Lower(name.substr(dot));
-    static const char* photo[] = {".jpg", ".jpeg", ".jpe", ".png", ".bmp", ".gif", ".webp", ".tif", ".tiff"};
+    static const char* photo[] = {".jpg", ".jpeg", ".jpe", ".png", ".bmp", ".gif",
+                                  ".webp", ".tif", ".tiff", ".ico", ".cur"};
     static const char* audio[] = {".mmf", ".mid", ".midi", ".pmd", ".mp3", ".wav", ".ogg", ".oga", ".flac",
                                   ".m4a", ".aac", ".wma", ".opus", ".mka", ".ac3"};
     for (const char* e : photo)

@@ -1,4 +1,5 @@
-// extImage: one still picture in memory, loaded from a JPEG, PNG, BMP, GIF, WebP or TIFF file,
+// extImage: one still picture in memory, loaded from a JPEG, PNG, BMP, GIF, WebP, TIFF, icon or
+// cursor file,
 // rotated or flipped in place and drawn (any part of it, scaled) into a device context.
 //
 // Pixels are stored as 32-bit BGRA, rows top to bottom, alpha always 255: transparency is composed
@@ -22,12 +23,40 @@ public:
         KIND_BMP = 4,
         KIND_WEBP = 5,  // a still one, or the first frame of an animated one
         KIND_TIFF = 6,  // the first page
+        KIND_ICO = 7,   // the largest image of an icon or cursor file
     };
 
-    // Limits: a picture wider or taller than this, or larger in area, is refused before its
-    // pixels are allocated.
+    /// Why the last load failed (GetLoadError). The numbers are those the photo window reports
+    /// through CZorbelPlayWnd::GetErrorCode.
+    enum LoadError {
+        /// The picture loaded.
+        LOAD_OK = 0,
+        /// Missing, unreadable, a folder, or not a regular file (a FIFO, a device, a socket); also a
+        /// null or empty path.
+        LOAD_ERROR_FILE = 1,
+        /// Not a kind of picture read here, or a layout of one that is not read.
+        LOAD_ERROR_FORMAT = 2,
+        /// The file or the picture is beyond the limits below.
+        LOAD_ERROR_TOO_LARGE = 5,
+        /// A known kind whose data is cut short or corrupt.
+        LOAD_ERROR_DAMAGED = 6,
+    };
+
+    // Limits. A picture wider or taller than MAX_SIDE is refused before any pixel is allocated.
+    // The pixels held for one picture never exceed MAX_PIXELS (400 MB of BGRA): other formats are
+    // refused beyond it. A JPEG may be up to MAX_JPEG_PIXELS (300 megapixels, 16384 a side), for
+    // libjpeg decodes it straight at 1/2, 1/4 or 1/8: one larger than MAX_PIXELS is held at most
+    // at the finest of those scales that fits MAX_PIXELS (1/2 up to 400 megapixels), so a
+    // 108-megapixel JPEG takes at most 108 MB of pixels (at 1/2, when zoomed in) beside its file
+    // bytes, and 7 MB for a fitted view (1/8). A quarter turn briefly needs the held pixels twice.
+    // A progressive JPEG also needs its coefficients while it decodes (2 bytes a sample: 325 MB for
+    // a 108-megapixel 4:2:0 file); libjpeg's work memory is capped at 1 GB, and a file that would
+    // need more is refused as too large.
     static constexpr int MAX_SIDE = 16384;
     static constexpr long long MAX_PIXELS = 100LL * 1000 * 1000;
+    static constexpr long long MAX_JPEG_PIXELS = 300LL * 1000 * 1000;
+    // Files beyond this size are not read at all.
+    static constexpr long long MAX_FILE_BYTES = 512LL << 20;
 
     extImage();
     ~extImage();
@@ -42,7 +71,9 @@ public:
     void InitDataGroup();
 
     // Loads the whole picture from a file. nFlags must be 0. Returns 1 on success; on failure (a
-    // missing, truncated, corrupt, unknown or oversized file) returns 0 and the picture is empty.
+    // missing, truncated, corrupt, unknown or oversized file) returns 0, the picture is empty and
+    // GetLoadError says why. The file is opened only when it is a regular file (or a symbolic
+    // link to one): a FIFO, a device or a socket fails at once, without blocking.
     int loadFile(LPCWSTR pszPath, int nFlags);
     // Loads a JPEG at a reduced size when that is cheaper: the picture is decoded at the smallest
     // scale 1/1, 1/2, 1/4 or 1/8 that still covers nMinWidth x nMinHeight; other formats load whole.
@@ -53,6 +84,9 @@ public:
     // still WebP straight at the size of that fit; without it, both at 1/8 first. Finer pixels are
     // decoded whenever a view, a turn or a pixel access needs them.
     void SetViewSizeHint(int nWidth, int nHeight);
+
+    // The LoadError of the last load (LOAD_OK after a successful one, and before any).
+    int GetLoadError() const;
 
     // Writes the picture's size (either pointer may be null) and returns its ImageKind.
     int GetImageInfo(int* pnWidth, int* pnHeight) const;
@@ -84,7 +118,8 @@ public:
     int GetHeight() const;
     // The colour at a pixel, CLR_INVALID (0xFFFFFFFF) outside the picture.
     COLORREF GetPixelColor(int x, int y) const;
-    // The BGRA rows (stride = width * 4) or null when empty; valid until the picture changes.
+    // The BGRA rows (stride = width * 4) or null when empty or when the whole picture is larger
+    // than MAX_PIXELS (a JPEG held reduced); valid until the picture changes.
     const BYTE* GetBits() const;
 
 private:

@@ -1,11 +1,12 @@
-// Whole-file reads by UTF-16 path.
+// Whole-file reads by UTF-16 path, through the platform's one open for regular files.
 #include "zp/FileBytes.h"
 
-#include <zp/crt.h>
+#include <windows.h>
+#include <zp/RegularFile.h>
 
 #include <cerrno>
+#include <new>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,33 +14,46 @@ namespace zp::pict {
 
 bool ReadFileBytes(LPCWSTR path, std::vector<std::uint8_t>& out, std::size_t maxBytes) {
     out.clear();
-    std::string utf8;
-    // The operating system's bytes for the name, as every file call of the platform makes them.
-    if (!path) return false;
-    utf8 = zp::NativePath(path);
-    if (utf8.empty()) return false;
-    int fd = ::open(utf8.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!path || !*path) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    // Never blocks: a FIFO, a device or a socket is refused on its descriptor with its error set.
+    const int fd = zp::OpenRegularFileForRead(path);
     if (fd < 0) return false;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= maxBytes;
-    if (ok) {
-        out.resize(static_cast<std::size_t>(st.st_size));
+    DWORD error = ERROR_SUCCESS;
+    if (::fstat(fd, &st) != 0) {
+        error = ERROR_READ_FAULT;
+    } else if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+        error = ERROR_FILE_TOO_LARGE;
+    } else {
+        try {
+            out.resize(static_cast<std::size_t>(st.st_size));
+        } catch (const std::bad_alloc&) {
+            error = ERROR_NOT_ENOUGH_MEMORY;
+        }
         std::size_t done = 0;
-        while (done < out.size()) {
+        while (error == ERROR_SUCCESS && done < out.size()) {
             ssize_t n = ::read(fd, out.data() + done, out.size() - done);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
-                ok = false;
+                error = ERROR_READ_FAULT;
                 break;
             }
             if (n == 0) break;  // the file shrank while reading: keep what is there
             done += static_cast<std::size_t>(n);
         }
-        out.resize(done);
+        if (error == ERROR_SUCCESS) out.resize(done);
     }
     ::close(fd);
-    if (!ok) out.clear();
-    return ok;
+    if (error != ERROR_SUCCESS) {
+        out.clear();
+        out.shrink_to_fit();
+        SetLastError(error);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace zp::pict

@@ -24,6 +24,16 @@ FileFormat SniffFormat(const std::uint8_t* data, std::size_t size) {
     if (size >= 8 && ((data[0] == 'I' && data[1] == 'I' && (data[2] == 42 || data[2] == 43) && data[3] == 0) ||
                       (data[0] == 'M' && data[1] == 'M' && data[2] == 0 && (data[3] == 42 || data[3] == 43))))
         return FileFormat::Tiff;
+    // An icon (1) or cursor (2) directory: a reserved zero, the type, at least one entry whose own
+    // reserved byte is zero and whose image starts past the directory (within the file or not: one
+    // that points outside is a damaged icon, not another kind of file).
+    if (size >= 22 && data[0] == 0 && data[1] == 0 && (data[2] == 1 || data[2] == 2) && data[3] == 0 &&
+        (data[4] | data[5]) != 0 && data[9] == 0) {
+        const std::size_t count = data[4] | (data[5] << 8);
+        const std::size_t offset =
+            data[18] | (data[19] << 8) | (std::size_t(data[20]) << 16) | (std::size_t(data[21]) << 24);
+        if (offset >= 6 + count * 16) return FileFormat::Ico;
+    }
     return FileFormat::Unknown;
 }
 

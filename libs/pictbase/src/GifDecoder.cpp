@@ -6,13 +6,13 @@
 
 namespace zp::pict {
 
-bool DecodeGif(const std::uint8_t* data, std::size_t size, Picture& out, int& frameCount) {
+DecodeStatus DecodeGif(const std::uint8_t* data, std::size_t size, Picture& out, int& frameCount) {
     out.Clear();
     frameCount = 0;
     GifFile gif;
     // A file that breaks off anywhere is refused, as for every other format.
-    if (!ReadGif(data, size, GifReadMode::FirstFrameAndCount, gif) || gif.damaged) return false;
-    if (!SizeAllowed(gif.width, gif.height)) return false;
+    if (!ReadGif(data, size, GifReadMode::FirstFrameAndCount, gif) || gif.damaged) return DecodeStatus::Damaged;
+    if (!SizeAllowed(gif.width, gif.height)) return DecodeStatus::TooLarge;
     const GifFrame& f = gif.frames.front();
     out.width = gif.width;
     out.height = gif.height;
@@ -32,7 +32,7 @@ bool DecodeGif(const std::uint8_t* data, std::size_t size, Picture& out, int& fr
         }
     }
     frameCount = gif.frameCount;
-    return true;
+    return DecodeStatus::Ok;
 }
 
 }  // namespace zp::pict

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Decoders.h"
+#include "TiffSamples.h"
 
 namespace zp::pict {
 namespace {
@@ -90,8 +91,9 @@ inline std::uint32_t ToBgra(std::uint32_t abgr) {
     return 0xFF000000u | ((abgr & 0xFF) << 16) | (abgr & 0xFF00) | ((abgr >> 16) & 0xFF);
 }
 
-// Rows [first, first + count) of the first page into out, top row first.
-bool ReadRows(TIFF* tif, Picture& out, int first, int count) {
+// Rows [first, first + count) of the first page into out, top row first, through libtiff's RGBA
+// reader.
+bool ReadRgbaRows(TIFF* tif, Picture& out, int first, int count) {
     char message[1024] = {};
     TIFFRGBAImage img;
     if (!TIFFRGBAImageBegin(&img, tif, 1, message)) return false;
@@ -110,19 +112,23 @@ bool ReadRows(TIFF* tif, Picture& out, int first, int count) {
 
 }  // namespace
 
-bool DecodeTiff(const std::uint8_t* data, std::size_t size, Picture& out, int& pageCount, int& orientation) {
+DecodeStatus DecodeTiff(const std::uint8_t* data, std::size_t size, Picture& out, int& pageCount, int& orientation) {
     out.Clear();
     pageCount = 0;
     orientation = 1;
-    if (!data || size < 8) return false;
+    if (!data || size < 8) return DecodeStatus::Damaged;
     TiffHandle first(data, size);
     TIFF* tif = first.get();
-    if (!tif) return false;
+    if (!tif) return DecodeStatus::Damaged;
     std::uint32_t width = 0, height = 0;
-    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height)) return false;
-    if (!SizeAllowed(width, height)) return false;
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height))
+        return DecodeStatus::Damaged;
+    if (!SizeAllowed(width, height)) return DecodeStatus::TooLarge;
+    const TiffSampleLayout layout = ClassifyTiffSamples(tif);
+    if (layout == TiffSampleLayout::Unsupported) return DecodeStatus::Unsupported;
     char message[1024] = {};
-    if (!TIFFRGBAImageOK(tif, message)) return false;
+    if (layout == TiffSampleLayout::RgbaReader && !TIFFRGBAImageOK(tif, message)) return DecodeStatus::Unsupported;
+    auto readRows = layout == TiffSampleLayout::Samples ? ReadTiffSampleRows : ReadRgbaRows;
     std::uint16_t stored = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &stored);
 
@@ -143,7 +149,7 @@ bool DecodeTiff(const std::uint8_t* data, std::size_t size, Picture& out, int& p
 
     bool ok = true;
     if (threads <= 1) {
-        ok = ReadRows(tif, out, 0, out.height);
+        ok = readRows(tif, out, 0, out.height);
     } else {
         std::atomic<bool> failed{false};
         std::vector<std::thread> workers;
@@ -153,20 +159,20 @@ bool DecodeTiff(const std::uint8_t* data, std::size_t size, Picture& out, int& p
             const int count = static_cast<int>(std::min(band, height - from));
             workers.emplace_back([&, from, count] {
                 TiffHandle own(data, size);
-                if (!own.get() || !ReadRows(own.get(), out, static_cast<int>(from), count)) failed = true;
+                if (!own.get() || !readRows(own.get(), out, static_cast<int>(from), count)) failed = true;
             });
         }
-        if (!ReadRows(tif, out, 0, static_cast<int>(std::min(band, height)))) failed = true;
+        if (!readRows(tif, out, 0, static_cast<int>(std::min(band, height)))) failed = true;
         for (std::thread& w : workers) w.join();
         ok = !failed;
     }
     if (!ok) {
         out.Clear();
-        return false;
+        return DecodeStatus::Damaged;
     }
     pageCount = std::max<int>(1, TIFFNumberOfDirectories(tif));
     orientation = stored >= 1 && stored <= 8 ? stored : 1;
-    return true;
+    return DecodeStatus::Ok;
 }
 
 }  // namespace zp::pict

@@ -24,69 +24,68 @@ void MakeOpaque(Picture& pic) {
     for (std::uint32_t& p : pic.pixels) p |= 0xFF000000u;
 }
 
-bool DecodeFirstFrame(const std::uint8_t* data, std::size_t size, Picture& out) {
+DecodeStatus DecodeFirstFrame(const std::uint8_t* data, std::size_t size, Picture& out) {
     WebPAnimDecoderOptions options;
-    if (!WebPAnimDecoderOptionsInit(&options)) return false;
+    if (!WebPAnimDecoderOptionsInit(&options)) return DecodeStatus::Unsupported;
     options.color_mode = MODE_bgrA;
     options.use_threads = 1;
     const WebPData webp{data, size};
     std::unique_ptr<WebPAnimDecoder, AnimDecoderDeleter> decoder(WebPAnimDecoderNew(&webp, &options));
-    if (!decoder) return false;
+    if (!decoder) return DecodeStatus::Damaged;
     WebPAnimInfo info;
-    if (!WebPAnimDecoderGetInfo(decoder.get(), &info) || info.frame_count < 1) return false;
-    if (!SizeAllowed(info.canvas_width, info.canvas_height)) return false;
+    if (!WebPAnimDecoderGetInfo(decoder.get(), &info) || info.frame_count < 1) return DecodeStatus::Damaged;
+    if (!SizeAllowed(info.canvas_width, info.canvas_height)) return DecodeStatus::TooLarge;
     std::uint8_t* canvas = nullptr;
     int timestamp = 0;
-    if (!WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp) || !canvas) return false;
+    if (!WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp) || !canvas) return DecodeStatus::Damaged;
     out.width = static_cast<int>(info.canvas_width);
     out.height = static_cast<int>(info.canvas_height);
     out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
     std::memcpy(out.pixels.data(), canvas, out.pixels.size() * 4);
     MakeOpaque(out);
-    return true;
+    return DecodeStatus::Ok;
 }
 
 }  // namespace
 
-bool ReadWebPHeader(const std::uint8_t* data, std::size_t size, WebPHeader& header) {
+DecodeStatus ReadWebPHeader(const std::uint8_t* data, std::size_t size, WebPHeader& header) {
     header = WebPHeader();
-    if (!data) return false;
+    if (!data) return DecodeStatus::Damaged;
     WebPBitstreamFeatures features;
-    if (WebPGetFeatures(data, size, &features) != VP8_STATUS_OK) return false;
+    if (WebPGetFeatures(data, size, &features) != VP8_STATUS_OK) return DecodeStatus::Damaged;
     header.width = features.width;
     header.height = features.height;
     header.animated = features.has_animation != 0;
     if (header.animated) {
         const WebPData webp{data, size};
         std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemux(&webp));
-        if (!demux) return false;
+        if (!demux) return DecodeStatus::Damaged;
         header.width = static_cast<int>(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH));
         header.height = static_cast<int>(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT));
         header.frames = static_cast<int>(WebPDemuxGetI(demux.get(), WEBP_FF_FRAME_COUNT));
-        if (header.frames < 1) return false;
+        if (header.frames < 1) return DecodeStatus::Damaged;
     }
-    return SizeAllowed(header.width, header.height);
+    return SizeAllowed(header.width, header.height) ? DecodeStatus::Ok : DecodeStatus::TooLarge;
 }
 
-bool DecodeWebP(const std::uint8_t* data, std::size_t size, int scaledWidth, int scaledHeight, Picture& out) {
+DecodeStatus DecodeWebP(const std::uint8_t* data, std::size_t size, int scaledWidth, int scaledHeight, Picture& out) {
     out.Clear();
     WebPHeader header;
-    if (!ReadWebPHeader(data, size, header)) return false;
+    const DecodeStatus headerStatus = ReadWebPHeader(data, size, header);
+    if (headerStatus != DecodeStatus::Ok) return headerStatus;
     if (header.animated) {
-        if (!DecodeFirstFrame(data, size, out)) {
-            out.Clear();
-            return false;
-        }
-        return true;
+        const DecodeStatus status = DecodeFirstFrame(data, size, out);
+        if (status != DecodeStatus::Ok) out.Clear();
+        return status;
     }
     WebPDecoderConfig config;
-    if (!WebPInitDecoderConfig(&config)) return false;
-    if (WebPGetFeatures(data, size, &config.input) != VP8_STATUS_OK) return false;
+    if (!WebPInitDecoderConfig(&config)) return DecodeStatus::Unsupported;
+    if (WebPGetFeatures(data, size, &config.input) != VP8_STATUS_OK) return DecodeStatus::Damaged;
     const bool scaled = scaledWidth > 0 && scaledHeight > 0 &&
                         (scaledWidth != header.width || scaledHeight != header.height);
     const int width = scaled ? scaledWidth : header.width;
     const int height = scaled ? scaledHeight : header.height;
-    if (!SizeAllowed(width, height)) return false;
+    if (!SizeAllowed(width, height)) return DecodeStatus::TooLarge;
     out.width = width;
     out.height = height;
     out.pixels.resize(static_cast<std::size_t>(width) * height);
@@ -105,10 +104,10 @@ bool DecodeWebP(const std::uint8_t* data, std::size_t size, int scaledWidth, int
     WebPFreeDecBuffer(&config.output);
     if (status != VP8_STATUS_OK) {
         out.Clear();
-        return false;
+        return status == VP8_STATUS_UNSUPPORTED_FEATURE ? DecodeStatus::Unsupported : DecodeStatus::Damaged;
     }
     MakeOpaque(out);
-    return true;
+    return DecodeStatus::Ok;
 }
 
 }  // namespace zp::pict

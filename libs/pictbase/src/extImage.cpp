@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "Decoders.h"
 #include "ScaledViewCache.h"
+#include "windows.h"
 #include "wingdi.h"
 #include "zp/FileBytes.h"
 #include "zp/PixelScaler.h"
@@ -15,8 +17,7 @@ using namespace zp::pict;
 
 namespace {
 
-// Files beyond this size are not read at all.
-constexpr std::size_t kMaxFileBytes = std::size_t(512) << 20;
+constexpr std::size_t kMaxFileBytes = static_cast<std::size_t>(extImage::MAX_FILE_BYTES);
 // A JPEG or a still WebP of at least this many pixels is decoded reduced when it loads (which
 // checks the whole file) and again at the scale each view needs when it is drawn; smaller ones
 // decode whole at once.
@@ -84,6 +85,16 @@ std::vector<TransformStep> OrientationSteps(int orientation) {
     }
 }
 
+int LoadErrorFor(DecodeStatus status) {
+    switch (status) {
+    case DecodeStatus::Ok: return extImage::LOAD_OK;
+    case DecodeStatus::TooLarge: return extImage::LOAD_ERROR_TOO_LARGE;
+    case DecodeStatus::Unsupported: return extImage::LOAD_ERROR_FORMAT;
+    case DecodeStatus::Damaged: break;
+    }
+    return extImage::LOAD_ERROR_DAMAGED;
+}
+
 }  // namespace
 
 // The picture's pixels may be held at a reduced scale (a large JPEG at 1/2, 1/4 or 1/8, a large
@@ -103,6 +114,9 @@ public:
     int kind = KIND_NONE;
     int frameCount = 0;
     int hintWidth = 0, hintHeight = 0;  // the view size hint: kept across loads
+    int loadError = LOAD_OK;
+    // The finest denominator the pixels may be held at (a JPEG beyond MAX_PIXELS: 2 or more).
+    int finestScale = 1;
     ScaledViewCache cache;
 
     void Reset() {
@@ -115,21 +129,26 @@ public:
         steps.clear();
         kind = KIND_NONE;
         frameCount = 0;
+        finestScale = 1;
         cache.Clear();
     }
 
     bool Empty() const { return picture.Empty(); }
+    // Sets loadError, and returns 1 on success.
     int Load(LPCWSTR path, int jpegScaleMinWidth, int jpegScaleMinHeight);
+    // True when the pixels held are the picture's whole pixels.
+    bool HoldsFullSize() const { return picture.width == width && picture.height == height; }
     // True when the held pixels are at least 1/d of the full size in both directions.
     bool Covers(int d) const {
         return static_cast<long long>(picture.width) * d >= width && static_cast<long long>(picture.height) * d >= height;
     }
-    // Makes the pixels at least as fine as 1/d of the full size. False when they cannot be
-    // decoded again (the coarser pixels stay).
+    // Makes the pixels at least as fine as 1/d of the full size, or as fine as the held-pixel
+    // bound allows. False when they cannot be decoded again (the coarser pixels stay).
     bool EnsureScale(int d);
     void AddStep(const TransformStep& step);
 
 private:
+    int LoadFrom(LPCWSTR path, int minWidth, int minHeight);
     bool DecodeSourceAt(int d, Picture& out) const;
     // The scale a fit into the view hint shrinks a picture of this (shown) size by; 0 without a hint.
     double FitScale(int shownWidth, int shownHeight) const {
@@ -140,22 +159,28 @@ private:
 
 bool extImage::Impl::DecodeSourceAt(int d, Picture& out) const {
     switch (sourceFormat) {
-    case FileFormat::Jpeg: return DecodeJpeg(source.data(), source.size(), d, out);
+    case FileFormat::Jpeg: return DecodeJpeg(source.data(), source.size(), d, out) == DecodeStatus::Ok;
     case FileFormat::WebP:
-        if (d <= 1) return DecodeWebP(source.data(), source.size(), 0, 0, out);
-        return DecodeWebP(source.data(), source.size(), (sourceWidth + d - 1) / d, (sourceHeight + d - 1) / d, out);
+        if (d <= 1) return DecodeWebP(source.data(), source.size(), 0, 0, out) == DecodeStatus::Ok;
+        return DecodeWebP(source.data(), source.size(), (sourceWidth + d - 1) / d, (sourceHeight + d - 1) / d, out) ==
+               DecodeStatus::Ok;
     default: return false;
     }
 }
 
 bool extImage::Impl::EnsureScale(int d) {
+    d = std::max(d, finestScale);
     if (source.empty() || Covers(d)) return true;
     Picture finer;
-    if (!DecodeSourceAt(d, finer)) return false;
-    for (const TransformStep& step : steps) ApplyStep(finer, step);
+    try {
+        if (!DecodeSourceAt(d, finer)) return false;
+        for (const TransformStep& step : steps) ApplyStep(finer, step);
+    } catch (const std::bad_alloc&) {
+        return false;  // the coarser pixels stay
+    }
     picture = std::move(finer);
     cache.Clear();
-    if (d <= 1) {
+    if (d <= finestScale) {
         // Nothing finer exists: the bytes and the replay list are no longer needed.
         source.clear();
         source.shrink_to_fit();
@@ -172,16 +197,33 @@ void extImage::Impl::AddStep(const TransformStep& step) {
 }
 
 int extImage::Impl::Load(LPCWSTR path, int minWidth, int minHeight) {
+    try {
+        return LoadFrom(path, minWidth, minHeight);
+    } catch (const std::bad_alloc&) {
+        Reset();
+        loadError = LOAD_ERROR_TOO_LARGE;
+        return 0;
+    }
+}
+
+int extImage::Impl::LoadFrom(LPCWSTR path, int minWidth, int minHeight) {
     Reset();
+    loadError = LOAD_OK;
     std::vector<std::uint8_t> bytes;
-    if (!ReadFileBytes(path, bytes, kMaxFileBytes)) return 0;
+    if (!ReadFileBytes(path, bytes, kMaxFileBytes)) {
+        const DWORD error = GetLastError();
+        const bool tooLarge = error == ERROR_FILE_TOO_LARGE || error == ERROR_NOT_ENOUGH_MEMORY;
+        loadError = tooLarge ? LOAD_ERROR_TOO_LARGE : LOAD_ERROR_FILE;
+        return 0;
+    }
     Picture decoded;
     int frames = 1;
     int newKind = KIND_NONE;
     int fullWidth = 0, fullHeight = 0;  // as stored in the file
     bool reduced = false;
     int orientation = 1;
-    bool ok = false;
+    int finest = 1;
+    DecodeStatus status = DecodeStatus::Unsupported;
     const FileFormat format = SniffFormat(bytes.data(), bytes.size());
     switch (format) {
     case FileFormat::Jpeg: {
@@ -190,12 +232,18 @@ int extImage::Impl::Load(LPCWSTR path, int minWidth, int minHeight) {
         if (minWidth > 0 || minHeight > 0) {
             // The reduced picture is the picture: its size is what the caller sees.
             int denom = JpegScaleFor(bytes.data(), bytes.size(), minWidth, minHeight);
-            ok = DecodeJpeg(bytes.data(), bytes.size(), denom, decoded);
+            status = DecodeJpeg(bytes.data(), bytes.size(), denom, decoded);
             fullWidth = decoded.width;
             fullHeight = decoded.height;
             break;
         }
-        if (!JpegSize(bytes.data(), bytes.size(), fullWidth, fullHeight)) break;
+        status = JpegSize(bytes.data(), bytes.size(), fullWidth, fullHeight);
+        if (status != DecodeStatus::Ok) break;
+        finest = JpegFinestScale(fullWidth, fullHeight);
+        if (finest == 0) {
+            status = DecodeStatus::TooLarge;
+            break;
+        }
         int loadDenom = 1;
         if (static_cast<long long>(fullWidth) * fullHeight >= kDeferredPixels) {
             loadDenom = 8;
@@ -204,14 +252,16 @@ int extImage::Impl::Load(LPCWSTR path, int minWidth, int minHeight) {
             if (scale > 0)
                 while (loadDenom > 1 && loadDenom * scale > 1) loadDenom /= 2;
         }
-        ok = DecodeJpeg(bytes.data(), bytes.size(), loadDenom, decoded);
+        loadDenom = std::max(loadDenom, finest);
+        status = DecodeJpeg(bytes.data(), bytes.size(), loadDenom, decoded);
         reduced = loadDenom > 1;
         break;
     }
     case FileFormat::WebP: {
         newKind = KIND_WEBP;
         WebPHeader header;
-        if (!ReadWebPHeader(bytes.data(), bytes.size(), header)) break;
+        status = ReadWebPHeader(bytes.data(), bytes.size(), header);
+        if (status != DecodeStatus::Ok) break;
         fullWidth = header.width;
         fullHeight = header.height;
         frames = header.frames;
@@ -227,30 +277,39 @@ int extImage::Impl::Load(LPCWSTR path, int minWidth, int minHeight) {
                 scaledHeight = std::max(1, static_cast<int>(fullHeight * scale));
             }
         }
-        ok = DecodeWebP(bytes.data(), bytes.size(), scaledWidth, scaledHeight, decoded);
-        reduced = ok && (decoded.width != fullWidth || decoded.height != fullHeight);
+        status = DecodeWebP(bytes.data(), bytes.size(), scaledWidth, scaledHeight, decoded);
+        reduced = status == DecodeStatus::Ok && (decoded.width != fullWidth || decoded.height != fullHeight);
         break;
     }
     case FileFormat::Png:
-        ok = DecodePng(bytes.data(), bytes.size(), decoded);
+        status = DecodePng(bytes.data(), bytes.size(), decoded);
         newKind = KIND_PNG;
         break;
     case FileFormat::Bmp:
-        ok = DecodeBmp(bytes.data(), bytes.size(), decoded);
+        status = DecodeBmp(bytes.data(), bytes.size(), decoded);
         newKind = KIND_BMP;
         break;
     case FileFormat::Gif:
-        ok = DecodeGif(bytes.data(), bytes.size(), decoded, frames);
+        status = DecodeGif(bytes.data(), bytes.size(), decoded, frames);
         newKind = KIND_GIF;
         break;
     case FileFormat::Tiff:
-        ok = DecodeTiff(bytes.data(), bytes.size(), decoded, frames, orientation);
+        status = DecodeTiff(bytes.data(), bytes.size(), decoded, frames, orientation);
         newKind = KIND_TIFF;
         break;
-    case FileFormat::Unknown:
+    case FileFormat::Ico:
+        status = DecodeIco(bytes.data(), bytes.size(), decoded);
+        newKind = KIND_ICO;
         break;
+    case FileFormat::Unknown:
+        loadError = LOAD_ERROR_FORMAT;
+        return 0;
     }
-    if (!ok || decoded.Empty()) return 0;
+    if (status == DecodeStatus::Ok && decoded.Empty()) status = DecodeStatus::Damaged;
+    if (status != DecodeStatus::Ok) {
+        loadError = LoadErrorFor(status);
+        return 0;
+    }
     if (!reduced) {
         fullWidth = decoded.width;
         fullHeight = decoded.height;
@@ -266,6 +325,7 @@ int extImage::Impl::Load(LPCWSTR path, int minWidth, int minHeight) {
     }
     kind = newKind;
     frameCount = frames;
+    finestScale = reduced && format == FileFormat::Jpeg ? finest : 1;
     for (const TransformStep& step : OrientationSteps(orientation)) AddStep(step);
     return 1;
 }
@@ -287,6 +347,7 @@ int extImage::loadFile(LPCWSTR pszPath, int nFlags) {
     InitDataGroup();
     if (nFlags != 0) {
         m_pImpl->Reset();
+        m_pImpl->loadError = LOAD_ERROR_FILE;
         return 0;
     }
     return m_pImpl->Load(pszPath, 0, 0);
@@ -302,6 +363,8 @@ void extImage::SetViewSizeHint(int nWidth, int nHeight) {
     m_pImpl->hintWidth = std::max(nWidth, 0);
     m_pImpl->hintHeight = std::max(nHeight, 0);
 }
+
+int extImage::GetLoadError() const { return m_pImpl ? m_pImpl->loadError : LOAD_OK; }
 
 int extImage::GetImageInfo(int* pnWidth, int* pnHeight) const {
     const bool has = m_pImpl && !m_pImpl->Empty();
@@ -323,12 +386,18 @@ int extImage::GetHeight() const { return IsEmpty() ? 0 : m_pImpl->height; }
 COLORREF extImage::GetPixelColor(int x, int y) const {
     if (IsEmpty() || x < 0 || y < 0 || x >= m_pImpl->width || y >= m_pImpl->height) return 0xFFFFFFFF;
     if (!m_pImpl->EnsureScale(1)) return 0xFFFFFFFF;
-    const std::uint32_t p = m_pImpl->picture.pixels[static_cast<std::size_t>(y) * m_pImpl->picture.width + x];
+    // A picture held reduced for good (beyond the held-pixel bound) answers from its nearest pixel.
+    const Picture& pic = m_pImpl->picture;
+    const long long px = static_cast<long long>(x) * pic.width / m_pImpl->width;
+    const long long py = static_cast<long long>(y) * pic.height / m_pImpl->height;
+    const std::uint32_t p = pic.pixels[static_cast<std::size_t>(py) * pic.width + static_cast<std::size_t>(px)];
     return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
 }
 
 const BYTE* extImage::GetBits() const {
-    if (IsEmpty() || !m_pImpl->EnsureScale(1)) return nullptr;
+    // A picture that may never be held whole is not decoded again just to answer null.
+    if (IsEmpty() || m_pImpl->finestScale > 1 || !m_pImpl->EnsureScale(1) || !m_pImpl->HoldsFullSize())
+        return nullptr;
     return reinterpret_cast<const BYTE*>(m_pImpl->picture.pixels.data());
 }
 

@@ -1,6 +1,7 @@
 #include "MagickReference.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -74,6 +75,22 @@ Difference Compare(const extImage& ours, const RgbPicture& reference) { return C
 Difference CompareSampled(const extImage& ours, const RgbPicture& reference, int step)
 {
     return CompareAt(ours, reference, step < 1 ? 1 : step);
+}
+
+double Psnr(const extImage& ours, const RgbPicture& reference)
+{
+    const BYTE* bits = ours.GetBits();
+    if (!bits || ours.GetWidth() != reference.width || ours.GetHeight() != reference.height)
+        return -1;
+    double squares = 0;
+    const size_t pixels = static_cast<size_t>(reference.width) * reference.height;
+    for (size_t i = 0; i < pixels; ++i)
+        for (int c = 0; c < 3; ++c) {
+            const double d = static_cast<double>(bits[i * 4 + 2 - c]) - reference.rgb[i * 3 + c];  // B G R A
+            squares += d * d;
+        }
+    const double mse = squares / (static_cast<double>(pixels) * 3);
+    return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 }  // namespace zptest

@@ -32,5 +32,8 @@ struct Difference {
 Difference Compare(const extImage& ours, const RgbPicture& reference);
 // The same over the grid of points (x, y) with x and y multiples of step.
 Difference CompareSampled(const extImage& ours, const RgbPicture& reference, int step);
+// The peak signal-to-noise ratio of our whole picture against a reference, in dB: 99 when they are
+// equal, -1 when the sizes differ or our pixels cannot be read.
+double Psnr(const extImage& ours, const RgbPicture& reference);
 
 }  // namespace zptest

@@ -8,9 +8,12 @@
 #include <extImage.h>
 #include <wingdi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <limits>
 
 #include "../imagekit/TempDir.h"
 #include "DrawTarget.h"
@@ -77,6 +80,46 @@ void ExpectFittedViewLike(extImage& img, const RgbPicture& ref, int tw, int th)
 }
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+// Appends little-endian numbers to the bytes of a file being built.
+struct LittleEndian {
+    std::vector<std::uint8_t>& bytes;
+    void U16(unsigned v)
+    {
+        bytes.push_back(static_cast<std::uint8_t>(v));
+        bytes.push_back(static_cast<std::uint8_t>(v >> 8));
+    }
+    void U32(std::uint32_t v)
+    {
+        U16(v & 0xFFFF);
+        U16(v >> 16);
+    }
+};
+
+// One directory entry of a TIFF file: a value of type SHORT (3) and count 1 is stored in place,
+// any other value is a LONG or an offset.
+struct TiffEntry {
+    unsigned tag, type;
+    std::uint32_t count, value;
+};
+
+// A TIFF directory, the last of its file, appended at the end of the bytes.
+void AppendTiffDirectory(LittleEndian& le, const std::vector<TiffEntry>& entries)
+{
+    le.U16(static_cast<unsigned>(entries.size()));
+    for (const TiffEntry& e : entries) {
+        le.U16(e.tag);
+        le.U16(e.type);
+        le.U32(e.count);
+        if (e.type == 3 && e.count == 1) {
+            le.U16(e.value);
+            le.U16(0);
+        } else {
+            le.U32(e.value);
+        }
+    }
+    le.U32(0);
+}
 
 }  // namespace
 
@@ -244,30 +287,23 @@ std::vector<std::uint8_t> RleBitmap(int w, int h, int bpp, const std::vector<Rgb
 {
     const std::uint32_t offset = 14 + 40 + static_cast<std::uint32_t>(palette.size()) * 4;
     std::vector<std::uint8_t> f;
-    auto u16 = [&](unsigned v) {
-        f.push_back(static_cast<std::uint8_t>(v));
-        f.push_back(static_cast<std::uint8_t>(v >> 8));
-    };
-    auto u32 = [&](std::uint32_t v) {
-        u16(v & 0xFFFF);
-        u16(v >> 16);
-    };
+    LittleEndian le{f};
     f.push_back('B');
     f.push_back('M');
-    u32(offset + static_cast<std::uint32_t>(data.size()));
-    u32(0);
-    u32(offset);
-    u32(40);
-    u32(static_cast<std::uint32_t>(w));
-    u32(static_cast<std::uint32_t>(h));
-    u16(1);
-    u16(static_cast<unsigned>(bpp));
-    u32(bpp == 8 ? 1 : 2);  // BI_RLE8, BI_RLE4
-    u32(static_cast<std::uint32_t>(data.size()));
-    u32(2835);
-    u32(2835);
-    u32(static_cast<std::uint32_t>(palette.size()));
-    u32(0);
+    le.U32(offset + static_cast<std::uint32_t>(data.size()));
+    le.U32(0);
+    le.U32(offset);
+    le.U32(40);
+    le.U32(static_cast<std::uint32_t>(w));
+    le.U32(static_cast<std::uint32_t>(h));
+    le.U16(1);
+    le.U16(static_cast<unsigned>(bpp));
+    le.U32(bpp == 8 ? 1 : 2);  // BI_RLE8, BI_RLE4
+    le.U32(static_cast<std::uint32_t>(data.size()));
+    le.U32(2835);
+    le.U32(2835);
+    le.U32(static_cast<std::uint32_t>(palette.size()));
+    le.U32(0);
     for (const Rgba& c : palette) {
         f.push_back(c.b);
         f.push_back(c.g);
@@ -415,32 +451,9 @@ namespace {
 std::vector<std::uint8_t> HandTiff(std::uint32_t w, std::uint32_t h, std::uint32_t stripOffset, std::uint32_t stripBytes)
 {
     std::vector<std::uint8_t> f = {'I', 'I', 42, 0, 8, 0, 0, 0};
-    auto u16 = [&](unsigned v) {
-        f.push_back(static_cast<std::uint8_t>(v));
-        f.push_back(static_cast<std::uint8_t>(v >> 8));
-    };
-    auto u32 = [&](std::uint32_t v) {
-        u16(v & 0xFFFF);
-        u16(v >> 16);
-    };
-    const struct {
-        unsigned tag, type;
-        std::uint32_t value;
-    } entries[] = {{256, 4, w}, {257, 4, h}, {258, 3, 8}, {259, 3, 1}, {262, 3, 2},
-                   {273, 4, stripOffset}, {277, 3, 3}, {278, 4, h}, {279, 4, stripBytes}};
-    u16(9);
-    for (const auto& e : entries) {
-        u16(e.tag);
-        u16(e.type);
-        u32(1);
-        if (e.type == 3) {
-            u16(e.value);
-            u16(0);
-        } else {
-            u32(e.value);
-        }
-    }
-    u32(0);
+    LittleEndian le{f};
+    AppendTiffDirectory(le, {{256, 4, 1, w}, {257, 4, 1, h}, {258, 3, 1, 8}, {259, 3, 1, 1}, {262, 3, 1, 2},
+                             {273, 4, 1, stripOffset}, {277, 3, 1, 3}, {278, 4, 1, h}, {279, 4, 1, stripBytes}});
     return f;
 }
 
@@ -529,5 +542,272 @@ TEST(PictureFormats, DamagedWebPTiffAndRunLengthFilesFailCleanly)
         EXPECT_EQ(w, 0);
         EXPECT_EQ(h, 0);
         EXPECT_TRUE(img.IsEmpty());
+    }
+}
+
+namespace {
+
+void PutU16(std::vector<std::uint8_t>& b, size_t at, unsigned v)
+{
+    b[at] = static_cast<std::uint8_t>(v);
+    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+void PutU32(std::vector<std::uint8_t>& b, size_t at, std::uint32_t v)
+{
+    PutU16(b, at, v & 0xFFFF);
+    PutU16(b, at + 2, v >> 16);
+}
+std::uint32_t GetU32(const std::vector<std::uint8_t>& b, size_t at)
+{
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t(b[at + 3]) << 24);
+}
+
+// An icon (type 1) or cursor (type 2) file around the images given: each a PNG file, or a bitmap
+// file whose info header and pixels become an entry with an AND mask that makes the left quarter
+// of the picture transparent.
+std::vector<std::uint8_t> IconFile(int type, const std::vector<std::vector<std::uint8_t>>& images)
+{
+    std::vector<std::vector<std::uint8_t>> entries;
+    std::vector<std::pair<int, int>> sizes;
+    for (const std::vector<std::uint8_t>& file : images) {
+        if (file.size() > 8 && file[0] == 0x89) {
+            entries.push_back(file);
+            sizes.push_back({static_cast<int>(file[19] | (file[18] << 8)), static_cast<int>(file[23] | (file[22] << 8))});
+            continue;
+        }
+        std::vector<std::uint8_t> dib(file.begin() + 14, file.end());
+        const int w = static_cast<int>(GetU32(dib, 4)), h = static_cast<int>(GetU32(dib, 8));
+        // A 16-bit entry in the layout icons use: 5 bits a channel without bit fields.
+        if (GetU32(dib, 16) == 3 && dib[14] == 16 && GetU32(dib, 40) == 0x7C00 && GetU32(dib, 44) == 0x03E0 &&
+            GetU32(dib, 48) == 0x001F) {
+            PutU32(dib, 16, 0);
+            dib.erase(dib.begin() + 40, dib.begin() + 52);
+        }
+        // Icon readers take a full palette for the depth, whatever the header counts.
+        const int bits = dib[14];
+        const std::uint32_t used = GetU32(dib, 32);
+        if (bits <= 8 && used != 0 && used < (1u << bits)) {
+            dib.insert(dib.begin() + 40 + used * 4, ((1u << bits) - used) * 4, 0);
+            PutU32(dib, 32, 0);
+        }
+        PutU32(dib, 8, static_cast<std::uint32_t>(h * 2));
+        const size_t stride = static_cast<size_t>((w + 31) / 32 * 4);
+        for (int y = 0; y < h; ++y)
+            for (size_t i = 0; i < stride; ++i) {
+                std::uint8_t bits = 0;
+                for (int k = 0; k < 8; ++k)
+                    if (static_cast<int>(i * 8) + k < w / 4)
+                        bits |= static_cast<std::uint8_t>(0x80 >> k);
+                dib.push_back(bits);
+            }
+        entries.push_back(dib);
+        sizes.push_back({w, h});
+    }
+    std::vector<std::uint8_t> out(6 + 16 * entries.size(), 0);
+    PutU16(out, 2, static_cast<unsigned>(type));
+    PutU16(out, 4, static_cast<unsigned>(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const size_t e = 6 + 16 * i;
+        out[e] = static_cast<std::uint8_t>(sizes[i].first >= 256 ? 0 : sizes[i].first);
+        out[e + 1] = static_cast<std::uint8_t>(sizes[i].second >= 256 ? 0 : sizes[i].second);
+        PutU16(out, e + 4, type == 2 ? 3 : 1);   // the hot spot's x for a cursor, planes for an icon
+        PutU16(out, e + 6, type == 2 ? 2 : 32);  // its y, or the bit count
+        PutU32(out, e + 8, static_cast<std::uint32_t>(entries[i].size()));
+        PutU32(out, e + 12, static_cast<std::uint32_t>(out.size()));
+        out.insert(out.end(), entries[i].begin(), entries[i].end());
+    }
+    return out;
+}
+
+}  // namespace
+
+// Icons and cursors, 16-bit and floating-point TIFF samples in both planar layouts, a CMYK JPEG and
+// a PNG with a file gamma, each against ImageMagick's decode of the same file.
+TEST(PictureFormats, IconsTiffSamplesAndGammaDecodeAsImageMagickDecodesThem)
+{
+    TempDir dir;
+    ASSERT_TRUE(WritePng(dir.Path("p.png"), Pattern(60, 36), false));
+    ASSERT_TRUE(WritePng(dir.Path("a.png"), Pattern(60, 36, true), true));
+    ASSERT_TRUE(WritePng(dir.Path("big.png"), Pattern(1200, 900), false));
+    ASSERT_TRUE(WritePng(dir.Path("linear.png"), Pattern(60, 36), false, 1.0));
+    ASSERT_TRUE(WritePng(dir.Path("srgb-gamma.png"), Pattern(60, 36), false, 1 / 2.2));
+    const std::string in = dir.Path("");
+    ASSERT_TRUE(RunShell("cd " + Quote(in) +
+                         " && convert p.png -monochrome -compress none BMP3:m1.bmp && convert p.png -colors 16 -compress none BMP3:c4.bmp"
+                         " && convert p.png -colors 200 -compress none BMP3:c8.bmp && convert p.png -type truecolor BMP3:c24.bmp"
+                         " && convert p.png -resize 40x24! -type truecolor BMP3:small24.bmp"
+                         " && convert p.png -define bmp:subtype=RGB555 BMP3:c16.bmp"
+                         " && convert a.png -resize 256x256! png32:a256.png"))
+        << "ImageMagick's convert must be installed";
+    for (const char* bmp : {"m1", "c4", "c8", "c16", "c24", "small24"})
+        ASSERT_TRUE(WriteBytes(in + bmp + ".ico", IconFile(1, {ReadBytes(in + bmp + ".bmp")})));
+    ASSERT_TRUE(WriteBytes(in + "largest-last.ico", IconFile(1, {ReadBytes(in + "small24.bmp"), ReadBytes(in + "c24.bmp")})));
+    ASSERT_TRUE(WriteBytes(in + "cursor.cur", IconFile(2, {ReadBytes(in + "c8.bmp")})));
+    ASSERT_TRUE(WriteBytes(in + "png-entry.ico", IconFile(1, {ReadBytes(in + "small24.bmp"), ReadBytes(in + "a256.png")})));
+    const std::string f32 = "-define quantum:format=floating-point -depth 32";
+    const std::string f64 = "-define quantum:format=floating-point -depth 64";
+    struct Case {
+        const char* name;
+        std::string make;       // writes the file, when it is not made above
+        const char* reference;  // ImageMagick's frame or page
+        int kind;
+        int w, h;
+        // Where ImageMagick cannot read the file itself: the file it decodes instead, and how it
+        // draws on it.
+        const char* referenceFile = nullptr;
+        const char* referenceOperators = "";
+    } cases[] = {
+        {"m1.ico", "", "", extImage::KIND_ICO, 60, 36},
+        {"c4.ico", "", "", extImage::KIND_ICO, 60, 36},
+        {"c8.ico", "", "", extImage::KIND_ICO, 60, 36},
+        // ImageMagick reads no 16-bit icon: the bitmap it came from, its left quarter masked black.
+        {"c16.ico", "", "", extImage::KIND_ICO, 60, 36, "c16.bmp", "-fill black -draw 'rectangle 0,0 14,35'"},
+        {"c24.ico", "", "", extImage::KIND_ICO, 60, 36},
+        {"largest-last.ico", "", "[1]", extImage::KIND_ICO, 60, 36},
+        {"cursor.cur", "", "", extImage::KIND_ICO, 60, 36},
+        {"png-entry.ico", "", "[1]", extImage::KIND_ICO, 256, 256},
+        {"magick.ico", "convert a.png -define icon:auto-resize=48,16 magick.ico", "[0]", extImage::KIND_ICO, 48, 48},
+        {"f32-contig.tif", "convert p.png " + f32 + " f32-contig.tif", "", extImage::KIND_TIFF, 60, 36},
+        {"f32-planes.tif", "convert p.png " + f32 + " -interlace plane f32-planes.tif", "", extImage::KIND_TIFF, 60, 36},
+        {"f64-contig.tif", "convert p.png " + f64 + " -compress zip f64-contig.tif", "", extImage::KIND_TIFF, 60, 36},
+        {"f64-planes.tif", "convert p.png " + f64 + " -interlace plane f64-planes.tif", "", extImage::KIND_TIFF, 60, 36},
+        {"f32-grey.tif", "convert p.png -colorspace gray " + f32 + " f32-grey.tif", "", extImage::KIND_TIFF, 60, 36},
+        {"f32-alpha-planes.tif", "convert a.png " + f32 + " -interlace plane f32-alpha-planes.tif", "", extImage::KIND_TIFF, 60, 36},
+        {"f32-predictor.tif", "convert p.png " + f32 + " -compress zip -define tiff:predictor=3 f32-predictor.tif", "",
+         extImage::KIND_TIFF, 60, 36},
+        {"f32-tiles.tif", "convert p.png " + f32 + " -define tiff:tile-geometry=16x16 f32-tiles.tif", "", extImage::KIND_TIFF, 60, 36},
+        {"f32-large-planes.tif", "convert big.png " + f32 + " -interlace plane -compress zip f32-large-planes.tif", "",
+         extImage::KIND_TIFF, 1200, 900},
+        {"u16-planes.tif", "convert p.png -depth 16 -interlace plane -compress zip u16-planes.tif", "", extImage::KIND_TIFF, 60, 36},
+        {"u16-contig.tif", "convert p.png -depth 16 u16-contig.tif", "", extImage::KIND_TIFF, 60, 36},
+        {"u16-alpha-planes.tif", "convert a.png -depth 16 -interlace plane u16-alpha-planes.tif", "", extImage::KIND_TIFF, 60, 36},
+        {"u16-large-planes.tif", "convert big.png -depth 16 -interlace plane -compress lzw u16-large-planes.tif", "",
+         extImage::KIND_TIFF, 1200, 900},
+        // libtiff's own copier: floats with the floating-point predictor in tiles, and 16-bit planes in tiles.
+        {"f32-tiffcp-tiles.tif",
+         "convert p.png " + f32 + " -compress zip -define tiff:rows-per-strip=1 f32base.tif"
+         " && tiffcp -t -w 16 -l 16 -c zip:3 f32base.tif f32-tiffcp-tiles.tif",
+         "", extImage::KIND_TIFF, 60, 36},
+        {"u16-tiffcp-plane-tiles.tif",
+         "convert p.png -depth 16 -interlace plane -compress zip -define tiff:rows-per-strip=1 u16base.tif"
+         " && tiffcp -t -w 16 -l 16 -c lzw:2 u16base.tif u16-tiffcp-plane-tiles.tif",
+         "", extImage::KIND_TIFF, 60, 36},
+        {"cmyk.jpg", "convert p.png -colorspace cmyk -quality 95 cmyk.jpg", "", extImage::KIND_JPEG, 60, 36},
+        {"linear.png", "", "", extImage::KIND_PNG, 60, 36},
+        {"srgb-gamma.png", "", "", extImage::KIND_PNG, 60, 36},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.make.empty()) {
+            ASSERT_TRUE(RunShell("cd " + Quote(in) + " && " + c.make));
+        }
+        RgbPicture ref;
+        ASSERT_TRUE(c.referenceFile ? MagickDecode(dir.Path(c.referenceFile), c.referenceOperators, ref)
+                                    : MagickDecode(dir.Path(c.name) + c.reference, "", ref));
+        extImage img;
+        ASSERT_EQ(img.loadFile(dir.WidePath(c.name).c_str(), 0), 1) << "load error " << img.GetLoadError();
+        int w = 0, h = 0;
+        EXPECT_EQ(img.GetImageInfo(&w, &h), c.kind);
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(h, c.h);
+        EXPECT_GE(Psnr(img, ref), 30.0);
+    }
+
+    // Damaged icons: cut inside the image, an entry pointing past the end, a PNG entry whose
+    // compressed data no longer matches its checksum.
+    const std::vector<std::uint8_t> icon = ReadBytes(in + "c4.ico"), withPng = ReadBytes(in + "png-entry.ico");
+    std::vector<std::uint8_t> outside = icon, corrupt = withPng;
+    PutU32(outside, 6 + 12, static_cast<std::uint32_t>(icon.size() + 100));
+    const char idat[] = "IDAT";
+    const auto found = std::search(corrupt.begin(), corrupt.end(), idat, idat + 4);
+    ASSERT_NE(found, corrupt.end());
+    found[20] ^= 0x5A;
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    } damaged[] = {{"cut.ico", Cut(icon, icon.size() / 2)}, {"outside.ico", outside}, {"png-corrupt.ico", corrupt}};
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.name);
+        ASSERT_TRUE(WriteBytes(in + d.name, d.bytes));
+        extImage img;
+        EXPECT_EQ(img.loadFile(dir.WidePath(d.name).c_str(), 0), 0);
+        EXPECT_EQ(img.GetLoadError(), extImage::LOAD_ERROR_DAMAGED);
+        EXPECT_TRUE(img.IsEmpty());
+    }
+    // An entry whose bytes run past the end is passed over: the next largest image is shown.
+    ASSERT_TRUE(WriteBytes(in + "png-cut.ico", Cut(withPng, withPng.size() - 40)));
+    extImage img;
+    ASSERT_EQ(img.loadFile(dir.WidePath("png-cut.ico").c_str(), 0), 1);
+    EXPECT_EQ(img.GetWidth(), 40);
+    EXPECT_EQ(img.GetHeight(), 24);
+}
+
+// A linear PNG (gAMA 1.0) is shown brighter than its stored values, one with sRGB's gamma as
+// stored: the sRGB encoding of the linear light, as ImageMagick shows it, and not the identity.
+TEST(PictureFormats, FileGammaChangesOnlyPicturesWhoseGammaIsNotSrgbs)
+{
+    TempDir dir;
+    RgbaImage grey{3, 1, {{36, 36, 36, 255}, {72, 72, 72, 255}, {218, 218, 218, 255}}};
+    ASSERT_TRUE(WritePng(dir.Path("linear.png"), grey, false, 1.0));
+    ASSERT_TRUE(WritePng(dir.Path("srgb.png"), grey, false, 1 / 2.2));
+    ASSERT_TRUE(WritePng(dir.Path("none.png"), grey, false));
+    const struct {
+        const char* name;
+        int expected[3];
+    } cases[] = {{"linear.png", {105, 145, 238}}, {"srgb.png", {36, 72, 218}}, {"none.png", {36, 72, 218}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        extImage img;
+        ASSERT_EQ(img.loadFile(dir.WidePath(c.name).c_str(), 0), 1);
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(GetRValue(img.GetPixelColor(x, 0)), c.expected[x]) << "pixel " << x;
+    }
+}
+
+namespace {
+
+// An uncompressed floating-point RGB TIFF by hand (one strip, this machine's byte order), with the
+// samples given, as scientific cameras and renderers write them: values outside 0..1 and NaN too.
+std::vector<std::uint8_t> FloatTiff(std::uint32_t w, std::uint32_t h, const std::vector<float>& samples)
+{
+    std::vector<std::uint8_t> f = {'I', 'I', 42, 0, 0, 0, 0, 0};
+    LittleEndian le{f};
+    const std::uint32_t dataAt = 8;
+    const std::uint32_t bytes = static_cast<std::uint32_t>(samples.size() * 4);
+    f.resize(dataAt + bytes);
+    std::memcpy(f.data() + dataAt, samples.data(), bytes);
+    const std::uint32_t bitsAt = static_cast<std::uint32_t>(f.size());
+    le.U16(32);
+    le.U16(32);
+    le.U16(32);
+    const std::uint32_t ifdAt = static_cast<std::uint32_t>(f.size());
+    for (int k = 0; k < 4; ++k) f[4 + static_cast<size_t>(k)] = static_cast<std::uint8_t>(ifdAt >> (8 * k));
+    AppendTiffDirectory(le, {{256, 4, 1, w}, {257, 4, 1, h}, {258, 3, 3, bitsAt}, {259, 3, 1, 1}, {262, 3, 1, 2},
+                             {273, 4, 1, dataAt}, {277, 3, 1, 3}, {278, 4, 1, h}, {279, 4, 1, bytes},
+                             {284, 3, 1, 1}, {339, 3, 1, 3}});
+    return f;
+}
+
+}  // namespace
+
+// Floats beyond 0..1 are clamped and NaN is black, as ImageMagick shows them.
+TEST(PictureFormats, FloatTiffSamplesOutsideTheUnitRangeAreClamped)
+{
+    TempDir dir;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> samples = {0.5f, 2.0f, -1.0f, nan, 0.25f, 1.0f, 4000.0f, 0.0f, 0.75f, 1e-3f, 0.999f, -0.0f};
+    ASSERT_TRUE(WriteBytes(dir.Path("range.tif"), FloatTiff(4, 1, samples)));
+    RgbPicture ref;
+    ASSERT_TRUE(MagickDecode(dir.Path("range.tif"), "", ref));
+    extImage img;
+    ASSERT_EQ(img.loadFile(dir.WidePath("range.tif").c_str(), 0), 1) << "load error " << img.GetLoadError();
+    const int expected[12] = {128, 255, 0, 0, 64, 255, 255, 0, 191, 0, 255, 0};
+    for (int x = 0; x < 4; ++x) {
+        const COLORREF c = img.GetPixelColor(x, 0);
+        const int ours[3] = {GetRValue(c), GetGValue(c), GetBValue(c)};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(ours[k], expected[x * 3 + k]) << "pixel " << x << " channel " << k;
+            EXPECT_NEAR(ours[k], ref.rgb[static_cast<size_t>(x) * 3 + k], 1) << "ImageMagick's, pixel " << x << " channel " << k;
+        }
     }
 }

@@ -61,7 +61,10 @@ std::vector<std::uint8_t> ExifOrientationBlock(int orientation, bool bigEndian)
 
 }  // namespace
 
-bool WriteJpeg(const std::string& path, const RgbaImage& image, int quality, int exifOrientation, bool bigEndianExif)
+namespace {
+
+bool WriteJpegFrom(const std::string& path, int width, int height, int quality, int exifOrientation,
+                   bool bigEndianExif, const std::function<void(int, std::uint8_t*)>& fill)
 {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
@@ -71,8 +74,8 @@ bool WriteJpeg(const std::string& path, const RgbaImage& image, int quality, int
     cinfo.err = jpeg_std_error(&jerr);
     jpeg_create_compress(&cinfo);
     jpeg_stdio_dest(&cinfo, f);
-    cinfo.image_width = image.width;
-    cinfo.image_height = image.height;
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
     cinfo.input_components = 3;
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
@@ -85,14 +88,9 @@ bool WriteJpeg(const std::string& path, const RgbaImage& image, int quality, int
         const std::vector<std::uint8_t> exif = ExifOrientationBlock(exifOrientation, bigEndianExif);
         jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
     }
-    std::vector<JSAMPLE> row(static_cast<size_t>(image.width) * 3);
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            const Rgba& p = image.pixels[static_cast<size_t>(y) * image.width + x];
-            row[x * 3] = p.r;
-            row[x * 3 + 1] = p.g;
-            row[x * 3 + 2] = p.b;
-        }
+    std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        fill(y, row.data());
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&cinfo, rows, 1);
     }
@@ -101,7 +99,28 @@ bool WriteJpeg(const std::string& path, const RgbaImage& image, int quality, int
     return std::fclose(f) == 0;
 }
 
-bool WritePng(const std::string& path, const RgbaImage& image, bool withAlpha)
+}  // namespace
+
+bool WriteJpeg(const std::string& path, const RgbaImage& image, int quality, int exifOrientation, bool bigEndianExif)
+{
+    return WriteJpegFrom(path, image.width, image.height, quality, exifOrientation, bigEndianExif,
+                         [&image](int y, std::uint8_t* row) {
+                             for (int x = 0; x < image.width; ++x) {
+                                 const Rgba& p = image.pixels[static_cast<size_t>(y) * image.width + x];
+                                 row[x * 3] = p.r;
+                                 row[x * 3 + 1] = p.g;
+                                 row[x * 3 + 2] = p.b;
+                             }
+                         });
+}
+
+bool WriteJpegRows(const std::string& path, int width, int height, int quality,
+                   const std::function<void(int, std::uint8_t*)>& row)
+{
+    return WriteJpegFrom(path, width, height, quality, 0, false, row);
+}
+
+bool WritePng(const std::string& path, const RgbaImage& image, bool withAlpha, double fileGamma)
 {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
@@ -116,6 +135,8 @@ bool WritePng(const std::string& path, const RgbaImage& image, bool withAlpha)
     png_init_io(png, f);
     png_set_IHDR(png, info, image.width, image.height, 8, withAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (fileGamma > 0)
+        png_set_gAMA(png, info, fileGamma);
     png_write_info(png, info);
     const int channels = withAlpha ? 4 : 3;
     std::vector<png_byte> row(static_cast<size_t>(image.width) * channels);

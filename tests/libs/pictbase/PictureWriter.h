@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,12 @@ RgbaImage QuadrantImage(int width, int height);
 // With exifOrientation 1 to 8 the file carries an EXIF block (in either byte order) naming it.
 bool WriteJpeg(const std::string& path, const RgbaImage& image, int quality = 95, int exifOrientation = 0,
                bool bigEndianExif = false);
-bool WritePng(const std::string& path, const RgbaImage& image, bool withAlpha);
+// A JPEG of any size written row by row: row(y, rgb) fills the row's width * 3 bytes, so that no
+// whole picture is held.
+bool WriteJpegRows(const std::string& path, int width, int height, int quality,
+                   const std::function<void(int, std::uint8_t*)>& row);
+// With fileGamma > 0 the file carries a gAMA chunk naming that gamma.
+bool WritePng(const std::string& path, const RgbaImage& image, bool withAlpha, double fileGamma = 0);
 bool WriteBmp24(const std::string& path, const RgbaImage& image);
 // Raw bytes of a file, and writing them back.
 std::vector<std::uint8_t> ReadBytes(const std::string& path);

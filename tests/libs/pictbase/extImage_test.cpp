@@ -6,13 +6,17 @@
 #include <wingdi.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "../imagekit/GifWriter.h"
 #include "../imagekit/TempDir.h"
 #include "DrawTarget.h"
+#include "MagickReference.h"
 #include "PictureWriter.h"
+#include "SpecialFiles.h"
 
 using namespace zptest;
 
@@ -152,6 +156,25 @@ TEST(ExtImageLoad, BadFilesFailAndLeaveThePictureEmpty)
             }
         WriteBytes(dir.Path("zeroheight.jpg"), bad);
     }
+    // The frame header names another size: beyond a side's limit, or a phone sensor's 12032 x 9024
+    // (108 megapixels, allowed for a JPEG) whose data is then far too short.
+    auto resized = [&jpeg](int w, int h) {
+        std::vector<std::uint8_t> b = jpeg;
+        for (size_t i = 0; i + 8 < b.size(); ++i)
+            if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+                b[i + 5] = static_cast<std::uint8_t>(h >> 8);
+                b[i + 6] = static_cast<std::uint8_t>(h);
+                b[i + 7] = static_cast<std::uint8_t>(w >> 8);
+                b[i + 8] = static_cast<std::uint8_t>(w);
+                break;
+            }
+        return b;
+    };
+    WriteBytes(dir.Path("wide.jpg"), resized(16385, 64));
+    WriteBytes(dir.Path("sensor.jpg"), resized(12032, 9024));
+    // A file beyond the 512 MB read limit (sparse: it takes no disk space).
+    WriteBytes(dir.Path("long.jpg"), jpeg);
+    std::filesystem::resize_file(dir.Path("long.jpg"), (std::uintmax_t(512) << 20) + 1);
     WriteBytes(dir.Path("signature.jpg"), std::vector<std::uint8_t>(jpeg.begin(), jpeg.begin() + 3));
     WriteBytes(dir.Path("huge.png"), PngHeaderOnly(20000, 20000));
     WriteBytes(dir.Path("wide.png"), PngHeaderOnly(16385, 10));
@@ -169,14 +192,27 @@ TEST(ExtImageLoad, BadFilesFailAndLeaveThePictureEmpty)
                                                                      40, 0, 0, 0, 0x20, 0x4E, 0, 0, 0x20, 0x4E, 0, 0,
                                                                      1, 0, 24, 0});
 
-    const char* bad[] = {"missing.jpg", "cut.jpg",  "zeroheight.jpg", "signature.jpg", "huge.png",
-                         "wide.png",    "area.png", "crc.png",        "cut.png",       "cut.gif",
-                         "text.jpg",    "empty.png", "bmpheader.bmp"};
-    for (const char* name : bad) {
+    // Each refusal says why: the file, its kind, its size or its data.
+    const struct {
+        const char* name;
+        int error;
+    } bad[] = {
+        {"missing.jpg", extImage::LOAD_ERROR_FILE},        {"cut.jpg", extImage::LOAD_ERROR_DAMAGED},
+        {"zeroheight.jpg", extImage::LOAD_ERROR_DAMAGED},  {"signature.jpg", extImage::LOAD_ERROR_DAMAGED},
+        {"huge.png", extImage::LOAD_ERROR_TOO_LARGE},      {"wide.png", extImage::LOAD_ERROR_TOO_LARGE},
+        {"area.png", extImage::LOAD_ERROR_TOO_LARGE},      {"crc.png", extImage::LOAD_ERROR_DAMAGED},
+        {"cut.png", extImage::LOAD_ERROR_DAMAGED},         {"cut.gif", extImage::LOAD_ERROR_DAMAGED},
+        {"text.jpg", extImage::LOAD_ERROR_FORMAT},         {"empty.png", extImage::LOAD_ERROR_FORMAT},
+        {"bmpheader.bmp", extImage::LOAD_ERROR_TOO_LARGE}, {"wide.jpg", extImage::LOAD_ERROR_TOO_LARGE},
+        {"sensor.jpg", extImage::LOAD_ERROR_DAMAGED},      {"long.jpg", extImage::LOAD_ERROR_TOO_LARGE},
+    };
+    for (const auto& [name, error] : bad) {
         SCOPED_TRACE(name);
         extImage img;
         ASSERT_EQ(img.loadFile(dir.WidePath("good.png").c_str(), 0), 1);
+        EXPECT_EQ(img.GetLoadError(), extImage::LOAD_OK);
         EXPECT_EQ(img.loadFile(dir.WidePath(name).c_str(), 0), 0);
+        EXPECT_EQ(img.GetLoadError(), error);
         int w = -1, h = -1;
         EXPECT_EQ(img.GetImageInfo(&w, &h), extImage::KIND_NONE);
         EXPECT_EQ(w, 0);
@@ -186,10 +222,71 @@ TEST(ExtImageLoad, BadFilesFailAndLeaveThePictureEmpty)
     }
     extImage img;
     EXPECT_EQ(img.loadFile(nullptr, 0), 0);
+    EXPECT_EQ(img.GetLoadError(), extImage::LOAD_ERROR_FILE);
+    EXPECT_EQ(img.loadFile(u"", 0), 0);
+    EXPECT_EQ(img.GetLoadError(), extImage::LOAD_ERROR_FILE);
     EXPECT_EQ(img.loadFile(dir.WidePath("good.png").c_str(), 1), 0);  // unknown flags
     EXPECT_EQ(img.Rotate(90, FALSE), 0);
     EXPECT_FALSE(img.FlipVert());
     EXPECT_FALSE(img.FlipHorz());
+}
+
+// A FIFO without a writer, a socket, a folder and a device, each named as every still format
+// is, and symbolic links to them: each is refused at once as a file that cannot be read.
+TEST(ExtImageLoad, SpecialFilesAreRefusedAtOnceAsUnreadable)
+{
+    TempDir dir;
+    SpecialFiles special(dir.Path(""), {".jpg", ".png", ".bmp", ".gif", ".webp", ".tif", ".ico"});
+    ASSERT_TRUE(special.Valid());
+    special.StartWatchdog(std::chrono::seconds(3));
+    for (const std::string& name : special.Names()) {
+        SCOPED_TRACE(name);
+        extImage img;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(img.loadFile(dir.WidePath(name).c_str(), 0), 0);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 2.0) << "the load waited on the file";
+        EXPECT_EQ(img.GetLoadError(), extImage::LOAD_ERROR_FILE);
+        EXPECT_TRUE(img.IsEmpty());
+    }
+}
+
+// A CMYK JPEG whose data breaks off or is garbled part-way fails while its rows are decoded; what
+// the decoder took for the rows is given back (the sanitizer build's leak check sees it).
+TEST(ExtImageLoad, DamagedCmykJpegFailsAndGivesBackItsMemory)
+{
+    TempDir dir;
+    RgbaImage busy{160, 120, std::vector<Rgba>(160 * 120)};
+    for (int y = 0; y < busy.height; ++y)
+        for (int x = 0; x < busy.width; ++x)
+            busy.At(x, y) = {static_cast<std::uint8_t>((x * 7) ^ (y * 13)), static_cast<std::uint8_t>(x + y),
+                             static_cast<std::uint8_t>(x * y), 255};
+    ASSERT_TRUE(WritePng(dir.Path("p.png"), busy, false));
+    ASSERT_TRUE(RunShell("convert '" + dir.Path("p.png") + "' -colorspace cmyk -quality 90 '" + dir.Path("cmyk.jpg") +
+                         "'"))
+        << "ImageMagick's convert must be installed";
+    const std::vector<std::uint8_t> good = ReadBytes(dir.Path("cmyk.jpg"));
+    ASSERT_GT(good.size(), 4000u) << "the entropy data should be most of the file";
+    {
+        extImage img;
+        ASSERT_EQ(img.loadFile(dir.WidePath("cmyk.jpg").c_str(), 0), 1);
+        RgbPicture ref;
+        ASSERT_TRUE(MagickDecode(dir.Path("cmyk.jpg"), "", ref));
+        EXPECT_GE(Psnr(img, ref), 30.0);
+    }
+    std::vector<std::uint8_t> garbled = good;
+    for (size_t i = garbled.size() / 2; i < garbled.size() - 2; ++i)
+        garbled[i] = 0xFF;  // a run of markers inside the entropy data
+    WriteBytes(dir.Path("cut.jpg"), std::vector<std::uint8_t>(good.begin(), good.begin() + good.size() * 2 / 3));
+    WriteBytes(dir.Path("garbled.jpg"), garbled);
+    for (const char* name : {"cut.jpg", "garbled.jpg"}) {
+        SCOPED_TRACE(name);
+        extImage img;
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(img.loadFile(dir.WidePath(name).c_str(), 0), 0);
+        EXPECT_EQ(img.GetLoadError(), extImage::LOAD_ERROR_DAMAGED);
+        EXPECT_TRUE(img.IsEmpty());
+    }
 }
 
 TEST(ExtImageRotate, QuarterTurnsMoveEveryPixel)

@@ -5,10 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <zp/PrinterDC.h>
 #include <zp/Settings.h>
@@ -595,4 +602,50 @@ TEST_F(HostTest, VisualImagesGivenAsHandlesShowInTheVisualization) {
     m_host.SetVisualImages(Bitmap(RGB(0, 0, 170)), Bitmap(RGB(200, 0, 0)));
     m_host.m_pVisualWnd->Invalidate(FALSE);
     EXPECT_EQ(RGB(0, 0, 170), CentreColour());
+// A photo that is refused gives its reason through GetErrorCode; a FIFO named as a picture is
+// refused at once, as a file that cannot be read, instead of blocking the open.
+TEST_F(HostTest, RefusedPhotoGivesItsReasonAsTheErrorCode) {
+    CreateHost();
+    // Names of this process alone: other runs of the suite may share the folder.
+    const std::string tag = std::to_string(::getpid());
+    const std::string fifo = testing::TempDir() + "host-photo-fifo-" + tag + ".jpg";
+    const std::string words = testing::TempDir() + "host-photo-words-" + tag + ".png";
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    { std::ofstream(words) << "not a picture"; }
+    m_host.SetMediaFile(Wide(testing::TempDir() + "missing-photo.jpg"), 2);
+    EXPECT_EQ(static_cast<unsigned long>(ZORBEL_PHOTO_ERROR_FILE), m_host.GetErrorCode());
+    // A writer that unblocks a reader stuck in the open, so that a fault fails here instead of hanging.
+    std::atomic<bool> done{false};
+    std::thread rescue([&] {
+        for (int i = 0; i < 300 && !done; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (i >= 200) {
+                int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) ::close(fd);
+            }
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    m_host.SetMediaFile(Wide(fifo), 2);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    done = true;
+    rescue.join();
+    EXPECT_LT(seconds, 1.5) << "SetMediaFile waited on the FIFO";
+    EXPECT_EQ(static_cast<unsigned long>(ZORBEL_PHOTO_ERROR_FILE), m_host.GetErrorCode());
+    m_host.SetMediaFile(Wide(words), 2);
+    EXPECT_EQ(static_cast<unsigned long>(ZORBEL_PHOTO_ERROR_FORMAT), m_host.GetErrorCode());
+    // A 1 x 1 bitmap: a picture that loads clears the code.
+    const std::string bmp = testing::TempDir() + "host-photo-dot-" + tag + ".bmp";
+    {
+        const unsigned char dot[58] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0,
+                                       1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                       0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0};
+        std::ofstream(bmp, std::ios::binary).write(reinterpret_cast<const char*>(dot), sizeof dot);
+    }
+    m_host.SetMediaFile(Wide(bmp), 2);
+    EXPECT_EQ(0u, m_host.GetErrorCode());
+    ::unlink(fifo.c_str());
+    ::unlink(words.c_str());
+    ::unlink(bmp.c_str());
 }

@@ -6,6 +6,7 @@
 #include <afxwin.h>
 #include <zp/Automation.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -19,6 +20,7 @@
 #include "../../libs/imagekit/GifWriter.h"
 #include "../../libs/imagekit/TempDir.h"
 #include "../../libs/pictbase/PictureWriter.h"
+#include "../../libs/pictbase/SpecialFiles.h"
 #include "AniGIFViewCtrl.h"
 #include "PhotoCursors.h"
 #include "PhotoPlayWnd.h"
@@ -577,4 +579,78 @@ TEST_F(PhotoWndTest, AnimatedPngAndWebPPlayInTheChildStillOnesAreDrawnHere)
         m_photo.Stop();
         EXPECT_FALSE(m_photo.m_pGifCtrl->IsPlayThreadRunning());
     }
+}
+// A refused picture says why through the window's error code, and a good one clears it.
+TEST_F(PhotoWndTest, RefusedPicturesSayWhyThroughTheErrorCode)
+{
+    ASSERT_TRUE(WritePng(m_dir.Path("good.png"), QuadrantImage(40, 30), false));
+    ASSERT_TRUE(WriteJpeg(m_dir.Path("good.jpg"), QuadrantImage(64, 48)));
+    const std::vector<std::uint8_t> jpeg = ReadBytes(m_dir.Path("good.jpg"));
+    ASSERT_TRUE(WriteBytes(m_dir.Path("cut.jpg"), std::vector<std::uint8_t>(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)));
+    ASSERT_TRUE(WriteBytes(m_dir.Path("words.jpg"), {'n', 'o', 't', ' ', 'a', ' ', 'p', 'h', 'o', 't', 'o'}));
+    // A PNG header naming 20000 x 20000 pixels, more than a picture may have.
+    std::vector<std::uint8_t> huge = ReadBytes(m_dir.Path("good.png"));
+    for (size_t at : {16u, 20u}) {
+        huge[at] = 0;
+        huge[at + 1] = 0;
+        huge[at + 2] = 0x4E;
+        huge[at + 3] = 0x20;
+    }
+    ASSERT_TRUE(WriteBytes(m_dir.Path("huge.png"), huge));
+    const struct {
+        const char* name;
+        DWORD error;
+    } cases[] = {
+        {"good.png", ZORBEL_PHOTO_ERROR_NONE},     {"missing.jpg", ZORBEL_PHOTO_ERROR_FILE},
+        {"good.jpg", ZORBEL_PHOTO_ERROR_NONE},     {"words.jpg", ZORBEL_PHOTO_ERROR_FORMAT},
+        {"huge.png", ZORBEL_PHOTO_ERROR_TOO_LARGE}, {"cut.jpg", ZORBEL_PHOTO_ERROR_DAMAGED},
+        {"good.png", ZORBEL_PHOTO_ERROR_NONE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_photo.Open(CString(m_dir.WidePath(c.name)));
+        EXPECT_EQ(m_photo.m_dwErrorCode, c.error);
+        EXPECT_EQ(m_photo.m_bLoaded, c.error == ZORBEL_PHOTO_ERROR_NONE ? TRUE : FALSE);
+    }
+}
+
+// FIFOs, sockets, folders and devices named as every still format, and links to them: the open
+// returns at once with the file error and shows nothing.
+TEST_F(PhotoWndTest, SpecialFilesNamedAsPicturesAreRefusedAtOnce)
+{
+    SpecialFiles special(m_dir.Path(""), {".jpg", ".jpeg", ".png", ".bmp", ".gif", ".webp", ".tif", ".tiff", ".ico", ".cur"});
+    ASSERT_TRUE(special.Valid());
+    special.StartWatchdog(std::chrono::seconds(3));
+    for (const std::string& name : special.Names()) {
+        SCOPED_TRACE(name);
+        const auto start = std::chrono::steady_clock::now();
+        m_photo.Open(CString(m_dir.WidePath(name)));
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0)
+            << "the open waited on the file";
+        EXPECT_FALSE(m_photo.m_bLoaded);
+        EXPECT_EQ(m_photo.m_dwErrorCode, static_cast<DWORD>(ZORBEL_PHOTO_ERROR_FILE));
+    }
+}
+
+// An icon's largest image is shown, with its transparent parts black.
+TEST_F(PhotoWndTest, IconShowsItsLargestImage)
+{
+    // One 24-bit entry of 8 x 4 red pixels whose AND mask makes the left half transparent.
+    std::vector<std::uint8_t> ico = {0, 0, 1, 0, 1, 0, 8, 4, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 22, 0, 0, 0};
+    const std::uint8_t header[40] = {40, 0, 0, 0, 8, 0, 0, 0, 8, 0, 0, 0, 1, 0, 24};
+    ico.insert(ico.end(), header, header + 40);
+    for (int i = 0; i < 8 * 4; ++i)
+        ico.insert(ico.end(), {0, 0, 255});
+    for (int y = 0; y < 4; ++y)
+        ico.insert(ico.end(), {0xF0, 0, 0, 0});
+    const std::uint32_t bytes = static_cast<std::uint32_t>(ico.size() - 22);
+    for (int k = 0; k < 4; ++k)
+        ico[14 + static_cast<size_t>(k)] = static_cast<std::uint8_t>(bytes >> (8 * k));
+    ASSERT_TRUE(WriteBytes(m_dir.Path("red.ico"), ico));
+    m_photo.Open(CString(m_dir.WidePath("red.ico")));
+    ASSERT_TRUE(m_photo.m_bLoaded) << "error " << m_photo.m_dwErrorCode;
+    EXPECT_EQ(m_photo.m_nImageWidth, 8);
+    EXPECT_EQ(m_photo.m_nImageHeight, 4);
+    EXPECT_EQ(m_photo.m_image.GetPixelColor(1, 1), RGB(0, 0, 0));
+    EXPECT_EQ(m_photo.m_image.GetPixelColor(6, 1), RGB(255, 0, 0));
 }
