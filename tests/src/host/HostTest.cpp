@@ -602,6 +602,8 @@ TEST_F(HostTest, VisualImagesGivenAsHandlesShowInTheVisualization) {
     m_host.SetVisualImages(Bitmap(RGB(0, 0, 170)), Bitmap(RGB(200, 0, 0)));
     m_host.m_pVisualWnd->Invalidate(FALSE);
     EXPECT_EQ(RGB(0, 0, 170), CentreColour());
+}
+
 // A photo that is refused gives its reason through GetErrorCode; a FIFO named as a picture is
 // refused at once, as a file that cannot be read, instead of blocking the open.
 TEST_F(HostTest, RefusedPhotoGivesItsReasonAsTheErrorCode) {
