@@ -1,6 +1,8 @@
 // Demuxing, decoding and seeking of one stream of the file source.
 #include "filters/FileSourcePin.h"
 
+#include "base/ProcessCores.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -107,7 +109,7 @@ HRESULT FileSourcePin::Open(const std::string& utf8Path, int index, AVFormatCont
     if (!codec) return VFW_E_UNSUPPORTED_STREAM;
     m_dec = NewDecoder(codec, st);
     if (!m_dec) return E_OUTOFMEMORY;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = unsigned(ProcessCores());
     if (m_video) {
         m_dec->thread_count = int(cores);
         m_dec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
@@ -619,7 +621,7 @@ HRESULT FileSourcePin::CopyPicture(uint8_t* const dst[4], const int dstStride[4]
     }
     // A quarter turn reads the picture across its rows: a large one is turned in bands of whole
     // chroma blocks on a few threads, so that it costs about what the plain copy does.
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = unsigned(ProcessCores());
     if (!m_workers && cores > 1 && int64_t(sw) * sh >= 640 * 480)
         m_workers = std::make_unique<SliceWorkers>(int(std::min(3u, cores - 1)));
     const int shownRows = m_orientation.transpose ? sw : sh;

@@ -1,5 +1,7 @@
 #include "renderers/ThreadedScaler.h"
 
+#include "base/ProcessCores.h"
+
 #include <algorithm>
 #include <thread>
 
@@ -37,7 +39,7 @@ bool ThreadedScaler::Prepare(int sw, int sh, AVPixelFormat srcFormat, int dw, in
     sws_freeContext(m_ctx);
     m_ctx = sws_alloc_context();
     if (!m_ctx) return false;
-    const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int threads = ProcessCores();
     av_opt_set_int(m_ctx, "srcw", sw, 0);
     av_opt_set_int(m_ctx, "srch", sh, 0);
     av_opt_set_int(m_ctx, "src_format", srcFormat, 0);
