@@ -2,6 +2,7 @@
 #include "filters/FileSourcePin.h"
 
 #include "base/ProcessCores.h"
+#include "filters/LocalMediaInput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,17 +47,6 @@ AVCodecContext* NewDecoder(const AVCodec* codec, const AVStream* st) {
 
 }  // namespace
 
-int OpenLocalFile(AVFormatContext** ctx, const std::string& utf8Path) {
-    // The name is always a file: no protocol prefix in it ("http:", "concat:", "pipe:") is
-    // honoured, and nothing the file refers to is fetched from anywhere but local files.
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    std::string url = "file:" + utf8Path;
-    int ret = avformat_open_input(ctx, url.c_str(), nullptr, &options);
-    av_dict_free(&options);
-    return ret;
-}
-
 FileSourcePin::FileSourcePin(BaseFilter* filter, std::u16string name, bool video)
     : SourceStream(filter, std::move(name)), m_video(video) {}
 
@@ -80,7 +70,7 @@ void FileSourcePin::Close() {
     av_frame_free(&m_frame);
     av_packet_free(&m_packet);
     avcodec_free_context(&m_dec);
-    avformat_close_input(&m_fmt);
+    CloseLocalMedia(&m_fmt);
 }
 
 HRESULT FileSourcePin::Open(const std::string& utf8Path, int index, AVFormatContext* analysed, int64_t origin) {
@@ -88,7 +78,7 @@ HRESULT FileSourcePin::Open(const std::string& utf8Path, int index, AVFormatCont
     if (analysed) {
         m_fmt = analysed;
     } else {
-        if (OpenLocalFile(&m_fmt, utf8Path) < 0) return VFW_E_INVALID_FILE_FORMAT;
+        if (OpenLocalMedia(&m_fmt, utf8Path) < 0) return VFW_E_INVALID_FILE_FORMAT;
         // Only this pin's stream is analysed: the others were analysed by the probe already, and
         // analysing a video stream means decoding pictures of it.
         if (index >= 0 && index < int(m_fmt->nb_streams))

@@ -23,9 +23,6 @@ struct SwrContext;
 
 namespace zp::dshow {
 
-// Opens a local file with libavformat, reading it only as a file.
-int OpenLocalFile(AVFormatContext** ctx, const std::string& utf8Path);
-
 class FileSourcePin final : public SourceStream, public IMediaSeeking {
 public:
     FileSourcePin(BaseFilter* filter, std::u16string name, bool video);
