@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "renderers/VisiblePart.h"
 #include "windows.h"
 #include "zp/WindowSurface.h"
 
@@ -304,6 +305,16 @@ void VideoWindowRenderer::PresentLocked() {
         if (PresentOnceLocked()) return;
 }
 
+void VideoWindowRenderer::OffsetPlanes(const uint8_t* src[4], const int srcStride[4], int left, int top) const {
+    if (m_format.planarYuv) {
+        src[0] += ptrdiff_t(top) * srcStride[0] + left;
+        const int chromaBytes = m_format.planes == 2 ? 2 : 1;
+        for (int p = 1; p < m_format.planes; ++p) src[p] += ptrdiff_t(top / 2) * srcStride[p] + (left / 2) * chromaBytes;
+    } else {
+        src[0] += ptrdiff_t(top) * srcStride[0] + ptrdiff_t(left) * m_format.pixelBytes;
+    }
+}
+
 bool VideoWindowRenderer::PresentOnceLocked() {
     HWND hwnd = m_hwnd.load();
     if (!hwnd) return true;
@@ -351,14 +362,7 @@ bool VideoWindowRenderer::PresentOnceLocked() {
                 const int sl = yuv ? (m_rcSource.left & ~1) : m_rcSource.left;
                 const int st = m_format.planarYuv ? (m_rcSource.top & ~1) : m_rcSource.top;
                 const int sw = m_rcSource.right - sl, sh = m_rcSource.bottom - st;
-                if (m_format.planarYuv) {
-                    src[0] += ptrdiff_t(st) * srcStride[0] + sl;
-                    const int chromaBytes = m_format.planes == 2 ? 2 : 1;
-                    for (int p = 1; p < m_format.planes; ++p)
-                        src[p] += ptrdiff_t(st / 2) * srcStride[p] + (sl / 2) * chromaBytes;
-                } else {
-                    src[0] += ptrdiff_t(st) * srcStride[0] + ptrdiff_t(sl) * m_format.pixelBytes;
-                }
+                OffsetPlanes(src, srcStride, sl, st);
                 {
                     Region hidden(pictureS);
                     hidden.Subtract(shown);
@@ -383,16 +387,36 @@ bool VideoWindowRenderer::PresentOnceLocked() {
                                 std::memcpy(corner + size_t(y) * s.width + pw, m_overrun.data() + size_t(y) * kScalerGroup,
                                             kScalerGroup * 4);
                     } else {
+                        // Only the part that shows is scaled when it is much smaller than the picture
+                        // (a picture zoomed far past its window): the work and the buffer follow what
+                        // shows, at the whole picture's scale. Otherwise the whole picture is scaled.
+                        const RECT seen = shown.Bounds();
+                        const int vl = seen.left - pictureS.left, vt = seen.top - pictureS.top;
+                        const int vr = seen.right - pictureS.left, vb = seen.bottom - pictureS.top;
+                        CropSpan cx{0, sw, 0, pw}, cy{0, sh, 0, ph};
+                        if (int64_t(vr - vl) * (vb - vt) * 2 < int64_t(pw) * ph) {
+                            cx = CropForVisible(sw, pw, vl, vr, yuv ? 2 : 1);
+                            cy = CropForVisible(sh, ph, vt, vb, m_format.planarYuv ? 2 : 1);
+                            OffsetPlanes(src, srcStride, cx.srcBegin, cy.srcBegin);
+                        }
+                        const int ow = cx.dstEnd - cx.dstBegin, oh = cy.dstEnd - cy.dstBegin;
                         // Rows padded to whole groups, so nothing spills into the next row.
-                        const int stride = (pw + kScalerGroup - 1) / kScalerGroup * kScalerGroup;
-                        m_scratch.resize(size_t(stride) * size_t(ph));
-                        m_scaler.Scale(src, srcStride, sw, sh, AVPixelFormat(m_format.pixelFormat),
-                                       reinterpret_cast<uint8_t*>(m_scratch.data()), stride * 4, pw, ph);
-                        for (const RECT& r : shown.Rects())
-                            for (LONG y = r.top; y < r.bottom; ++y)
-                                std::memcpy(s.pixels.data() + size_t(y) * s.width + r.left,
-                                            m_scratch.data() + size_t(y - pictureS.top) * stride + (r.left - pictureS.left),
-                                            size_t(r.right - r.left) * 4);
+                        const int stride = (ow + kScalerGroup - 1) / kScalerGroup * kScalerGroup;
+                        m_scratch.resize(size_t(stride) * size_t(oh));
+                        const bool scaled = ow > 0 && oh > 0 &&
+                                            m_scaler.Scale(src, srcStride, cx.srcEnd - cx.srcBegin, cy.srcEnd - cy.srcBegin,
+                                                           AVPixelFormat(m_format.pixelFormat),
+                                                           reinterpret_cast<uint8_t*>(m_scratch.data()), stride * 4, ow, oh);
+                        const LONG partLeft = pictureS.left + cx.dstBegin, partTop = pictureS.top + cy.dstBegin;
+                        RECT part{partLeft, partTop, partLeft + ow, partTop + oh};
+                        Region copied = shown;
+                        copied.Intersect(part);
+                        if (scaled)
+                            for (const RECT& r : copied.Rects())
+                                for (LONG y = r.top; y < r.bottom; ++y)
+                                    std::memcpy(s.pixels.data() + size_t(y) * s.width + r.left,
+                                                m_scratch.data() + size_t(y - partTop) * stride + (r.left - partLeft),
+                                                size_t(r.right - r.left) * 4);
                     }
                 }
             }

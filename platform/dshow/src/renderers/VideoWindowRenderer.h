@@ -146,6 +146,8 @@ private:
     void PresentLocked();
     // One try at PresentLocked; false when the window layout changed under it (nothing drawn).
     bool PresentOnceLocked();
+    // Moves the plane pointers of the shown frame to the pixel (left, top); both even for YUV.
+    void OffsetPlanes(const uint8_t* src[4], const int srcStride[4], int left, int top) const;
     // Moves a held sample's picture into the renderer's own copy and lets the sample go.
     void KeepCopyLocked();
     RECT DestinationLocked();

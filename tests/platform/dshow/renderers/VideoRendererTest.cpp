@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <memory>
 
 #include "TestFilters.h"
@@ -251,6 +256,75 @@ TEST_F(VideoRendererTest, ScaledPictureNeverSpillsPastItsWindow) {
                     return;
                 }
             }
+    }
+}
+
+// Kilobytes of a line of /proc/self/status ("VmRSS", "VmHWM"); -1 when it is not there.
+long StatusKb(const char* field) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    const size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0 && line[n] == ':') kb = std::strtol(line + n + 1, nullptr, 10);
+    std::fclose(f);
+    return kb;
+}
+
+TEST_F(VideoRendererTest, ZoomedFarPastItsOwnerCostsWhatShows) {
+    // A 640x360 video playing, its window zoomed (as a player zooms: the window the video's size
+    // times the factor, centred on a point of the picture) inside the 200x150 owner, up to the
+    // largest factor whose window stays within a child window's greatest side (32767).
+    constexpr int kW = 640, kH = 360;
+    const std::vector<uint32_t> picture = ReferencePicture(kW, kH);
+    const std::vector<BYTE> frame = ToSubtype(picture, kW, kH, MEDIASUBTYPE_I420);
+    const std::vector<uint32_t> decoded = FromSubtype(frame, kW, kH, MEDIASUBTYPE_I420);
+    const dshow::MediaType mt = dshow::MakeVideoType(MEDIASUBTYPE_I420, kW, kH, 400000);
+    Own(0, 0, 200, 150);
+    m_source = FrameSource(mt, frame, 250, 3);
+    ASSERT_EQ(S_OK, m_source->Output()->Connect(PinOf(m_renderer, PINDIR_INPUT), &mt));
+    m_chain = {m_source, m_renderer};
+    RunChain(m_chain);
+    ASSERT_TRUE(PumpUntil([&] { return SurfacePixel(m_owner.Handle(), 100, 75) != 0xFF000000u; }, 5000));
+    const long rssBefore = StatusKb("VmRSS"), peakBefore = StatusKb("VmHWM");
+    ASSERT_GT(rssBefore, 0);
+
+    // The source point (324.5, 180.5), inside the block from (320, 176), under the owner's centre.
+    for (int zoom : {8, 51}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << zoom);
+        const int left = 100 - 3245 * zoom / 10, top = 75 - 1805 * zoom / 10;
+        ASSERT_EQ(S_OK, m_window->SetWindowPosition(left, top, kW * zoom, kH * zoom));
+        // Bilinear scaling samples the source at (x + 0.5) / zoom - 0.5: a pixel whose samples,
+        // luma and chroma, lie in one block by a margin shows that block's colour.
+        auto sourceOf = [zoom](int out) { return (out + 0.5) / zoom - 0.5; };
+        auto inOneBlock = [](double p) { return int(std::floor(p - 1.5)) / kBlock == int(std::floor(p + 2.5)) / kBlock; };
+        auto expected = [&](int x, int y) {
+            const int sx = int(std::floor(sourceOf(x - left) + 0.5)), sy = int(std::floor(sourceOf(y - top) + 0.5));
+            return decoded[size_t(sy) * kW + size_t(sx)];
+        };
+        int checked = 0, wrong = 0;
+        std::string first;
+        auto scan = [&] {
+            checked = wrong = 0;
+            for (int y = 0; y < 150; ++y)
+                for (int x = 0; x < 200; ++x) {
+                    if (!inOneBlock(sourceOf(x - left)) || !inOneBlock(sourceOf(y - top))) continue;
+                    ++checked;
+                    const uint32_t got = SurfacePixel(m_owner.Handle(), x, y);
+                    if (PixelDistance(got, expected(x, y)) > 16 && wrong++ == 0)
+                        first = testing::PrintToString(x) + "," + testing::PrintToString(y) + ": " +
+                                testing::PrintToString(got) + " for " + testing::PrintToString(expected(x, y));
+                }
+            return wrong == 0;
+        };
+        // The frames keep coming: the next one shows the new zoom.
+        PumpUntil(scan, 5000);
+        EXPECT_GT(checked, 200 * 150 / 4);
+        EXPECT_EQ(wrong, 0) << "first at " << first;
+        // What the zoom cost: the resident memory's growth and its peak's.
+        const long growth = std::max(StatusKb("VmRSS") - rssBefore, StatusKb("VmHWM") - peakBefore);
+        EXPECT_LT(growth, 24 * 1024) << "kB more than at zoom 1";
     }
 }
 
