@@ -143,6 +143,7 @@ HRESULT VideoWindowRenderer::QueryFilterInterface(REFIID riid, void** ppv) {
         return com::GetInterface(static_cast<IVideoWindow*>(this), ppv);
     }
     if (riid == IID_IBasicVideo) return com::GetInterface(static_cast<IBasicVideo*>(this), ppv);
+    if (riid == IID_IQualProp) return com::GetInterface(static_cast<IQualProp*>(this), ppv);
     return RendererBase::QueryFilterInterface(riid, ppv);
 }
 
@@ -202,6 +203,10 @@ void VideoWindowRenderer::OnStartStreaming() {
         std::lock_guard<std::mutex> guard(m_frameLock);
         m_bHoldSamples = hold;
     }
+    {
+        std::lock_guard<std::mutex> guard(m_qualityLock);
+        m_quality = Quality{};
+    }
     HWND hwnd = m_hwnd.load();
     if (hwnd && m_bAutoShow.load() && HasWindowInterface() && !IsWindowVisible(hwnd)) ShowWindow(hwnd, SW_SHOWNA);
 }
@@ -246,6 +251,7 @@ HRESULT VideoWindowRenderer::DoRenderSample(IMediaSample* sample) {
         m_rcSource = {0, 0, f.width, f.height};
         m_bDefaultSource = true;
     }
+    if (DropsLate(sample)) return S_OK;
     std::lock_guard<std::mutex> guard(m_frameLock);
     if (!data || length < 0 || size_t(length) < m_format.imageSize || m_frame.size() < m_format.imageSize)
         return E_INVALIDARG;  // a sample too short for its own format

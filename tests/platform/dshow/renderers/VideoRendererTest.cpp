@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <memory>
 
 #include "TestFilters.h"
@@ -194,6 +195,59 @@ TEST_F(VideoRendererTest, PresentsEachFrameAtItsTime) {
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(elapsed, 0.19);  // the last frame waited for its time
     EXPECT_LT(elapsed, 1.0);
+}
+
+TEST_F(VideoRendererTest, LateFramesAreDroppedAndCounted) {
+    Own(0, 0, kVideoWidth, kVideoHeight);
+    // Twenty frames 40 ms apart; the sixth comes 400 ms late, and those behind it until the
+    // source has caught up with the clock.
+    const dshow::MediaType mt = dshow::MakeVideoType(MEDIASUBTYPE_RGB32, kVideoWidth, kVideoHeight, 400000);
+    const long size = kVideoWidth * kVideoHeight * 4;
+    constexpr int kFrames = 20;
+    auto colour = [](int i) { return 0xFF000000u | uint32_t(10 * i) << 8; };
+    for (bool clocked : {false, true}) {
+        SCOPED_TRACE(clocked ? "with a clock" : "without a clock");
+        m_source = Make<PushSource>(mt, size, [colour, size](int i, BYTE* data, long cap, REFERENCE_TIME& start,
+                                                             REFERENCE_TIME& stop) -> long {
+            if (i >= kFrames || cap < size) return 0;
+            if (i == 5) std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            std::fill_n(reinterpret_cast<uint32_t*>(data), kVideoWidth * kVideoHeight, colour(i));
+            start = REFERENCE_TIME(i) * 400000;
+            stop = start + 400000;
+            return size;
+        }, 3);
+        ASSERT_EQ(S_OK, m_source->Output()->Connect(PinOf(m_renderer, PINDIR_INPUT), &mt));
+        m_chain = {m_source, m_renderer};
+        CComPtr<IReferenceClock> clock;
+        ASSERT_EQ(S_OK, dshow::SystemClock::Create(&clock));
+        RunChain(m_chain, clocked ? clock.p : nullptr);
+        CComQIPtr<IQualProp> quality(m_renderer);
+        ASSERT_TRUE(quality);
+        int drawn = 0, dropped = 0;
+        ASSERT_TRUE(PumpUntil([&] {
+            quality->get_FramesDrawn(&drawn);
+            quality->get_FramesDroppedInRenderer(&dropped);
+            return drawn + dropped == kFrames;
+        }, 5000)) << drawn << " drawn, " << dropped << " dropped";
+        if (clocked) {
+            // Late ones dropped, but never more than a few in a row: the picture keeps moving.
+            EXPECT_GE(dropped, 4);
+            EXPECT_LE(dropped, 12);
+            int offset = 0, rate = 0;
+            EXPECT_EQ(S_OK, quality->get_AvgSyncOffset(&offset));
+            EXPECT_EQ(S_OK, quality->get_AvgFrameRate(&rate));
+            EXPECT_GT(offset, 0) << "the drawn late frames were late";
+            EXPECT_GT(rate, 0);
+        } else {
+            EXPECT_EQ(dropped, 0) << "without a clock nothing is late";
+        }
+        // The last frame is on screen either way.
+        EXPECT_TRUE(PumpUntil([&] { return SurfacePixel(m_owner.Handle(), 30, 20) == colour(kFrames - 1); }, 3000));
+        EXPECT_EQ(E_POINTER, quality->get_FramesDrawn(nullptr));
+        StopChain(m_chain);
+        DisconnectAll(m_chain);
+        m_chain.clear();
+    }
 }
 
 TEST_F(VideoRendererTest, RepaintsTheLastFrameWhenPainted) {
