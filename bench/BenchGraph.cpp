@@ -99,6 +99,42 @@ int BenchPlaybackCpu(int argc, char** argv, double& figure) {
     return 0;
 }
 
+// FILE W H SECONDS: plays in real time and gives the share of frames the video renderer dropped
+// for being late (percent of those that reached it); ZP_BENCH_VERBOSE also prints the counts and the CPU.
+int BenchPlaybackDrops(int argc, char** argv, double& figure) {
+    if (argc < 4) return 2;
+    CoInitialize(nullptr);
+    int w = std::atoi(argv[1]), h = std::atoi(argv[2]);
+    double seconds = std::atof(argv[3]);
+    HWND top = TopWindow(w, h);
+    CComPtr<IGraphBuilder> graph = BuildGraph(Wide(argv[0]), top, w, h, false);
+    if (!graph) return 3;
+    CComPtr<IQualProp> quality;
+    CComPtr<IEnumFilters> filters;
+    graph->EnumFilters(&filters);
+    IBaseFilter* f = nullptr;
+    while (!quality && filters && filters->Next(1, &f, nullptr) == S_OK) {
+        f->QueryInterface(IID_IQualProp, reinterpret_cast<void**>(&quality));
+        f->Release();
+    }
+    if (!quality) return 3;
+    CComQIPtr<IMediaControl> control(graph);
+    double cpu0 = CpuSeconds();
+    control->Run();
+    zp::automation::PumpFor(static_cast<int>(seconds * 1000));
+    int drawn = 0, dropped = 0;
+    quality->get_FramesDrawn(&drawn);
+    quality->get_FramesDroppedInRenderer(&dropped);
+    const double cpu = CpuSeconds() - cpu0;
+    control->Stop();
+    if (std::getenv("ZP_BENCH_VERBOSE"))
+        std::fprintf(stderr, "%d drawn, %d dropped, %.2f s of CPU\n", drawn, dropped, cpu);
+    figure = drawn + dropped > 0 ? 100.0 * dropped / (drawn + dropped) : 100.0;
+    graph = nullptr;
+    DestroyWindow(top);
+    return drawn > 0 ? 0 : 4;
+}
+
 namespace {
 
 // A few points spread over the picture: a change at any of them means a new frame is on screen.

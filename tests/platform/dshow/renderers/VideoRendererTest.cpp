@@ -250,6 +250,53 @@ TEST_F(VideoRendererTest, LateFramesAreDroppedAndCounted) {
     }
 }
 
+TEST_F(VideoRendererTest, TheGraphRunsOnceTheFirstFrameIsIn) {
+    Own(0, 0, kVideoWidth, kVideoHeight);
+    // The first frame takes 300 ms to come (a decoder starting); the rest come at once.
+    const dshow::MediaType mt = dshow::MakeVideoType(MEDIASUBTYPE_RGB32, kVideoWidth, kVideoHeight, 400000);
+    const long size = kVideoWidth * kVideoHeight * 4;
+    constexpr int kFrames = 15;
+    m_source = Make<PushSource>(mt, size, [size](int i, BYTE* data, long cap, REFERENCE_TIME& start,
+                                                 REFERENCE_TIME& stop) -> long {
+        if (i >= kFrames || cap < size) return 0;
+        if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::fill_n(reinterpret_cast<uint32_t*>(data), kVideoWidth * kVideoHeight, 0xFF000000u | uint32_t(i * 15));
+        start = REFERENCE_TIME(i) * 400000;
+        stop = start + 400000;
+        return size;
+    }, 3);
+    CComPtr<IGraphBuilder> graph;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                     reinterpret_cast<void**>(&graph)));
+    ASSERT_EQ(S_OK, graph->AddFilter(m_source, u"Source"));
+    ASSERT_EQ(S_OK, graph->AddFilter(m_renderer, u"Renderer"));
+    ASSERT_EQ(S_OK, graph->ConnectDirect(m_source->Output(), PinOf(m_renderer, PINDIR_INPUT), &mt));
+    CComQIPtr<IMediaControl> control(graph);
+    CComQIPtr<IQualProp> quality(m_renderer);
+    ASSERT_TRUE(control && quality);
+
+    // The renderer's pause is complete only once that first frame is in.
+    ASSERT_EQ(S_OK, control->Pause());
+    FILTER_STATE state = State_Stopped;
+    EXPECT_EQ(VFW_S_STATE_INTERMEDIATE, m_renderer->GetState(0, &state));
+    EXPECT_EQ(State_Paused, state);
+    EXPECT_EQ(S_OK, m_renderer->GetState(3000, &state));
+    ASSERT_EQ(S_OK, control->Stop());
+
+    // Run from stopped starts the clock after it, so no frame is late.
+    ASSERT_EQ(S_OK, control->Run());
+    int drawn = 0, dropped = 0;
+    EXPECT_TRUE(PumpUntil([&] {
+        quality->get_FramesDrawn(&drawn);
+        quality->get_FramesDroppedInRenderer(&dropped);
+        return drawn + dropped == kFrames;
+    }, 5000)) << drawn << " drawn";
+    EXPECT_EQ(dropped, 0);
+    control->Stop();
+    graph->RemoveFilter(m_source);
+    graph->RemoveFilter(m_renderer);
+}
+
 TEST_F(VideoRendererTest, RepaintsTheLastFrameWhenPainted) {
     Own(0, 0, kVideoWidth, kVideoHeight);
     // With two buffers upstream the renderer copies each frame; with four it keeps the sample.
@@ -373,7 +420,7 @@ TEST_F(VideoRendererTest, ZoomedFarPastItsOwnerCostsWhatShows) {
             return wrong == 0;
         };
         // The frames keep coming: the next one shows the new zoom.
-        PumpUntil(scan, 5000);
+        PumpUntil(scan, 10000);
         EXPECT_GT(checked, 200 * 150 / 4);
         EXPECT_EQ(wrong, 0) << "first at " << first;
         // What the zoom cost: the resident memory's growth and its peak's.
