@@ -137,6 +137,7 @@ HRESULT FileSourcePin::DecodeNext() {
                 continue;
             }
             if (m_chooseStart) ChooseStartDecoder(m_packet);
+            if (m_video) SkipUnreferencedBeforeStart(m_packet);
             if (avcodec_send_packet(m_active, m_packet) < 0 && ++errors > 64) {
                 av_packet_unref(m_packet);
                 return S_FALSE;
@@ -152,6 +153,23 @@ HRESULT FileSourcePin::DecodeNext() {
         av_packet_unref(m_packet);
     }
     return S_FALSE;
+}
+
+void FileSourcePin::SkipUnreferencedBeforeStart(const AVPacket* packet) {
+    // A picture that ends before the seek target is decoded only to be dropped (FillVideo): when
+    // no other picture refers to it, it is not decoded at all. Frame threads take the setting with
+    // each packet, and both decoders get the same one, so they put out the same pictures.
+    bool before = false;
+    if (m_discardBefore && packet->pts != AV_NOPTS_VALUE) {
+        const AVStream* st = m_fmt->streams[m_stream];
+        const LONGLONG t = ToMediaTime(packet->pts);
+        const LONGLONG dur =
+            packet->duration > 0 ? av_rescale_q(packet->duration, st->time_base, kTimeBase100ns) : m_frameTime;
+        before = t + dur <= m_start + kSeekSlack;
+    }
+    const AVDiscard skip = before ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    m_active->skip_frame = skip;
+    if (m_shadow) m_shadow->skip_frame = skip;
 }
 
 bool FileSourcePin::StartsDecoding(const AVPacket* packet) {
