@@ -135,6 +135,30 @@ int BenchPlaybackDrops(int argc, char** argv, double& figure) {
     return drawn > 0 ? 0 : 4;
 }
 
+// FILE ZOOM [rss]: the host plays the video fitted in 640x360, then zooms by ZOOM: seconds the
+// SetZoomScale call takes, or with "rss" the process's peak resident megabytes after a second of
+// playback at that zoom.
+int BenchZoom(int argc, char** argv, double& figure) {
+    if (argc < 2) return 2;
+    const double zoom = std::atof(argv[1]);
+    const bool rss = argc > 2 && std::string(argv[2]) == "rss";
+    BenchHost bench(640, 360);
+    CZorbelPlayWnd* host = bench.wnd;
+    host->SetMediaFile(Wide(argv[0]), 3);
+    host->FitWindow(true);
+    host->MediaPlay();
+    zp::automation::PumpFor(500);
+    auto start = Clock::now();
+    host->SetZoomScale(zoom);
+    const double call = std::chrono::duration<double>(Clock::now() - start).count();
+    zp::automation::PumpFor(1000);
+    host->MediaStop();
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    figure = rss ? double(ru.ru_maxrss) / 1024.0 : call;
+    return 0;
+}
+
 namespace {
 
 // A few points spread over the picture: a change at any of them means a new frame is on screen.
