@@ -80,29 +80,15 @@ int BenchDecode(int argc, char** argv, double& figure) {
     return code == EC_COMPLETE ? 0 : 4;
 }
 
-int BenchPlaybackCpu(int argc, char** argv, double& figure) {
-    if (argc < 4) return 2;
-    CoInitialize(nullptr);
-    int w = std::atoi(argv[1]), h = std::atoi(argv[2]);
-    double seconds = std::atof(argv[3]);
-    HWND top = TopWindow(w, h);
-    CComPtr<IGraphBuilder> graph = BuildGraph(Wide(argv[0]), top, w, h, false);
-    if (!graph) return 3;
-    CComQIPtr<IMediaControl> control(graph);
-    double cpu0 = CpuSeconds();
-    control->Run();
-    zp::automation::PumpFor(static_cast<int>(seconds * 1000));
-    control->Stop();
-    figure = CpuSeconds() - cpu0;
-    graph = nullptr;
-    DestroyWindow(top);
-    return 0;
-}
+namespace {
 
-// FILE W H SECONDS: plays in real time and gives the share of frames the video renderer dropped
-// for being late (percent of those that reached it); ZP_BENCH_VERBOSE also prints the counts and the CPU.
-int BenchPlaybackDrops(int argc, char** argv, double& figure) {
-    if (argc < 4) return 2;
+// What a real-time playback of FILE in a W x H window for SECONDS cost and how the renderer kept up.
+struct Playback {
+    double cpu = 0;
+    int drawn = 0, dropped = 0;
+};
+
+int PlayInRealTime(char** argv, bool needQuality, Playback& result) {
     CoInitialize(nullptr);
     int w = std::atoi(argv[1]), h = std::atoi(argv[2]);
     double seconds = std::atof(argv[3]);
@@ -117,22 +103,42 @@ int BenchPlaybackDrops(int argc, char** argv, double& figure) {
         f->QueryInterface(IID_IQualProp, reinterpret_cast<void**>(&quality));
         f->Release();
     }
-    if (!quality) return 3;
+    if (needQuality && !quality) return 3;
     CComQIPtr<IMediaControl> control(graph);
     double cpu0 = CpuSeconds();
     control->Run();
     zp::automation::PumpFor(static_cast<int>(seconds * 1000));
-    int drawn = 0, dropped = 0;
-    quality->get_FramesDrawn(&drawn);
-    quality->get_FramesDroppedInRenderer(&dropped);
-    const double cpu = CpuSeconds() - cpu0;
+    if (quality) {
+        quality->get_FramesDrawn(&result.drawn);
+        quality->get_FramesDroppedInRenderer(&result.dropped);
+    }
+    result.cpu = CpuSeconds() - cpu0;
     control->Stop();
     if (std::getenv("ZP_BENCH_VERBOSE"))
-        std::fprintf(stderr, "%d drawn, %d dropped, %.2f s of CPU\n", drawn, dropped, cpu);
-    figure = drawn + dropped > 0 ? 100.0 * dropped / (drawn + dropped) : 100.0;
+        std::fprintf(stderr, "%d drawn, %d dropped, %.2f s of CPU\n", result.drawn, result.dropped, result.cpu);
     graph = nullptr;
     DestroyWindow(top);
-    return drawn > 0 ? 0 : 4;
+    return 0;
+}
+
+}  // namespace
+
+int BenchPlaybackCpu(int argc, char** argv, double& figure) {
+    if (argc < 4) return 2;
+    Playback p;
+    if (int rc = PlayInRealTime(argv, false, p)) return rc;
+    figure = p.cpu;
+    return 0;
+}
+
+// FILE W H SECONDS: plays in real time and gives the share of frames the video renderer dropped
+// for being late (percent of those that reached it); ZP_BENCH_VERBOSE also prints the counts and the CPU.
+int BenchPlaybackDrops(int argc, char** argv, double& figure) {
+    if (argc < 4) return 2;
+    Playback p;
+    if (int rc = PlayInRealTime(argv, true, p)) return rc;
+    figure = p.drawn + p.dropped > 0 ? 100.0 * p.dropped / (p.drawn + p.dropped) : 100.0;
+    return p.drawn > 0 ? 0 : 4;
 }
 
 // FILE ZOOM [rss]: the host plays the video fitted in 640x360, then zooms by ZOOM: seconds the

@@ -122,6 +122,13 @@ compare() {  # name target ours peer
     'BEGIN { printf "%s: ours %.4f s, peer %.4f s, ratio %.2f (target %s)\n", n, o, p, (p > 0 ? o / p : 0), t }'
 }
 
+compare_in() {  # name target unit ours peer: compare for figures in another unit than seconds
+  local name="$1" target="$2" unit="$3" ours="$4" peer="$5"
+  if [ -z "$ours" ] || [ -z "$peer" ]; then echo "$name: failed to run"; return; fi
+  awk -v n="$name" -v o="$ours" -v p="$peer" -v t="$target" -v u="$unit" \
+    'BEGIN { printf "%s: ours %.4f %s, peer %.4f %s, ratio %.2f (target %s)\n", n, o, u, p, u, (p > 0 ? o / p : 0), t }'
+}
+
 absolute() {  # name target unit ours
   local name="$1" target="$2" unit="$3" ours="$4"
   if [ -z "$ours" ]; then echo "$name: failed to run"; return; fi
@@ -152,13 +159,8 @@ compare "open-to-first-frame-1080p" "<= 1.5, and <= 0.040 s" "$ours_open" \
 absolute "seek-to-new-frame" "<= 0.100 s" "s" "$(median "$BIN" seek "$DATA/clip1080.mp4" 17.3)"
 # Zooming a playing 640x360 video far in: the call returns at once, and the memory is what zoom 1 costs.
 absolute "zoom-100-call" "<= 0.100 s" "s" "$(median "$BIN" zoom "$DATA/clip360.mp4" 100)"
-ours_zoom="$(median "$BIN" zoom "$DATA/clip360.mp4" 100 rss)"
-peer_zoom="$(median "$BIN" zoom "$DATA/clip360.mp4" 1 rss)"
-if [ -n "$ours_zoom" ] && [ -n "$peer_zoom" ]; then
-  awk -v o="$ours_zoom" -v p="$peer_zoom" 'BEGIN { printf "zoom-100-peak-rss-vs-zoom-1: ours %.1f MB, peer %.1f MB, ratio %.2f (target <= 1.1)\n", o, p, o / p }'
-else
-  echo "zoom-100-peak-rss-vs-zoom-1: failed to run"
-fi
+compare_in "zoom-100-peak-rss-vs-zoom-1" "<= 1.1" "MB" \
+  "$(median "$BIN" zoom "$DATA/clip360.mp4" 100 rss)" "$(median "$BIN" zoom "$DATA/clip360.mp4" 1 rss)"
 # 4K in a 960x540 window on two cores: CPU against ffmpeg playing and scaling the same file in real
 # time on the same cores, and the share of frames the renderer dropped for being late.
 PIN=(taskset -c 0,1)
