@@ -5,6 +5,8 @@ using BenchCommand = int (*)(int argc, char** argv, double& figure);
 
 int BenchDecode(int argc, char** argv, double& figure);       // FILE W H: seconds, graph without clock
 int BenchPlaybackCpu(int argc, char** argv, double& figure);  // FILE W H SECONDS: CPU seconds, real time
+int BenchPlaybackDrops(int argc, char** argv, double& figure); // FILE W H SECONDS: percent of frames dropped late
+int BenchZoom(int argc, char** argv, double& figure);         // FILE ZOOM [rss]: seconds of SetZoomScale, or peak MB
 int BenchParamEq(int argc, char** argv, double& figure);      // RAW.s16 (48 kHz stereo): seconds, ten bands
 int BenchSubtitle(int argc, char** argv, double& figure);     // FRAMES: milliseconds per 1080p frame
 int BenchSamiOpen(int argc, char** argv, double& figure);     // FILE [CUES]: seconds to open a SAMI file
@@ -20,6 +22,7 @@ int BenchVisualCallback(int argc, char** argv, double& figure); // CALLS: median
 int BenchVisualCpu(int argc, char** argv, double& figure);    // FILE VIEWTYPE SECONDS: CPU seconds of audio playback
 int BenchPeerTime(int argc, char** argv, double& figure);     // CMD ARGS...: wall seconds of a peer run
 int BenchPeerCpu(int argc, char** argv, double& figure);      // CMD ARGS...: CPU seconds of a peer run
+int BenchPeerRss(int argc, char** argv, double& figure);      // CMD ARGS...: peak resident MB of a run
 int BenchIdleCpu(int argc, char** argv, double& figure);      // SETTLE MEASURE CMD ARGS...: share of a core a running program uses
 int BenchWriteMidi(int argc, char** argv, double& figure);    // OUT BYTES: writes a MIDI input (figure 0)
 int BenchWriteRingtone(int argc, char** argv, double& figure); // OUT SECONDS: writes a ringtone-like MIDI file (figure 0)

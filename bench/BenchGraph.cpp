@@ -80,22 +80,88 @@ int BenchDecode(int argc, char** argv, double& figure) {
     return code == EC_COMPLETE ? 0 : 4;
 }
 
-int BenchPlaybackCpu(int argc, char** argv, double& figure) {
-    if (argc < 4) return 2;
+namespace {
+
+// What a real-time playback of FILE in a W x H window for SECONDS cost and how the renderer kept up.
+struct Playback {
+    double cpu = 0;
+    int drawn = 0, dropped = 0;
+};
+
+int PlayInRealTime(char** argv, bool needQuality, Playback& result) {
     CoInitialize(nullptr);
     int w = std::atoi(argv[1]), h = std::atoi(argv[2]);
     double seconds = std::atof(argv[3]);
     HWND top = TopWindow(w, h);
     CComPtr<IGraphBuilder> graph = BuildGraph(Wide(argv[0]), top, w, h, false);
     if (!graph) return 3;
+    CComPtr<IQualProp> quality;
+    CComPtr<IEnumFilters> filters;
+    graph->EnumFilters(&filters);
+    IBaseFilter* f = nullptr;
+    while (!quality && filters && filters->Next(1, &f, nullptr) == S_OK) {
+        f->QueryInterface(IID_IQualProp, reinterpret_cast<void**>(&quality));
+        f->Release();
+    }
+    if (needQuality && !quality) return 3;
     CComQIPtr<IMediaControl> control(graph);
     double cpu0 = CpuSeconds();
     control->Run();
     zp::automation::PumpFor(static_cast<int>(seconds * 1000));
+    if (quality) {
+        quality->get_FramesDrawn(&result.drawn);
+        quality->get_FramesDroppedInRenderer(&result.dropped);
+    }
+    result.cpu = CpuSeconds() - cpu0;
     control->Stop();
-    figure = CpuSeconds() - cpu0;
+    if (std::getenv("ZP_BENCH_VERBOSE"))
+        std::fprintf(stderr, "%d drawn, %d dropped, %.2f s of CPU\n", result.drawn, result.dropped, result.cpu);
     graph = nullptr;
     DestroyWindow(top);
+    return 0;
+}
+
+}  // namespace
+
+int BenchPlaybackCpu(int argc, char** argv, double& figure) {
+    if (argc < 4) return 2;
+    Playback p;
+    if (int rc = PlayInRealTime(argv, false, p)) return rc;
+    figure = p.cpu;
+    return 0;
+}
+
+// FILE W H SECONDS: plays in real time and gives the share of frames the video renderer dropped
+// for being late (percent of those that reached it); ZP_BENCH_VERBOSE also prints the counts and the CPU.
+int BenchPlaybackDrops(int argc, char** argv, double& figure) {
+    if (argc < 4) return 2;
+    Playback p;
+    if (int rc = PlayInRealTime(argv, true, p)) return rc;
+    figure = p.drawn + p.dropped > 0 ? 100.0 * p.dropped / (p.drawn + p.dropped) : 100.0;
+    return p.drawn > 0 ? 0 : 4;
+}
+
+// FILE ZOOM [rss]: the host plays the video fitted in 640x360, then zooms by ZOOM: seconds the
+// SetZoomScale call takes, or with "rss" the process's peak resident megabytes after a second of
+// playback at that zoom.
+int BenchZoom(int argc, char** argv, double& figure) {
+    if (argc < 2) return 2;
+    const double zoom = std::atof(argv[1]);
+    const bool rss = argc > 2 && std::string(argv[2]) == "rss";
+    BenchHost bench(640, 360);
+    CZorbelPlayWnd* host = bench.wnd;
+    host->SetMediaFile(Wide(argv[0]), 3);
+    host->FitWindow(true);
+    host->MediaPlay();
+    zp::automation::PumpFor(500);
+    auto start = Clock::now();
+    host->SetZoomScale(zoom);
+    const double call = std::chrono::duration<double>(Clock::now() - start).count();
+    zp::automation::PumpFor(1000);
+    host->MediaStop();
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    figure = rss ? double(ru.ru_maxrss) / 1024.0 : call;
     return 0;
 }
 

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
         {"duration", BenchDuration},        {"photo-open", BenchPhotoOpen},
         {"photo-repaint", BenchPhotoRepaint}, {"image-open", BenchImageOpen}, {"gif-cpu", BenchGifCpu},
         {"peer-time", BenchPeerTime},  {"peer-cpu", BenchPeerCpu},     {"write-midi", BenchWriteMidi},
-        {"write-ringtone", BenchWriteRingtone}, {"idle-cpu", BenchIdleCpu},
+        {"write-ringtone", BenchWriteRingtone}, {"idle-cpu", BenchIdleCpu}, {"peer-rss", BenchPeerRss}, {"playback-drops", BenchPlaybackDrops}, {"zoom", BenchZoom},
         {"spectrum", BenchSpectrum},   {"visual-callback", BenchVisualCallback}, {"visual-cpu", BenchVisualCpu},
     };
     if (argc < 2 || !commands.count(argv[1])) {

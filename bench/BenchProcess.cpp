@@ -17,8 +17,9 @@
 
 namespace {
 
-// Runs argv[0..] with its output discarded; wall and CPU seconds of the child.
-bool RunChild(int argc, char** argv, double& wall, double& cpu) {
+// Runs argv[0..] with its output discarded; wall and CPU seconds of the child, and its peak
+// resident size in megabytes.
+bool RunChild(int argc, char** argv, double& wall, double& cpu, double* peakMb = nullptr) {
     if (argc < 1) return false;
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
@@ -35,6 +36,7 @@ bool RunChild(int argc, char** argv, double& wall, double& cpu) {
     if (wait4(pid, &status, 0, &ru) != pid) return false;
     wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     cpu = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    if (peakMb) *peakMb = double(ru.ru_maxrss) / 1024.0;  // kilobytes on Linux
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -51,6 +53,13 @@ int BenchPeerCpu(int argc, char** argv, double& figure) {
     double wall = 0, cpu = 0;
     if (!RunChild(argc, argv, wall, cpu)) return 3;
     figure = cpu;
+    return 0;
+}
+
+int BenchPeerRss(int argc, char** argv, double& figure) {
+    double wall = 0, cpu = 0, peak = 0;
+    if (!RunChild(argc, argv, wall, cpu, &peak)) return 3;
+    figure = peak;
     return 0;
 }
 

@@ -3,6 +3,7 @@
 # times, and prints one line per comparison with the medians:
 #   name: ours S s, peer S s, ratio R (target T)
 # Inputs are made once with ffmpeg under the build folder. ZP_BENCH_RUNS sets the repetitions.
+# `bench.sh --scale` runs the growth series instead (bench/scale/*.sh, below).
 # Only zp-bench, zp-emu-render, zorbel-play and the plug-in they load are built (an optimised build: ZP_BUILD_TYPE, default
 # RelWithDebInfo), so that work in progress elsewhere in the tree does not stop the measurements.
 set -uo pipefail
@@ -25,6 +26,64 @@ THREADS="$(nproc)"
 mkdir -p "$DATA"
 export ZP_DISPLAY=headless ZP_AUDIO=null
 
+# --scale: the growth series. Every executable bench/scale/*.sh gets the build folder and prints
+# `series<TAB>x<TAB>ours<TAB>peer<TAB>unit` lines; they are gathered in out/bench/scale.tsv, shown
+# as tables in out/bench/scale.md and drawn one plot per series, ours beside the peer's, in
+# out/bench/scale-<series>.png.
+if [ "${1:-}" = "--scale" ]; then
+  bash "$ROOT/scripts/setup-deps.sh" --bench || echo "bench: the benchmark packages could not be installed" >&2
+  OUT="$ROOT/out/bench"
+  mkdir -p "$OUT"
+  TSV="$OUT/scale.tsv"
+  printf 'series\tx\tours\tpeer\tunit\n' > "$TSV"
+  for script in "$ROOT"/bench/scale/*.sh; do
+    [ -x "$script" ] || continue
+    echo "scale: $(basename "$script")" >&2
+    # Only well-formed points are kept: five fields, a series name, numbers for x and ours.
+    "$script" "$BUILD" | awk -F'\t' -v s="$(basename "$script")" '
+      NF == 5 && $1 ~ /^[A-Za-z0-9_.-]+$/ && $2 ~ /^-?[0-9.eE+-]+$/ && $3 ~ /^-?[0-9.eE+-]+$/ &&
+        ($4 == "" || $4 ~ /^-?[0-9.eE+-]+$/) { print; next }
+      { printf "scale: %s: line dropped: %s\n", s, $0 > "/dev/stderr" }' >> "$TSV"
+    [ "${PIPESTATUS[0]}" -eq 0 ] || echo "scale: $(basename "$script") failed" >&2
+  done
+  # The readable table: one section per series, with the ratio where there is a peer.
+  awk -F'\t' 'NR > 1 {
+      if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 }
+      rows[$1] = rows[$1] sprintf("| %s | %s | %s | %s | %s |\n", $2, $3, ($4 == "" ? "-" : $4),
+        ($4 == "" || $4 + 0 == 0 ? "-" : sprintf("%.2f", $3 / $4)), $5)
+    }
+    END {
+      print "# Growth series\n"
+      print "Made by `scripts/bench.sh --scale`; the points are in scale.tsv, the plots beside it.\n"
+      for (i = 1; i <= n; ++i) {
+        printf "## %s\n\n![%s](scale-%s.png)\n\n| x | ours | peer | ours/peer | unit |\n|---|---|---|---|---|\n%s\n", order[i], order[i], order[i], rows[order[i]]
+      }
+    }' "$TSV" > "$OUT/scale.md"
+  if command -v gnuplot >/dev/null; then
+    for series in $(awk -F'\t' 'NR > 1 { print $1 }' "$TSV" | sort -u); do
+      dat="$OUT/.scale-$series.dat"
+      awk -F'\t' -v s="$series" 'NR > 1 && $1 == s { print $2, $3, ($4 == "" ? "NaN" : $4) }' "$TSV" | sort -g > "$dat"
+      unit="$(awk -F'\t' -v s="$series" 'NR > 1 && $1 == s { print $5; exit }' "$TSV")"
+      gnuplot <<PLOT || echo "scale: no plot for $series" >&2
+set terminal pngcairo size 800,500
+set output "$OUT/scale-$series.png"
+set title "$series"
+set xlabel "x"
+set ylabel "$unit"
+set key left top
+set grid
+set datafile missing "NaN"
+plot "$dat" using 1:2 with linespoints title "ours", "$dat" using 1:3 with linespoints title "peer"
+PLOT
+      rm -f "$dat"
+    done
+  else
+    echo "scale: gnuplot is missing: no plots" >&2
+  fi
+  echo "scale: $TSV, $OUT/scale.md" >&2
+  exit 0
+fi
+
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 [ -s "$DATA/clip1080.mp4" ] || ff -f lavfi -i "testsrc2=size=1920x1080:rate=25:duration=20,hue=H=2*PI*t/7" \
   -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 50 "$DATA/clip1080.mp4"
@@ -40,6 +99,12 @@ ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
   -f lavfi -i "anoisesrc=color=pink:sample_rate=44100:amplitude=0.3:duration=30" \
   -filter_complex "[0][1]amix=inputs=2,aformat=channel_layouts=stereo" -ar 44100 "$DATA/music44.wav"
 [ -s "$DATA/song.mid" ] || "$BIN" write-midi "$DATA/song.mid" 51200 >/dev/null
+# Video at three sizes for the zoom, 4K playback and seek measurements: 640x360, 1080p and 4K
+# (H.264 and HEVC) at 30 fps with a key frame every 2 s.
+[ -s "$DATA/clip360.mp4" ] || ff -f lavfi -i "testsrc2=size=640x360:rate=30:duration=10" -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 60 "$DATA/clip360.mp4"
+[ -s "$DATA/clip1080-30.mp4" ] || ff -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=10" -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 60 "$DATA/clip1080-30.mp4"
+[ -s "$DATA/clip4k.mp4" ] || ff -f lavfi -i "testsrc2=size=3840x2160:rate=30:duration=12" -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 60 "$DATA/clip4k.mp4"
+[ -s "$DATA/clip4k-hevc.mp4" ] || ff -f lavfi -i "testsrc2=size=3840x2160:rate=30:duration=12" -c:v libx265 -preset ultrafast -x265-params log-level=none -pix_fmt yuv420p -g 60 "$DATA/clip4k-hevc.mp4"
 
 # median (of RUNS runs) and peak_rss_mb.
 source "$ROOT/scripts/bench-common.sh"
@@ -49,6 +114,13 @@ compare() {  # name target ours peer
   if [ -z "$ours" ] || [ -z "$peer" ]; then echo "$name: failed to run"; return; fi
   awk -v n="$name" -v o="$ours" -v p="$peer" -v t="$target" \
     'BEGIN { printf "%s: ours %.4f s, peer %.4f s, ratio %.2f (target %s)\n", n, o, p, (p > 0 ? o / p : 0), t }'
+}
+
+compare_in() {  # name target unit ours peer: compare for figures in another unit than seconds
+  local name="$1" target="$2" unit="$3" ours="$4" peer="$5"
+  if [ -z "$ours" ] || [ -z "$peer" ]; then echo "$name: failed to run"; return; fi
+  awk -v n="$name" -v o="$ours" -v p="$peer" -v t="$target" -v u="$unit" \
+    'BEGIN { printf "%s: ours %.4f %s, peer %.4f %s, ratio %.2f (target %s)\n", n, o, u, p, u, (p > 0 ? o / p : 0), t }'
 }
 
 absolute() {  # name target unit ours
@@ -76,9 +148,30 @@ compare "parameq-10-bands" "<= 1.0" "$ours_eq" "$peer_eq"
 absolute "subtitle-two-lines-1080p" "<= 2 ms" "ms per frame" "$(median "$BIN" subtitle 300)"
 absolute "subtitle-no-cue-1080p" "nothing" "ms per frame" "$(median "$BIN" subtitle 300 none)"
 ours_open="$(median "$BIN" open "$DATA/clip1080.mp4")"
-compare "open-to-first-frame-1080p" "<= 1.5, and <= 0.080 s" "$ours_open" \
+compare "open-to-first-frame-1080p" "<= 1.5, and <= 0.040 s" "$ours_open" \
   "$(median "$BIN" peer-time ffmpeg -nostdin -y -threads "$THREADS" -i "$DATA/clip1080.mp4" -frames:v 1 -f null -)"
 absolute "seek-to-new-frame" "<= 0.100 s" "s" "$(median "$BIN" seek "$DATA/clip1080.mp4" 17.3)"
+# Zooming a playing 640x360 video far in: the call returns at once, and the memory is what zoom 1 costs.
+absolute "zoom-100-call" "<= 0.100 s" "s" "$(median "$BIN" zoom "$DATA/clip360.mp4" 100)"
+compare_in "zoom-100-peak-rss-vs-zoom-1" "<= 1.1" "MB" \
+  "$(median "$BIN" zoom "$DATA/clip360.mp4" 100 rss)" "$(median "$BIN" zoom "$DATA/clip360.mp4" 1 rss)"
+# 4K in a 960x540 window on two cores: CPU against ffmpeg playing and scaling the same file in real
+# time on the same cores, and the share of frames the renderer dropped for being late.
+PIN=(taskset -c 0,1)
+for codec in h264 hevc; do
+  file="$DATA/clip4k.mp4"
+  [ "$codec" = hevc ] && file="$DATA/clip4k-hevc.mp4"
+  compare "playback-4k-$codec-960x540-2-cores-cpu" "<= 1.1" \
+    "$(RUNS=3 median "${PIN[@]}" "$BIN" playback-cpu "$file" 960 540 10)" \
+    "$(RUNS=3 median "$BIN" peer-cpu "${PIN[@]}" ffmpeg -nostdin -y -re -t 10 -i "$file" -an -vf scale=960:540 -f null -)"
+  absolute "playback-4k-$codec-960x540-2-cores-dropped" "<= 1 %" "% of frames" \
+    "$(RUNS=3 median "${PIN[@]}" "$BIN" playback-drops "$file" 960 540 10)"
+done
+# The first picture after a seek of the paused player, on two cores (from the call to the frame on
+# the surface): 0.9 s is 27 frames past a key frame.
+absolute "seek-first-picture-1080p-2-cores" "<= 0.050 s" "s" "$(median "${PIN[@]}" "$BIN" seek "$DATA/clip1080-30.mp4" 0.9)"
+absolute "seek-first-picture-4k-h264-2-cores" "<= 0.150 s" "s" "$(median "${PIN[@]}" "$BIN" seek "$DATA/clip4k.mp4" 0.9)"
+absolute "seek-first-picture-4k-hevc-2-cores" "<= 0.150 s" "s" "$(median "${PIN[@]}" "$BIN" seek "$DATA/clip4k-hevc.mp4" 0.9)"
 absolute "ringtone-duration-50KB-midi" "<= 0.005 s" "s" "$(median "$BIN" duration "$DATA/song.mid" again)"
 absolute "ringtone-duration-50KB-midi-first-call" "<= 0.005 s" "s" "$(median "$BIN" duration "$DATA/song.mid")"
 ours_photo="$(median "$BIN" photo-open "$DATA/photo.jpg" 1280 720)"
@@ -159,17 +252,7 @@ fi
 # no GPU), against mpv's plain X11 output in the same server. Both play the 1080p clip into a
 # 1280x720 picture for 10 s without sound; the CPU time of each whole process is counted.
 window_setup() {  # the benchmark's own packages: the X server and the peer player
-  local missing=() p
-  for p in xvfb mpv; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  local sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  echo "bench: installing ${missing[*]}" >&2
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null 2>&1 ||
-    { DEBIAN_FRONTEND=noninteractive $sudo apt-get update -qq >/dev/null 2>&1 &&
-      DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null 2>&1; }
+  bash "$ROOT/scripts/setup-deps.sh" --bench
 }
 APP="$BUILD/bin/zorbel-play"
 XVFB_PID=""
@@ -191,9 +274,13 @@ if window_setup && command -v Xvfb >/dev/null && command -v mpv >/dev/null && [ 
   done
   if [ -n "${XNUM:-}" ]; then
     WIN_ENV=(env DISPLAY=":$XNUM" ZP_DISPLAY=sdl ZP_AUDIO=null SDL_VIDEODRIVER=x11)
-    compare "window-playback-10s-cpu" "<= 1.0" \
+    compare "window-playback-10s-cpu" "<= 0.8" \
       "$(median "$BIN" peer-cpu "${WIN_ENV[@]}" "$APP" --size 1280x720 --fit --play-for 10 "$DATA/clip1080.mp4")" \
       "$(median "$BIN" peer-cpu "${WIN_ENV[@]}" mpv --no-config --vo=x11 --ao=null --geometry=1280x720 --length=10 "$DATA/clip1080.mp4")"
+    # The same clip full screen (the server's 1920x1080), each side filling the screen.
+    compare "window-playback-1080p-fullscreen-10s-cpu" "<= 1.0" \
+      "$(median "$BIN" peer-cpu "${WIN_ENV[@]}" "$APP" --fullscreen --fit --play-for 10 "$DATA/clip1080.mp4")" \
+      "$(median "$BIN" peer-cpu "${WIN_ENV[@]}" mpv --no-config --vo=x11 --ao=null --fs --length=10 "$DATA/clip1080.mp4")"
     # A photo shown and nothing changing: what the window costs while it waits.
     absolute "window-idle-photo-cpu" "< 0.005 of one core" "of one core" \
       "$(RUNS=3 median "$BIN" idle-cpu 3 10 "${WIN_ENV[@]}" "$APP" --size 1280x720 "$DATA/photo.jpg")"

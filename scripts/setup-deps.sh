@@ -21,6 +21,11 @@ PACKAGES=(
 if [ "${1:-}" = "--fuzz" ]; then
   PACKAGES+=(clang llvm)
 fi
+# scripts/bench.sh also needs the peer player of the window measurements (mpv) and gnuplot for the
+# growth series' plots.
+if [ "${1:-}" = "--bench" ]; then
+  PACKAGES+=(mpv gnuplot-nox)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

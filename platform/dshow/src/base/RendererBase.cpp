@@ -66,6 +66,7 @@ STDMETHODIMP RendererBase::Stop() {
         m_eosReceived = false;
         m_completeSent = false;
         m_prerolled = false;
+        m_haveSample = false;
         m_wake.notify_all();
     }
     HRESULT hr = BaseFilter::Stop();
@@ -104,6 +105,17 @@ STDMETHODIMP RendererBase::Run(REFERENCE_TIME tStart) {
     return hr;
 }
 
+STDMETHODIMP RendererBase::GetState(DWORD dwMilliSecsTimeout, FILTER_STATE* State) {
+    if (!State) return E_POINTER;
+    std::unique_lock<std::mutex> guard(m_waitLock);
+    // Paused, a connected renderer is still on its way there until its first sample (or the end of
+    // its stream) is in: the graph starts its clock after that, so the first frames are not late.
+    auto paused = [&] { return m_state != State_Paused || m_haveSample || m_eosReceived || !m_pin->IsConnected(); };
+    m_wake.wait_for(guard, std::chrono::milliseconds(dwMilliSecsTimeout), paused);
+    *State = m_state;
+    return paused() ? S_OK : VFW_S_STATE_INTERMEDIATE;
+}
+
 bool RendererBase::WaitUntil(REFERENCE_TIME streamTime) {
     std::unique_lock<std::mutex> guard(m_waitLock);
     for (;;) {
@@ -132,6 +144,12 @@ HRESULT RendererBase::ReceiveSample(IMediaSample* sample) {
         m_prerolled = true;  // a pause after samples flowed holds the picture it has
     }
     if (preroll) OnReceiveFirstSample(sample);
+    {
+        // The pause is complete once the first sample is in (and drawn, for a picture).
+        std::lock_guard<std::mutex> guard(m_waitLock);
+        m_haveSample = true;
+        m_wake.notify_all();
+    }
     REFERENCE_TIME start = 0, stop = 0;
     bool timed = SUCCEEDED(sample->GetTime(&start, &stop));
     double rate = m_pin->SegmentRate();
@@ -174,6 +192,7 @@ HRESULT RendererBase::EndOfStreamReceived() {
         std::lock_guard<std::mutex> guard(m_waitLock);
         if (m_state == State_Stopped) return VFW_E_WRONG_STATE;
         m_eosReceived = true;
+        m_wake.notify_all();
     }
     WaitForEndOfStreamPlayed();
     std::unique_lock<std::mutex> guard(m_waitLock);
@@ -197,6 +216,7 @@ void RendererBase::EndFlushReceived() {
     m_completeSent = false;
     m_lastSampleEnd = 0;
     m_prerolled = false;
+    m_haveSample = false;
 }
 
 }  // namespace zp::dshow

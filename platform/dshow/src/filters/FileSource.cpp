@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "filters/FileSourcePin.h"
+#include "filters/LocalMediaInput.h"
 #include "zp/crt.h"
 #include "zp/dshow/Framework.h"
 
@@ -51,7 +52,7 @@ STDMETHODIMP FileSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*) {
 
     av_log_set_level(AV_LOG_QUIET);
     AVFormatContext* probe = nullptr;
-    if (OpenLocalFile(&probe, utf8) < 0) return VFW_E_INVALID_FILE_FORMAT;
+    if (OpenLocalMedia(&probe, utf8) < 0) return VFW_E_INVALID_FILE_FORMAT;
     int videoIndex = -1, audioIndex = -1;
     if (avformat_find_stream_info(probe, nullptr) >= 0) {
         videoIndex = av_find_best_stream(probe, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -59,7 +60,7 @@ STDMETHODIMP FileSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*) {
         // Cover pictures are not a video stream to play.
         if (videoIndex >= 0 && (probe->streams[videoIndex]->disposition & AV_DISPOSITION_ATTACHED_PIC)) videoIndex = -1;
     } else {
-        avformat_close_input(&probe);
+        CloseLocalMedia(&probe);
         return VFW_E_INVALID_FILE_FORMAT;
     }
 
@@ -81,7 +82,7 @@ STDMETHODIMP FileSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*) {
         if (SUCCEEDED(hr)) pins.push_back(std::move(pin));
         else if (pins.empty()) firstError = hr;
     }
-    if (probe) avformat_close_input(&probe);
+    if (probe) CloseLocalMedia(&probe);
     if (pins.empty()) return firstError;
     m_pins = std::move(pins);
     m_path = path;

@@ -23,9 +23,6 @@ struct SwrContext;
 
 namespace zp::dshow {
 
-// Opens a local file with libavformat, reading it only as a file.
-int OpenLocalFile(AVFormatContext** ctx, const std::string& utf8Path);
-
 class FileSourcePin final : public SourceStream, public IMediaSeeking {
 public:
     FileSourcePin(BaseFilter* filter, std::u16string name, bool video);
@@ -93,6 +90,9 @@ private:
     // key frames): whether this packet starts decoding. Packets before the first key frame are
     // dropped; passing the segment start without one seeks further back.
     bool StartsDecoding(const AVPacket* packet);
+    // Before the packet goes to the decoders: a picture before the seek target that no other
+    // picture needs is skipped.
+    void SkipUnreferencedBeforeStart(const AVPacket* packet);
     // Copies the decoded picture into the sample's planes: scaled to the stored size with square
     // pixels, then turned as the display matrix says.
     HRESULT CopyPicture(uint8_t* const dst[4], const int dstStride[4], int dstFormat, int pixelBytes);

@@ -17,6 +17,9 @@
 #include "zp/dshow/SystemClock.h"
 
 namespace zp::dshow {
+
+// How long Run and a seek of a running graph wait at most for the renderers to have their first sample.
+constexpr int kPauseCompleteWaitMs = 800;
 namespace {
 
 // How deep intelligent connection chains intermediate filters.
@@ -528,11 +531,28 @@ HRESULT FilterGraph::PauseLocked() {
     return result;
 }
 
-HRESULT FilterGraph::RunLocked(REFERENCE_TIME tStart) {
+void FilterGraph::WaitForRenderersPausedLocked() {
+    // Renderers complete their pause with their first sample: the clock starts once the first
+    // picture is in, so the ones after it are on time however long the decoders took to start.
+    // Bounded, so a stream that delivers nothing cannot hold the caller.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPauseCompleteWaitMs);
+    for (auto& e : m_filters) {
+        if (!IsRenderer(e.filter)) continue;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        FILTER_STATE fs = State_Stopped;
+        e.filter->GetState(DWORD(std::max<int64_t>(0, left.count())), &fs);
+    }
+}
+
+HRESULT FilterGraph::RunLocked(REFERENCE_TIME tStart, bool startsNow) {
     if (m_state == State_Running) return S_OK;
     if (m_state == State_Stopped) {
         HRESULT hr = PauseLocked();
         if (FAILED(hr)) return hr;
+    }
+    if (startsNow) {
+        WaitForRenderersPausedLocked();
+        tStart = ClockNow() - m_pausedStream;
     }
     m_tStart = tStart;
     HRESULT result = S_OK;
@@ -571,12 +591,12 @@ STDMETHODIMP FilterGraph::Run() {
         HRESULT hr = PauseLocked();
         if (FAILED(hr)) return hr;
     }
-    return RunLocked(ClockNow() - m_pausedStream);
+    return RunLocked(0, true);
 }
 
 STDMETHODIMP FilterGraph::Run(REFERENCE_TIME tStart) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return RunLocked(tStart);
+    return RunLocked(tStart, false);
 }
 
 STDMETHODIMP FilterGraph::Pause() {
@@ -809,6 +829,7 @@ HRESULT FilterGraph::SeekLocked(LONGLONG current, bool setCurrent, LONGLONG* sto
             m_abortCode = 0;
         }
         if (was == State_Running) {
+            WaitForRenderersPausedLocked();
             m_tStart = ClockNow();
             for (auto& f : DownstreamFirst()) f->Run(m_tStart);
         }

@@ -143,7 +143,10 @@ private:
     LONGLONG DurationLocked();
     HRESULT SeekLocked(LONGLONG current, bool setCurrent, LONGLONG* stop, DWORD stopFlags);
     HRESULT PauseLocked();
-    HRESULT RunLocked(REFERENCE_TIME tStart);
+    // Runs from tStart, or (startsNow) from the moment every renderer has completed its pause.
+    HRESULT RunLocked(REFERENCE_TIME tStart, bool startsNow);
+    // Waits, a bounded time, until every renderer has its first sample since it paused.
+    void WaitForRenderersPausedLocked();
     HRESULT StopLocked();
     void QueueEvent(LONG code, LONG_PTR p1, LONG_PTR p2);
 

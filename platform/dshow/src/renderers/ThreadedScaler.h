@@ -1,8 +1,12 @@
 // Colour conversion and scaling of whole frames to 32-bit BGRA with libswscale's slice threads.
 // The frames wrap the caller's memory, so the picture lands straight where the caller wants it.
+// Planar 4:2:0 pictures of another size are scaled as 4:2:0 first and converted to BGRA at the
+// new size: libswscale's vector code does each of those steps, where scaling and converting at
+// once runs about twice as long.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -27,8 +31,14 @@ public:
 
 private:
     bool Prepare(int sw, int sh, AVPixelFormat srcFormat, int dw, int dh);
+    // Runs one context from a frame of the caller's planes into another.
+    bool Run(SwsContext* ctx, const std::uint8_t* const src[4], const int srcStride[4], int sw, int sh,
+             AVPixelFormat srcFormat, std::uint8_t* const dst[4], const int dstStride[4], int dw, int dh,
+             AVPixelFormat dstFormat);
 
-    SwsContext* m_ctx = nullptr;
+    SwsContext* m_ctx = nullptr;      // the source into BGRA, or into m_planes when scaling in two steps
+    SwsContext* m_convert = nullptr;  // m_planes into BGRA, for two steps
+    std::vector<std::uint8_t> m_planes;  // the picture scaled, still 4:2:0
     AVFrame* m_src = nullptr;
     AVFrame* m_dst = nullptr;
     int m_sw = 0, m_sh = 0, m_dw = 0, m_dh = 0;

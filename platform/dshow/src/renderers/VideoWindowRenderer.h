@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "amvideo.h"
 #include "renderers/ThreadedScaler.h"
 #include "renderers/VideoFormat.h"
 #include "base/NoTypeInfo.h"
@@ -20,7 +21,10 @@ struct SwsContext;
 
 namespace zp::dshow {
 
-class VideoWindowRenderer : public RendererBase, public NoTypeInfo<IVideoWindow>, public NoTypeInfo<IBasicVideo> {
+class VideoWindowRenderer : public RendererBase,
+                            public NoTypeInfo<IVideoWindow>,
+                            public NoTypeInfo<IBasicVideo>,
+                            public IQualProp {
 public:
     VideoWindowRenderer(REFCLSID clsid, std::u16string caption);
     ~VideoWindowRenderer() override;
@@ -112,6 +116,16 @@ public:
     STDMETHODIMP IsUsingDefaultSource() override;
     STDMETHODIMP IsUsingDefaultDestination() override;
 
+    // IQualProp: frames drawn and dropped since streaming started, the rate they were drawn at
+    // (frames per 100 s), the spread of the time between them and how far from their time they
+    // were drawn (milliseconds).
+    STDMETHODIMP get_FramesDroppedInRenderer(int* pcFrames) override;
+    STDMETHODIMP get_FramesDrawn(int* pcFramesDrawn) override;
+    STDMETHODIMP get_AvgFrameRate(int* piAvgFrameRate) override;
+    STDMETHODIMP get_Jitter(int* iJitter) override;
+    STDMETHODIMP get_AvgSyncOffset(int* piAvg) override;
+    STDMETHODIMP get_DevSyncOffset(int* piDev) override;
+
     // RendererBase hooks
     HRESULT CheckMediaType(const AM_MEDIA_TYPE* pmt) override;
     HRESULT DoRenderSample(IMediaSample* sample) override;
@@ -146,6 +160,11 @@ private:
     void PresentLocked();
     // One try at PresentLocked; false when the window layout changed under it (nothing drawn).
     bool PresentOnceLocked();
+    // Whether a sample is dropped rather than drawn: its time has passed on the running clock by
+    // more than a frame. Counts it either way.
+    bool DropsLate(IMediaSample* sample);
+    // Moves the plane pointers of the shown frame to the pixel (left, top); both even for YUV.
+    void OffsetPlanes(const uint8_t* src[4], const int srcStride[4], int left, int top) const;
     // Moves a held sample's picture into the renderer's own copy and lets the sample go.
     void KeepCopyLocked();
     RECT DestinationLocked();
@@ -198,6 +217,16 @@ private:
     ThreadedScaler m_scaler;          // frames into the window's area, on slice threads
     std::vector<uint32_t> m_scratch;  // scaled picture when the window is partly covered
     std::vector<uint32_t> m_overrun;  // the pixels right of the picture, kept while it is scaled
+
+    // What IQualProp reports, since streaming last started.
+    struct Quality {
+        int drawn = 0, dropped = 0, lateInARow = 0;
+        double firstDraw = 0, lastDraw = 0;         // seconds on a steady clock
+        double intervalSum = 0, intervalSquares = 0;  // between draws, ms
+        double offsetSum = 0, offsetSquares = 0;    // draw time minus the sample's time, ms
+    };
+    std::mutex m_qualityLock;
+    Quality m_quality;
 };
 
 }  // namespace zp::dshow

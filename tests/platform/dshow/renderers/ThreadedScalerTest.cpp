@@ -1,5 +1,6 @@
-// The renderer's threaded conversion gives exactly the picture of a single-threaded swscale
-// conversion, for a frame large enough to be cut into slices, and refuses bad arguments.
+// The renderer's threaded conversion gives exactly the picture of the same single-threaded swscale
+// steps (a picture of another size scaled as 4:2:0, then converted), for a frame large enough to be
+// cut into slices, and refuses bad arguments.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -25,13 +26,31 @@ TEST(ThreadedScalerTest, SlicedConversionEqualsOneThread) {
         const std::uint8_t* src[4] = {y.data(), u.data(), v.data(), nullptr};
         const int srcStride[4] = {c.sw, c.sw / 2, c.sw / 2, 0};
 
+        // One thread: a picture of another size is scaled as 4:2:0, then converted to BGRA.
         std::vector<std::uint8_t> expected(size_t(c.dw) * c.dh * 4), actual(expected.size(), 0);
-        SwsContext* one = sws_getContext(c.sw, c.sh, AV_PIX_FMT_YUV420P, c.dw, c.dh, AV_PIX_FMT_BGRA, SWS_BILINEAR,
+        std::vector<std::uint8_t> scaled(size_t(c.dw) * c.dh * 3 / 2);
+        const std::uint8_t* from[4] = {src[0], src[1], src[2], nullptr};
+        int fromStride[4] = {srcStride[0], srcStride[1], srcStride[2], 0};
+        if (c.sw != c.dw || c.sh != c.dh) {
+            SwsContext* scale = sws_getContext(c.sw, c.sh, AV_PIX_FMT_YUV420P, c.dw, c.dh, AV_PIX_FMT_YUV420P,
+                                               SWS_BILINEAR, nullptr, nullptr, nullptr);
+            ASSERT_TRUE(scale);
+            std::uint8_t* planes[4] = {scaled.data(), scaled.data() + c.dw * c.dh,
+                                       scaled.data() + c.dw * c.dh + (c.dw / 2) * (c.dh / 2), nullptr};
+            const int planeStride[4] = {c.dw, c.dw / 2, c.dw / 2, 0};
+            sws_scale(scale, src, srcStride, 0, c.sh, planes, planeStride);
+            sws_freeContext(scale);
+            for (int p = 0; p < 3; ++p) {
+                from[p] = planes[p];
+                fromStride[p] = planeStride[p];
+            }
+        }
+        SwsContext* one = sws_getContext(c.dw, c.dh, AV_PIX_FMT_YUV420P, c.dw, c.dh, AV_PIX_FMT_BGRA, SWS_BILINEAR,
                                          nullptr, nullptr, nullptr);
         ASSERT_TRUE(one);
         std::uint8_t* dst[4] = {expected.data(), nullptr, nullptr, nullptr};
         const int dstStride[4] = {c.dw * 4, 0, 0, 0};
-        sws_scale(one, src, srcStride, 0, c.sh, dst, dstStride);
+        sws_scale(one, from, fromStride, 0, c.dh, dst, dstStride);
         sws_freeContext(one);
 
         zp::dshow::ThreadedScaler scaler;

@@ -4,6 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
 #include <memory>
 
 #include "TestFilters.h"
@@ -191,6 +197,106 @@ TEST_F(VideoRendererTest, PresentsEachFrameAtItsTime) {
     EXPECT_LT(elapsed, 1.0);
 }
 
+TEST_F(VideoRendererTest, LateFramesAreDroppedAndCounted) {
+    Own(0, 0, kVideoWidth, kVideoHeight);
+    // Twenty frames 40 ms apart; the sixth comes 400 ms late, and those behind it until the
+    // source has caught up with the clock.
+    const dshow::MediaType mt = dshow::MakeVideoType(MEDIASUBTYPE_RGB32, kVideoWidth, kVideoHeight, 400000);
+    const long size = kVideoWidth * kVideoHeight * 4;
+    constexpr int kFrames = 20;
+    auto colour = [](int i) { return 0xFF000000u | uint32_t(10 * i) << 8; };
+    for (bool clocked : {false, true}) {
+        SCOPED_TRACE(clocked ? "with a clock" : "without a clock");
+        m_source = Make<PushSource>(mt, size, [colour, size](int i, BYTE* data, long cap, REFERENCE_TIME& start,
+                                                             REFERENCE_TIME& stop) -> long {
+            if (i >= kFrames || cap < size) return 0;
+            if (i == 5) std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            std::fill_n(reinterpret_cast<uint32_t*>(data), kVideoWidth * kVideoHeight, colour(i));
+            start = REFERENCE_TIME(i) * 400000;
+            stop = start + 400000;
+            return size;
+        }, 3);
+        ASSERT_EQ(S_OK, m_source->Output()->Connect(PinOf(m_renderer, PINDIR_INPUT), &mt));
+        m_chain = {m_source, m_renderer};
+        CComPtr<IReferenceClock> clock;
+        ASSERT_EQ(S_OK, dshow::SystemClock::Create(&clock));
+        RunChain(m_chain, clocked ? clock.p : nullptr);
+        CComQIPtr<IQualProp> quality(m_renderer);
+        ASSERT_TRUE(quality);
+        int drawn = 0, dropped = 0;
+        ASSERT_TRUE(PumpUntil([&] {
+            quality->get_FramesDrawn(&drawn);
+            quality->get_FramesDroppedInRenderer(&dropped);
+            return drawn + dropped == kFrames;
+        }, 5000)) << drawn << " drawn, " << dropped << " dropped";
+        if (clocked) {
+            // Late ones dropped, but never more than a few in a row: the picture keeps moving.
+            EXPECT_GE(dropped, 4);
+            EXPECT_LE(dropped, 12);
+            int offset = 0, rate = 0;
+            EXPECT_EQ(S_OK, quality->get_AvgSyncOffset(&offset));
+            EXPECT_EQ(S_OK, quality->get_AvgFrameRate(&rate));
+            EXPECT_GT(offset, 0) << "the drawn late frames were late";
+            EXPECT_GT(rate, 0);
+        } else {
+            EXPECT_EQ(dropped, 0) << "without a clock nothing is late";
+        }
+        // The last frame is on screen either way.
+        EXPECT_TRUE(PumpUntil([&] { return SurfacePixel(m_owner.Handle(), 30, 20) == colour(kFrames - 1); }, 3000));
+        EXPECT_EQ(E_POINTER, quality->get_FramesDrawn(nullptr));
+        StopChain(m_chain);
+        DisconnectAll(m_chain);
+        m_chain.clear();
+    }
+}
+
+TEST_F(VideoRendererTest, TheGraphRunsOnceTheFirstFrameIsIn) {
+    Own(0, 0, kVideoWidth, kVideoHeight);
+    // The first frame takes 300 ms to come (a decoder starting); the rest come at once.
+    const dshow::MediaType mt = dshow::MakeVideoType(MEDIASUBTYPE_RGB32, kVideoWidth, kVideoHeight, 400000);
+    const long size = kVideoWidth * kVideoHeight * 4;
+    constexpr int kFrames = 15;
+    m_source = Make<PushSource>(mt, size, [size](int i, BYTE* data, long cap, REFERENCE_TIME& start,
+                                                 REFERENCE_TIME& stop) -> long {
+        if (i >= kFrames || cap < size) return 0;
+        if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::fill_n(reinterpret_cast<uint32_t*>(data), kVideoWidth * kVideoHeight, 0xFF000000u | uint32_t(i * 15));
+        start = REFERENCE_TIME(i) * 400000;
+        stop = start + 400000;
+        return size;
+    }, 3);
+    CComPtr<IGraphBuilder> graph;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                     reinterpret_cast<void**>(&graph)));
+    ASSERT_EQ(S_OK, graph->AddFilter(m_source, u"Source"));
+    ASSERT_EQ(S_OK, graph->AddFilter(m_renderer, u"Renderer"));
+    ASSERT_EQ(S_OK, graph->ConnectDirect(m_source->Output(), PinOf(m_renderer, PINDIR_INPUT), &mt));
+    CComQIPtr<IMediaControl> control(graph);
+    CComQIPtr<IQualProp> quality(m_renderer);
+    ASSERT_TRUE(control && quality);
+
+    // The renderer's pause is complete only once that first frame is in.
+    ASSERT_EQ(S_OK, control->Pause());
+    FILTER_STATE state = State_Stopped;
+    EXPECT_EQ(VFW_S_STATE_INTERMEDIATE, m_renderer->GetState(0, &state));
+    EXPECT_EQ(State_Paused, state);
+    EXPECT_EQ(S_OK, m_renderer->GetState(3000, &state));
+    ASSERT_EQ(S_OK, control->Stop());
+
+    // Run from stopped starts the clock after it, so no frame is late.
+    ASSERT_EQ(S_OK, control->Run());
+    int drawn = 0, dropped = 0;
+    EXPECT_TRUE(PumpUntil([&] {
+        quality->get_FramesDrawn(&drawn);
+        quality->get_FramesDroppedInRenderer(&dropped);
+        return drawn + dropped == kFrames;
+    }, 5000)) << drawn << " drawn";
+    EXPECT_EQ(dropped, 0);
+    control->Stop();
+    graph->RemoveFilter(m_source);
+    graph->RemoveFilter(m_renderer);
+}
+
 TEST_F(VideoRendererTest, RepaintsTheLastFrameWhenPainted) {
     Own(0, 0, kVideoWidth, kVideoHeight);
     // With two buffers upstream the renderer copies each frame; with four it keeps the sample.
@@ -251,6 +357,75 @@ TEST_F(VideoRendererTest, ScaledPictureNeverSpillsPastItsWindow) {
                     return;
                 }
             }
+    }
+}
+
+// Kilobytes of a line of /proc/self/status ("VmRSS", "VmHWM"); -1 when it is not there.
+long StatusKb(const char* field) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    const size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0 && line[n] == ':') kb = std::strtol(line + n + 1, nullptr, 10);
+    std::fclose(f);
+    return kb;
+}
+
+TEST_F(VideoRendererTest, ZoomedFarPastItsOwnerCostsWhatShows) {
+    // A 640x360 video playing, its window zoomed (as a player zooms: the window the video's size
+    // times the factor, centred on a point of the picture) inside the 200x150 owner, up to the
+    // largest factor whose window stays within a child window's greatest side (32767).
+    constexpr int kW = 640, kH = 360;
+    const std::vector<uint32_t> picture = ReferencePicture(kW, kH);
+    const std::vector<BYTE> frame = ToSubtype(picture, kW, kH, MEDIASUBTYPE_I420);
+    const std::vector<uint32_t> decoded = FromSubtype(frame, kW, kH, MEDIASUBTYPE_I420);
+    const dshow::MediaType mt = dshow::MakeVideoType(MEDIASUBTYPE_I420, kW, kH, 400000);
+    Own(0, 0, 200, 150);
+    m_source = FrameSource(mt, frame, 250, 3);
+    ASSERT_EQ(S_OK, m_source->Output()->Connect(PinOf(m_renderer, PINDIR_INPUT), &mt));
+    m_chain = {m_source, m_renderer};
+    RunChain(m_chain);
+    ASSERT_TRUE(PumpUntil([&] { return SurfacePixel(m_owner.Handle(), 100, 75) != 0xFF000000u; }, 5000));
+    const long rssBefore = StatusKb("VmRSS"), peakBefore = StatusKb("VmHWM");
+    ASSERT_GT(rssBefore, 0);
+
+    // The source point (324.5, 180.5), inside the block from (320, 176), under the owner's centre.
+    for (int zoom : {8, 51}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << zoom);
+        const int left = 100 - 3245 * zoom / 10, top = 75 - 1805 * zoom / 10;
+        ASSERT_EQ(S_OK, m_window->SetWindowPosition(left, top, kW * zoom, kH * zoom));
+        // Bilinear scaling samples the source at (x + 0.5) / zoom - 0.5: a pixel whose samples,
+        // luma and chroma, lie in one block by a margin shows that block's colour.
+        auto sourceOf = [zoom](int out) { return (out + 0.5) / zoom - 0.5; };
+        auto inOneBlock = [](double p) { return int(std::floor(p - 1.5)) / kBlock == int(std::floor(p + 2.5)) / kBlock; };
+        auto expected = [&](int x, int y) {
+            const int sx = int(std::floor(sourceOf(x - left) + 0.5)), sy = int(std::floor(sourceOf(y - top) + 0.5));
+            return decoded[size_t(sy) * kW + size_t(sx)];
+        };
+        int checked = 0, wrong = 0;
+        std::string first;
+        auto scan = [&] {
+            checked = wrong = 0;
+            for (int y = 0; y < 150; ++y)
+                for (int x = 0; x < 200; ++x) {
+                    if (!inOneBlock(sourceOf(x - left)) || !inOneBlock(sourceOf(y - top))) continue;
+                    ++checked;
+                    const uint32_t got = SurfacePixel(m_owner.Handle(), x, y);
+                    if (PixelDistance(got, expected(x, y)) > 16 && wrong++ == 0)
+                        first = testing::PrintToString(x) + "," + testing::PrintToString(y) + ": " +
+                                testing::PrintToString(got) + " for " + testing::PrintToString(expected(x, y));
+                }
+            return wrong == 0;
+        };
+        // The frames keep coming: the next one shows the new zoom.
+        PumpUntil(scan, 10000);
+        EXPECT_GT(checked, 200 * 150 / 4);
+        EXPECT_EQ(wrong, 0) << "first at " << first;
+        // What the zoom cost: the resident memory's growth and its peak's.
+        const long growth = std::max(StatusKb("VmRSS") - rssBefore, StatusKb("VmHWM") - peakBefore);
+        EXPECT_LT(growth, 24 * 1024) << "kB more than at zoom 1";
     }
 }
 

@@ -22,6 +22,9 @@ public:
     STDMETHODIMP Stop() override;
     STDMETHODIMP Pause() override;
     STDMETHODIMP Run(REFERENCE_TIME tStart) override;
+    // Paused and connected without a sample yet: waits up to the timeout for one and gives
+    // VFW_S_STATE_INTERMEDIATE while none has come.
+    STDMETHODIMP GetState(DWORD dwMilliSecsTimeout, FILTER_STATE* State) override;
 
     int GetPinCount() override { return 1; }
     BasePin* GetPin(int index) override;
@@ -67,6 +70,7 @@ protected:
     std::atomic<bool> m_completeSent{false};  // read without the lock by HasCompleted
     REFERENCE_TIME m_lastSampleEnd = 0;
     bool m_prerolled = false;
+    bool m_haveSample = false;  // a sample arrived since the last stop or flush
 
 private:
     class Pin;
