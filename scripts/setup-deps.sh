@@ -12,7 +12,7 @@ PACKAGES=(
   libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev libgif-dev libwebp-dev webp libtiff-dev libtiff-tools
   libfluidsynth-dev fluidsynth fluid-soundfont-gm
   libgtest-dev libgmock-dev libbenchmark-dev
-  imagemagick xvfb xauth xdotool dbus-daemon
+  imagemagick xvfb xauth xdotool dbus-daemon openbox x11-utils
   dpkg-dev
 )
 # scripts/fuzz.sh also needs clang (libFuzzer and its sanitizers) and llvm's symbolizer.

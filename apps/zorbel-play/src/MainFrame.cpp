@@ -987,8 +987,9 @@ void CMainFrame::Finish(int nExitCode) {
         if (SaveWindowPicture(m_wndPlayer.GetSafeHwnd(), m_opt.screenshot)) {
             std::fprintf(stderr, "zorbel-play: screenshot written to %s\n", m_opt.screenshot.c_str());
         } else {
-            std::fprintf(stderr, "zorbel-play: could not write the screenshot %s (error code %d)\n",
-                         m_opt.screenshot.c_str(), errno);
+            const int err = errno;
+            std::fprintf(stderr, "zorbel-play: could not write the screenshot %s: %s (error code %d)\n",
+                         m_opt.screenshot.c_str(), OutputErrorText(err).c_str(), err);
             if (m_nExitCode == 0) m_nExitCode = 5;
         }
     }
@@ -997,8 +998,9 @@ void CMainFrame::Finish(int nExitCode) {
         if (FinishAudioCapture(m_opt.audioCapture)) {
             std::fprintf(stderr, "zorbel-play: sound written to %s\n", m_opt.audioCapture.c_str());
         } else {
-            std::fprintf(stderr, "zorbel-play: could not write the sound %s (error code %d)\n",
-                         m_opt.audioCapture.c_str(), errno);
+            const int err = errno;
+            std::fprintf(stderr, "zorbel-play: could not write the sound %s: %s (error code %d)\n",
+                         m_opt.audioCapture.c_str(), OutputErrorText(err).c_str(), err);
             if (m_nExitCode == 0) m_nExitCode = 5;
         }
     }

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -315,6 +316,44 @@ TEST(ZorbelPlayCli, ScreenshotShowsTheVideoAndTheSubtitleInTheBottomArea) {
     EXPECT_GT(YellowPixels(withText, bottomTop, withText.height), 200) << "no subtitle in the bottom third";
     EXPECT_EQ(YellowPixels(withText, 0, withText.height / 3), 0) << "subtitle pixels at the top";
     EXPECT_EQ(YellowPixels(without, 0, without.height), 0) << "--subtitles off still shows the subtitle";
+}
+
+// A screenshot that cannot go where it was asked leaves that name as it was: a FIFO, a device node
+// (as /dev/full is) and a link to one are neither written nor removed, and nothing else is left.
+TEST(ZorbelPlayCli, ScreenshotOntoWhatIsNoFileLeavesItAsItWas) {
+    const fs::path dir = WorkDir() / "shot-targets";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string photo = (dir / "p.png").string();
+    ASSERT_TRUE(WritePng(photo, 64, 48));
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    const bool haveDevice = ::mknod((dir / "full").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+    ASSERT_EQ(::symlink((dir / "fifo").c_str(), (dir / "link").c_str()), 0);
+    for (const char* name : {"fifo", "full", "link"}) {
+        SCOPED_TRACE(name);
+        const fs::path target = dir / name;
+        if (std::string(name) == "full" && !haveDevice) {
+            std::printf("[ SKIPPED  ] no device node can be made here\n");
+            continue;
+        }
+        struct stat before {};
+        ASSERT_EQ(::lstat(target.c_str(), &before), 0);
+        RunResult r = RunPlayer({"--headless", "--size", "96x64", "--screenshot", target.string(), photo}, 20);
+        EXPECT_EQ(r.exitCode, 5) << r.err;
+        EXPECT_NE(r.err.find("could not write the screenshot"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("left as it was"), std::string::npos) << r.err;
+        struct stat after {};
+        ASSERT_EQ(::lstat(target.c_str(), &after), 0) << "the name was removed: " << r.err;
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+    }
+    size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, haveDevice ? 4u : 3u) << "a temporary file was left behind";
 }
 
 TEST(ZorbelPlayCli, PhotoScreenshotShowsThePicture) {
