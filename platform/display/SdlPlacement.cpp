@@ -33,8 +33,13 @@ bool SdlBackend::SyncFullScreen(HWND hwnd, SDL_Window* window) {
     // Back to a window: the frame the style asks for, at the place and size the window has now.
     SDL_SetWindowFullscreen(window, 0);
     SDL_SetWindowBordered(window, captioned ? SDL_TRUE : SDL_FALSE);
-    SDL_SetWindowSize(window, std::max<int>(1, rc.right - rc.left), std::max<int>(1, rc.bottom - rc.top));
-    SDL_SetWindowPosition(window, rc.left, rc.top);
+    // SDL brings back the place it had; moving it again there would shift it by the frame.
+    const int cx = std::max<int>(1, rc.right - rc.left), cy = std::max<int>(1, rc.bottom - rc.top);
+    int ow = 0, oh = 0, ox = 0, oy = 0;
+    SDL_GetWindowSize(window, &ow, &oh);
+    SDL_GetWindowPosition(window, &ox, &oy);
+    if (ow != cx || oh != cy) SDL_SetWindowSize(window, cx, cy);
+    if (ox != rc.left || oy != rc.top) SDL_SetWindowPosition(window, rc.left, rc.top);
     return false;
 }
 

@@ -19,6 +19,7 @@
 #include "FileProblem.h"
 #include "FolderFiles.h"
 #include "KeyHelp.h"
+#include "MediaKind.h"
 #include "Screenshot.h"
 #include "Text.h"
 
@@ -161,6 +162,13 @@ void CMainFrame::OnPaint() {
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(RGB(220, 220, 220));
     CRect rcLine(rc.left, rc.top + rc.Height() / 2 - 24, rc.right, rc.top + rc.Height() / 2);
+    if (!m_strProblem.IsEmpty()) {
+        // The file that did not open, and why, above the hint to open another.
+        CRect rcProblem(rc.left + 16, std::max(rc.top + 8, rcLine.top - 64), rc.right - 16, rcLine.top - 8);
+        dc.SetTextColor(RGB(255, 150, 120));
+        dc.DrawText(m_strProblem, &rcProblem, DT_CENTER | DT_WORDBREAK);
+        dc.SetTextColor(RGB(220, 220, 220));
+    }
     dc.DrawText(u"Drop a file here, or press O to open one", &rcLine, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     rcLine.OffsetRect(0, 26);
     dc.SetTextColor(RGB(150, 150, 160));
@@ -191,10 +199,14 @@ void CMainFrame::ReportOpenFailure(const std::string& strMessage, unsigned long 
         Fail(strMessage, ulCode, nExitCode);
         return;
     }
-    // A file dropped or chosen later: the window stays, the bar and stderr say what went wrong.
+    // A window the user sees stays open: the bar and stderr say what went wrong, and so does the
+    // middle of the window when nothing else is shown there.
     std::string text = strMessage + " (error code " + std::to_string(ulCode) + ")";
     std::fprintf(stderr, "zorbel-play: %s\n", text.c_str());
-    m_wndBar.SetStatus(CString(zp::PathFromNative(text).c_str()));
+    m_strProblem = CString(zp::PathFromNative(text).c_str());
+    m_wndBar.SetStatus(m_strProblem);
+    if (m_nMediaType != 0) ShowOsd(m_strProblem);
+    Invalidate(FALSE);
 }
 
 bool CMainFrame::OpenMedia(const CString& strPath, int nMediaType) { return OpenFile(strPath, nMediaType, false, false); }
@@ -236,16 +248,23 @@ bool CMainFrame::OpenFile(const CString& strPath, int nMediaType, bool bApplyOpt
         ReportOpenFailure(strMessage, ulCode, 3, bFatal);
         return false;
     };
+    // The library gives one code for every file it cannot open: the words tell the kinds apart.
+    auto why = [&](const char* verb) {
+        std::string strWords;
+        unsigned long ulCode = 0;
+        WhyNotPlayable(path, nMediaType, strWords, ulCode);
+        return failed(std::string(verb) + " " + path + ": " + strWords, ulCode);
+    };
     if (nMediaType == 3 || nMediaType == 4) {
-        unsigned long ulError = m_wndPlayer.GetErrorCode();
-        if (ulError != 0) return failed("cannot play " + path + ": " + kNotPlayable, ulError);
+        if (m_wndPlayer.GetErrorCode() != 0) return why("cannot play");
     } else if (nMediaType == 2) {
         // The photo window reports no error code; a picture that did not load has no information.
         zorbel_photo_info info;
-        if (!m_wndPlayer.GetPhotoInfo(&info)) return failed("cannot show " + path + ": " + kNotPlayable, kErrorBadFormat);
+        if (!m_wndPlayer.GetPhotoInfo(&info)) return why("cannot show");
         m_bAnimated = m_wndPlayer.IsAnimate() != 0;
     }
     m_strFile = strPath;
+    m_strProblem.Empty();
     m_llDuration = m_wndPlayer.GetDuration();
     m_llSeekTarget = 0;
     m_bSeekPending = false;
@@ -942,7 +961,9 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
             Fail("cannot open the subtitle file " + m_opt.subtitleFile, ERROR_FILE_NOT_FOUND, 2);
             return;
         }
-        if (!OpenFile(strPath, nType, true, true)) return;
+        // Only a run without a window ends on a file that does not open; a window stays and says why.
+        const bool bFatal = m_opt.headless || m_opt.info;
+        if (!OpenFile(strPath, nType, true, bFatal)) return;
         if (m_opt.info) {
             PrintPhotoInfo();
             Finish(0);

@@ -47,6 +47,8 @@ public:
     COsdWnd& KeyPanel() { return m_wndKeys; }
     CFolderListWnd& FileList() { return m_wndList; }
     const CString& FilePath() const { return m_strFile; }
+    // Why the last file asked for did not open; empty once a file opened.
+    const CString& Problem() const { return m_strProblem; }
     // Where the last seek went (a quick second seek goes on from there, not from the position).
     LONGLONG SeekTarget() const { return m_llSeekTarget; }
     // The media is fitted to the window (FitWindow), not at a zoom factor.
@@ -129,6 +131,7 @@ private:
     CFileChooser m_chooser;
     std::vector<std::string> m_listFiles;   // what the built-in list shows
     CString m_strFile;
+    CString m_strProblem;         // why the last file did not open (shown until one opens)
     LONGLONG m_llSeekTarget = 0;
     DWORD m_dwSeekTick = 0;
     bool m_bSeekPending = false;

@@ -3,6 +3,7 @@
 #include "MediaKind.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -98,15 +99,76 @@ bool HoldsSoundOnly(const std::string& path) {
     return sound && !video;
 }
 
-}  // namespace
+// The first bytes of a container that holds moving pictures or sound.
+bool IsContainer(const std::vector<std::uint8_t>& b) {
+    if (Starts(b, 4, "ftyp") || Starts(b, 4, "moov") || Starts(b, 4, "mdat") || Starts(b, 0, "OggS")) return true;
+    if (b.size() >= 4 && b[0] == 0x1A && b[1] == 0x45 && b[2] == 0xDF && b[3] == 0xA3) return true;  // Matroska, WebM
+    if (Starts(b, 0, "RIFF") && (Starts(b, 8, "AVI ") || Starts(b, 8, "WAVE"))) return true;
+    if (Starts(b, 0, "FLV") || Starts(b, 0, "\x30\x26\xB2\x75")) return true;               // FLV, ASF
+    if (b.size() >= 4 && b[0] == 0 && b[1] == 0 && b[2] == 1 && (b[3] == 0xBA || b[3] == 0xB3)) return true;  // MPEG-PS
+    return b.size() >= 189 && b[0] == 0x47 && b[188] == 0x47;  // MPEG-TS
+}
 
-int MediaTypeFromContent(const std::string& path, const std::string& extension) {
-    for (const char* e : kVideoExtensions)
-        if (extension == e) return HoldsSoundOnly(path) ? 4 : 3;
+std::vector<std::uint8_t> Head(const std::string& path) {
     std::vector<std::uint8_t> head(kSniffBytes);
     std::ifstream in(path, std::ios::binary);
     in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
     head.resize(in ? head.size() : static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return head;
+}
+
+std::string LowerExtension(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string ext = path.substr(dot);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+}  // namespace
+
+int MediaTypeForExtension(const std::string& extension) {
+    static const char* const kPhoto[] = {".jpg", ".jpeg", ".jpe", ".png", ".bmp", ".gif", ".webp", ".tif", ".tiff"};
+    static const char* const kAudio[] = {".mmf", ".mid", ".midi", ".pmd", ".mp3", ".wav", ".ogg", ".oga",
+                                         ".flac", ".m4a", ".aac", ".wma", ".opus", ".mka", ".ac3"};
+    for (const char* e : kPhoto)
+        if (extension == e) return 2;
+    for (const char* e : kAudio)
+        if (extension == e) return 4;
+    for (const char* e : kVideoExtensions)
+        if (extension == e) return 3;
+    return 0;
+}
+
+void WhyNotPlayable(const std::string& path, int nMediaType, std::string& words, unsigned long& code) {
+    const std::string ext = LowerExtension(path);
+    const std::vector<std::uint8_t> head = Head(path);
+    if (ext == ".smi" || ext == ".sami") {
+        words = "a subtitle file, not a medium: open the video beside it and its subtitles show";
+        code = 11;  // ERROR_BAD_FORMAT
+        return;
+    }
+    if (head.empty()) {
+        words = "the file is empty";
+        code = 1392;  // ERROR_FILE_CORRUPT
+        return;
+    }
+    // A file whose first bytes are those of a medium but that does not play is damaged (a download
+    // cut short keeps its head); any other is no medium at all, whatever its name says.
+    if (IsPicture(head) || IsSoundOnly(head) || IsContainer(head)) {
+        words = nMediaType == 2 ? "the picture is damaged or cut short" : "the file is damaged or cut short";
+        code = 1392;  // ERROR_FILE_CORRUPT
+    } else {
+        words = "not a media file this program can play";
+        code = 11;  // ERROR_BAD_FORMAT
+    }
+}
+
+int MediaTypeFromContent(const std::string& path, const std::string& extension) {
+    for (const char* e : kVideoExtensions)
+        if (extension == e) return HoldsSoundOnly(path) ? 4 : 3;
+    const std::vector<std::uint8_t> head = Head(path);
     if (IsPicture(head)) return 2;
     if (IsSoundOnly(head)) return 4;
     return !head.empty() && HoldsSoundOnly(path) ? 4 : 3;

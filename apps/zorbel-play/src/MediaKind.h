@@ -9,3 +9,12 @@
 // Ogg Vorbis or Opus, AIFF, AMR, an MP4 of the audio brand, or any container the demuxer finds
 // holding sound alone), 3 for anything else, which the video player then tries.
 int MediaTypeFromContent(const std::string& path, const std::string& extension);
+
+// The media type a lower-case extension (with its dot) names: 2 photo, 4 audio or ringtone, 3 video,
+// 0 none of them.
+int MediaTypeForExtension(const std::string& extension);
+// Why a regular, readable file that the library did not open failed, in words for the user and
+// the system's error code: a SAMI file given on its own, a file that is a medium by its extension
+// or first bytes but damaged or cut short (ERROR_FILE_CORRUPT), or no medium at all
+// (ERROR_BAD_FORMAT). nMediaType is the type the file was opened as (2 photo, 3 video, 4 audio).
+void WhyNotPlayable(const std::string& path, int nMediaType, std::string& words, unsigned long& code);

@@ -888,6 +888,16 @@ TEST(ZorbelPlayCli, FailuresSayWhyInWordsWithTheCodeAfter) {
     const std::string locked = (dir / "locked.mp4").string();
     std::ofstream(locked) << "hello\n";
     fs::permissions(locked, fs::perms::none);
+    // A video cut short keeps its head but loses the index at its end.
+    const std::string whole = zp::test::MediaClip(VideoSpec(1.0)), cut = (dir / "cut.mp4").string();
+    ASSERT_FALSE(whole.empty());
+    {
+        std::ifstream in(whole, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 3);
+    }
+    const std::string subtitles = (dir / "clip.smi").string();
+    std::ofstream(subtitles) << "<SAMI><BODY><SYNC Start=0><P Class=KRCC>x</SYNC></BODY></SAMI>\n";
     struct Case {
         std::string file;
         std::string words;
@@ -898,6 +908,8 @@ TEST(ZorbelPlayCli, FailuresSayWhyInWordsWithTheCodeAfter) {
         {notMedia, ": not a media file this program can play (error code ", 3},
         {notPicture, ": not a media file this program can play (error code 11)", 3},
         {locked, ": cannot read the file (permission) (error code 5)", 2},
+        {cut, ": the file is damaged or cut short (error code 1392)", 3},
+        {subtitles, ": a subtitle file, not a medium: open the video beside it", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

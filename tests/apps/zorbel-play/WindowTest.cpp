@@ -15,6 +15,7 @@
 #include <zp/crt.h>
 
 #include "AppFixture.h"
+#include "Text.h"
 #include "RunDir.h"
 #include "media_fixtures.h"
 
@@ -743,6 +744,64 @@ TEST_F(ZorbelPlayWindow, PageDownAndPageUpStepThroughTheFolderInNameOrder) {
     WCHAR title[256] = {};
     ::GetWindowTextW(m_hFrame, title, 256);
     EXPECT_EQ(std::u16string(title), u"B 2.png - zorbel-play");
+}
+
+// A file given at start that does not open: the window opens anyway, says why in words in its
+// middle (in red over the hint) and in the bar, and stays for the next file; each kind of problem
+// has words of its own.
+TEST_F(ZorbelPlayWindow, AFileThatDoesNotOpenAtStartIsExplainedInTheWindow) {
+    const fs::path dir = WorkDir() / "problems";
+    fs::create_directories(dir);
+    const std::string text = (dir / "notes.txt").string();
+    std::ofstream(text) << "shopping list\n";
+    const std::string whole = Video(1.0), cut = (dir / "cut.mp4").string();
+    ASSERT_FALSE(whole.empty());
+    {
+        std::ifstream in(whole, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 3);
+    }
+    const std::string smi = (dir / "cut.smi").string();
+    std::ofstream(smi) << "<SAMI><BODY><SYNC Start=0><P Class=KRCC>x</SYNC></BODY></SAMI>\n";
+    struct Case {
+        std::string file;
+        const char16_t* words;
+    } const cases[] = {
+        {(dir / "missing.mp4").string(), u"no such file (error code 2)"},
+        {text, u"not a media file this program can play (error code 11)"},
+        {cut, u"the file is damaged or cut short (error code 1392)"},
+        {smi, u"a subtitle file, not a medium"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        PlayOptions o = Options(c.file);
+        theApp.m_options = o;
+        m_pFrame = theApp.CreateMainFrame();
+        ASSERT_NE(m_pFrame, nullptr);
+        m_hFrame = m_pFrame->GetSafeHwnd();
+        ASSERT_TRUE(PumpUntil([&] { return !m_pFrame->Problem().IsEmpty(); })) << "no problem reported";
+        EXPECT_TRUE(zp::test::Pump(100)) << "the window asked to quit";
+        EXPECT_TRUE(::IsWindow(m_hFrame));
+        EXPECT_TRUE(m_pFrame->IsHintShown());
+        const std::u16string problem(m_pFrame->Problem());
+        EXPECT_NE(problem.find(c.words), std::u16string::npos) << Utf8(m_pFrame->Problem());
+        EXPECT_EQ(std::u16string(m_pFrame->Bar().GetStatus()), problem);
+        // The words are drawn in the media area in their own colour.
+        std::vector<std::uint32_t> pixels;
+        int width = 0, height = 0;
+        ASSERT_TRUE(zp::automation::ReadPixels(m_hFrame, pixels, width, height));
+        int red = 0;
+        for (int y = 0; y < height - CControlBar::Height(); ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t px = pixels[static_cast<size_t>(y) * width + x];
+                if (((px >> 16) & 0xFF) > 180 && ((px >> 8) & 0xFF) < 170 && (px & 0xFF) < 150) ++red;
+            }
+        EXPECT_GT(red, 20) << "the problem is not drawn";
+        Close();
+    }
+    // The window then opens a file that plays, and the problem goes.
+    ASSERT_NE(Start(Options(GradientPng())), nullptr);
+    EXPECT_TRUE(m_pFrame->Problem().IsEmpty());
 }
 
 TEST_F(ZorbelPlayWindow, WithoutAFileTheWindowSaysHowToOpenOne) {
