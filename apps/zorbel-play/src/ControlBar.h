@@ -49,6 +49,8 @@ public:
 
     BOOL Create(CWnd* pParent, UINT nID);
     static int Height() { return 64; }
+    // The narrowest bar in which every medium's buttons and the volume slider fit side by side.
+    static int MinimumWidth();
 
     // The controls of a medium: 0 none, 2 photo (bAnimated: with play and pause), 3 video, 4 audio
     // or ringtone.
@@ -67,6 +69,7 @@ public:
     // Where the parts are, in the bar's client coordinates.
     CRect ButtonRect(UINT nID) const;
     CRect SeekRect() const { return m_rcSeek; }
+    CRect VolumeRect() const { return m_rcVolume; }
 
 protected:
     void OnPaint();

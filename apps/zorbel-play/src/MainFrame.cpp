@@ -20,6 +20,7 @@
 #include "FolderFiles.h"
 #include "KeyHelp.h"
 #include "MediaKind.h"
+#include "VolumeCurve.h"
 #include "Screenshot.h"
 #include "Text.h"
 
@@ -63,6 +64,7 @@ constexpr UINT_PTR kTimerStart = 3;
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_WM_CREATE()
     ON_WM_SIZE()
+    ON_WM_GETMINMAXINFO()
     ON_WM_TIMER()
     ON_WM_DESTROY()
     ON_WM_DROPFILES()
@@ -183,6 +185,18 @@ void CMainFrame::EndOnSignal(int nSignal) {
 }
 
 void CMainFrame::ShowOsd(const CString& strText) { m_wndOsd.Show(strText); }
+
+// The smallest window the user may drag it to: the control bar's buttons side by side over a
+// strip of media.
+void CMainFrame::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
+    CFrameWnd::OnGetMinMaxInfo(lpMMI);
+    CRect rcWindow, rcClient;
+    GetWindowRect(&rcWindow);
+    GetClientRect(&rcClient);
+    const int cxFrame = rcWindow.Width() - rcClient.Width(), cyFrame = rcWindow.Height() - rcClient.Height();
+    lpMMI->ptMinTrackSize.x = CControlBar::MinimumWidth() + cxFrame;
+    lpMMI->ptMinTrackSize.y = CControlBar::Height() + kMinHostHeight + cyFrame;
+}
 
 void CMainFrame::OnSize(UINT nType, int cx, int cy) {
     CFrameWnd::OnSize(nType, cx, cy);
@@ -468,11 +482,9 @@ void CMainFrame::SetVolume(long lVolume) {
     m_wndBar.SetVolume(m_lVolume, m_bMute);
     CString s;
     if (m_bMute)
-        s = u"volume (muted)";
-    else if (m_lVolume <= -10000)
-        s = u"volume: silent";
+        s = u"Volume: muted";
     else
-        s.Format(u"volume %.1f dB", m_lVolume / 100.0);
+        s.Format(u"Volume: %d %%", CVolumeCurve::PercentFromLevel(m_lVolume));
     ShowOsd(s);
 }
 
@@ -694,7 +706,7 @@ bool CMainFrame::HandleKey(UINT nKey) {
     case VK_NEXT: StepFile(1); return true;
     case VK_PRIOR: StepFile(-1); return true;
     case VK_UP:
-    case VK_DOWN: SetVolume(m_lVolume + (nKey == VK_UP ? 500 : -500)); return true;
+    case VK_DOWN: SetVolume(CVolumeCurve::Step(m_lVolume, nKey == VK_UP ? CVolumeCurve::kKeyStep : -CVolumeCurve::kKeyStep)); return true;
     case 'O': OpenFileChooser(); return true;
     case VK_F1:
     case VK_OEM_2: ToggleKeyPanel(); return true;
@@ -875,7 +887,7 @@ bool CMainFrame::HandleWheel(const MSG* pMsg) {
         return true;
     }
     if (m_nMediaType == 3 || m_nMediaType == 4) {
-        SetVolume(m_lVolume + notches * 250);
+        SetVolume(CVolumeCurve::Step(m_lVolume, notches * CVolumeCurve::kWheelStep));
         return true;
     }
     return true;

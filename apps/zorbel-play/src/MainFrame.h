@@ -67,6 +67,7 @@ public:
 protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
     void OnSize(UINT nType, int cx, int cy);
+    void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
     void OnTimer(UINT_PTR nIDEvent);
     void OnDestroy();
     void OnDropFiles(HDROP hDrop);

@@ -9,6 +9,7 @@
 #include <zp/AudioDevice.h>
 
 #include "AppFixture.h"
+#include "VolumeCurve.h"
 #include "MPPlayWnd.h"
 #include "RunDir.h"
 #include "media_fixtures.h"
@@ -198,7 +199,7 @@ TEST_F(ZorbelPlayPanels, EqualiserPanelChangesTheToneWhileItPlays) {
     Key(VK_ESCAPE);
     EXPECT_FALSE(eq.IsShown());
     Key(VK_DOWN);
-    EXPECT_EQ(host.GetVolumn(), -500) << "the arrow keys did not reach the window after the panel closed";
+    EXPECT_EQ(host.GetVolumn(), CVolumeCurve::LevelFromPercent(95)) << "the arrow keys did not reach the window after the panel closed";
 }
 
 // The equaliser the panel shows is the one heard: it holds for the next sound file, whose player
@@ -307,7 +308,7 @@ TEST_F(ZorbelPlayPanels, EffectsPanelChangesThePictureShown) {
     EXPECT_FALSE(fx.IsShown());
     const long volume = host.GetVolumn();
     Key(VK_DOWN);
-    EXPECT_EQ(host.GetVolumn(), volume - 500) << "the arrow keys did not reach the window after the panels closed";
+    EXPECT_EQ(host.GetVolumn(), CVolumeCurve::Step(volume, -CVolumeCurve::kKeyStep)) << "the arrow keys did not reach the window after the panels closed";
 }
 
 TEST_F(ZorbelPlayPanels, SubtitleMenuStylesTheTextShown) {

@@ -16,6 +16,7 @@
 
 #include "AppFixture.h"
 #include "Text.h"
+#include "VolumeCurve.h"
 #include "RunDir.h"
 #include "media_fixtures.h"
 
@@ -100,7 +101,7 @@ TEST_F(ZorbelPlayWindow, KeysDrivePlaybackVolumeZoomAndFullScreen) {
 
     // Down lowers the volume by 5 dB a press, Up raises it; it never goes above 0.
     Key(VK_DOWN);
-    EXPECT_EQ(host.GetVolumn(), -500);
+    EXPECT_EQ(host.GetVolumn(), CVolumeCurve::LevelFromPercent(95));
     Key(VK_UP);
     Key(VK_UP);
     EXPECT_EQ(host.GetVolumn(), 0);
@@ -512,6 +513,59 @@ TEST_F(ZorbelPlayWindow, PlusZoomsFromTheFitAndTheWheelKeepsThePointUnderThePoin
     EXPECT_NEAR(GetGValue(ColourAt(Host(), 500, 400)), GetGValue(under), 2);
 }
 
+// The volume slider is in percent of loudness: its middle is half as loud (-10 dB), not near
+// silence, and the display says the percentage.
+TEST_F(ZorbelPlayWindow, TheVolumeSliderAndKeysGoByPercentOfLoudness) {
+    std::string clip = Video(4.0);
+    ASSERT_FALSE(clip.empty());
+    ASSERT_NE(Start(Options(clip)), nullptr);
+    CZorbelPlayWnd& host = m_pFrame->Player();
+    const CRect rcVolume = m_pFrame->Bar().VolumeRect();
+    ASSERT_FALSE(rcVolume.IsRectEmpty());
+    Click(Bar(), 0, rcVolume.left + rcVolume.Width() / 2, rcVolume.CenterPoint().y);
+    EXPECT_EQ(host.GetVolumn(), -1000) << "the middle of the slider";
+    EXPECT_EQ(std::u16string(m_pFrame->Osd().Lines()[0]), u"Volume: 50 %");
+    Key(VK_UP);
+    EXPECT_EQ(host.GetVolumn(), CVolumeCurve::LevelFromPercent(55));
+    EXPECT_EQ(std::u16string(m_pFrame->Osd().Lines()[0]), u"Volume: 55 %");
+    Click(Bar(), 0, rcVolume.left, rcVolume.CenterPoint().y);
+    EXPECT_EQ(host.GetVolumn(), -10000) << "the left end is silence";
+    EXPECT_EQ(std::u16string(m_pFrame->Osd().Lines()[0]), u"Volume: 0 %");
+}
+
+// The window names a minimum size (the display keeps the user's drags above it) at which every
+// medium's buttons and the volume slider sit side by side inside the bar.
+TEST_F(ZorbelPlayWindow, AtItsMinimumSizeTheBarsControlsNeitherOverlapNorGetCutOff) {
+    std::string clip = Video(2.0);
+    ASSERT_FALSE(clip.empty());
+    for (const std::string& file : {clip, GradientPng()}) {
+        SCOPED_TRACE(file);
+        ASSERT_NE(Start(Options(file)), nullptr);
+        MINMAXINFO info{};
+        ::SendMessageW(m_hFrame, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+        EXPECT_GE(info.ptMinTrackSize.y, CControlBar::Height() + 100);
+        ::MoveWindow(m_hFrame, 0, 0, info.ptMinTrackSize.x, info.ptMinTrackSize.y, TRUE);
+        zp::test::Pump(50);
+        CControlBar& bar = m_pFrame->Bar();
+        RECT rcBar{};
+        ::GetClientRect(Bar(), &rcBar);
+        std::vector<CRect> parts;
+        for (UINT id = ID_CTRL_PLAYPAUSE; id <= ID_CTRL_LAST; ++id)
+            if (bar.HasButton(id)) parts.push_back(bar.ButtonRect(id));
+        if (!bar.VolumeRect().IsRectEmpty()) parts.push_back(bar.VolumeRect());
+        ASSERT_GT(parts.size(), 5u);
+        for (size_t i = 0; i < parts.size(); ++i) {
+            EXPECT_GE(parts[i].left, 0);
+            EXPECT_LE(parts[i].right, rcBar.right) << "control " << i << " is cut off";
+            EXPECT_GE(parts[i].Width(), 16) << "control " << i;
+            for (size_t j = i + 1; j < parts.size(); ++j) {
+                CRect overlap;
+                EXPECT_FALSE(overlap.IntersectRect(&parts[i], &parts[j])) << "controls " << i << " and " << j;
+            }
+        }
+    }
+}
+
 TEST_F(ZorbelPlayWindow, TheWheelOverAVideoSetsTheVolumeAndADoubleClickGoesFullScreen) {
     std::string clip = Video(6.0);
     ASSERT_FALSE(clip.empty());
@@ -523,7 +577,7 @@ TEST_F(ZorbelPlayWindow, TheWheelOverAVideoSetsTheVolumeAndADoubleClickGoesFullS
     POINT surface = SurfacePoint(Host(), rc.right / 2, rc.bottom / 2);
     ASSERT_TRUE(zp::automation::MouseWheel(m_hFrame, -2 * WHEEL_DELTA, surface.x, surface.y));
     zp::test::Pump(50);
-    EXPECT_EQ(host.GetVolumn(), -500);
+    EXPECT_EQ(host.GetVolumn(), CVolumeCurve::LevelFromPercent(96)) << "two notches down are 4 %";
     EXPECT_NEAR(host.GetZoomScale(), 1.0, 1e-9) << "the wheel zoomed a video";
 
     // Two clicks in quick succession toggle full screen, twice back.
@@ -631,7 +685,7 @@ TEST_F(ZorbelPlayWindow, TheOnScreenDisplayNamesEachChange) {
         UINT key;
         const char16_t* text;
     } cases[] = {
-        {VK_DOWN, u"volume -5.0 dB"}, {'M', u"mute"},         {'M', u"sound on"},
+        {VK_DOWN, u"Volume: 95 %"}, {'M', u"mute"},         {'M', u"sound on"},
         {VK_OEM_6, u"speed 1.25"},    {'P', u"equaliser: rock (for sound files)"}, {VK_OEM_PLUS, u"zoom 125 %"},
         {VK_RIGHT, u"0:0"},           {'0', u"fit to the window"},
     };
@@ -651,7 +705,7 @@ TEST_F(ZorbelPlayWindow, TheOnScreenDisplayIsDrawnAndFadesByItsTimer) {
     COsdWnd& osd = m_pFrame->Osd();
     Key(VK_DOWN);
     ASSERT_TRUE(osd.IsShown());
-    EXPECT_EQ(std::u16string(osd.Lines()[0]), u"volume -5.0 dB");
+    EXPECT_EQ(std::u16string(osd.Lines()[0]), u"Volume: 95 %");
     zp::test::Pump(50);
     RECT rcOsd{};
     ::GetWindowRect(osd.GetSafeHwnd(), &rcOsd);
@@ -671,7 +725,7 @@ TEST_F(ZorbelPlayWindow, TheOnScreenDisplayIsDrawnAndFadesByItsTimer) {
 
     // A second at full strength, then it fades and goes; a new change starts it again.
     Key(VK_UP);
-    EXPECT_EQ(std::u16string(osd.Lines()[0]), u"volume 0.0 dB");
+    EXPECT_EQ(std::u16string(osd.Lines()[0]), u"Volume: 100 %");
     TickOsd(osd, COsdWnd::kShowTicks - 1);
     EXPECT_EQ(osd.Strength(), COsdWnd::kFadeTicks + 1);
     TickOsd(osd, 2);
