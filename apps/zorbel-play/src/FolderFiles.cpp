@@ -61,24 +61,44 @@ bool NameLess(const std::string& a, const std::string& b) {
     return a < b;
 }
 
-std::vector<std::string> MediaFilesInFolder(const std::string& folder) {
+namespace {
+
+// The entries of a folder that pass the test (given the name and the entry's kind through stat,
+// links followed), full paths in name order.
+template <typename Test>
+std::vector<std::string> ListFolder(const std::string& folder, Test test) {
     std::vector<std::string> names;
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? "." : folder.c_str()), closedir);
     if (!dir) return names;
+    auto join = [&](const std::string& name) {
+        return folder.empty() ? name : (folder.back() == '/' ? folder + name : folder + "/" + name);
+    };
     while (dirent* e = readdir(dir.get())) {
         std::string name = e->d_name;
-        if (name == "." || name == ".." || !IsMediaFileName(name)) continue;
+        if (name == "." || name == "..") continue;
         struct stat st {};
-        std::string path = folder.empty() ? name : (folder.back() == '/' ? folder + name : folder + "/" + name);
-        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (stat(join(name).c_str(), &st) != 0 || !test(name, st)) continue;
         names.push_back(name);
     }
     std::sort(names.begin(), names.end(), NameLess);
     std::vector<std::string> paths;
     paths.reserve(names.size());
-    for (const std::string& name : names)
-        paths.push_back(folder.empty() ? name : (folder.back() == '/' ? folder + name : folder + "/" + name));
+    for (const std::string& name : names) paths.push_back(join(name));
     return paths;
+}
+
+}  // namespace
+
+std::vector<std::string> MediaFilesInFolder(const std::string& folder) {
+    return ListFolder(folder, [](const std::string& name, const struct stat& st) {
+        return IsMediaFileName(name) && S_ISREG(st.st_mode);
+    });
+}
+
+std::vector<std::string> SubfoldersOf(const std::string& folder) {
+    return ListFolder(folder, [](const std::string& name, const struct stat& st) {
+        return name[0] != '.' && S_ISDIR(st.st_mode);
+    });
 }
 
 std::string FolderOf(const std::string& path) {

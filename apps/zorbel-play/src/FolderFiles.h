@@ -13,6 +13,9 @@ bool IsMediaFileName(const std::string& name);
 bool NameLess(const std::string& a, const std::string& b);
 // The regular media files of a folder, full paths in name order; empty when it cannot be read.
 std::vector<std::string> MediaFilesInFolder(const std::string& folder);
+// The folders inside a folder (hidden ones, whose names start with a dot, left out), full paths in
+// name order; empty when it cannot be read.
+std::vector<std::string> SubfoldersOf(const std::string& folder);
 // The folder part of a path ("." for a bare name).
 std::string FolderOf(const std::string& path);
 // The name part of a path.

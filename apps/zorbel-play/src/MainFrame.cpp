@@ -738,9 +738,16 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
     if (pMsg && pMsg->message == WM_MOUSEWHEEL && HandleWheel(pMsg)) return TRUE;
     if (pMsg && (pMsg->message == WM_LBUTTONDOWN || pMsg->message == WM_LBUTTONDBLCLK) && HandleDoubleClick(pMsg))
         return TRUE;
+    if (pMsg && pMsg->message == WM_CHAR && m_wndList.IsOpen()) {
+        m_wndList.HandleChar(static_cast<char16_t>(pMsg->wParam));
+        return TRUE;
+    }
     if (pMsg && pMsg->message == WM_KEYDOWN) {
-        // The file list has the keyboard while it is open.
-        if (m_wndList.IsOpen() && m_wndList.HandleKey(static_cast<UINT>(pMsg->wParam))) return TRUE;
+        // The file list has the keyboard while it is open; the keys it leaves give it characters.
+        if (m_wndList.IsOpen()) {
+            if (!m_wndList.HandleKey(static_cast<UINT>(pMsg->wParam))) ::TranslateMessage(pMsg);
+            return TRUE;
+        }
         if (m_wndKeys.IsShown()) {
             // The list of keys closes with Esc, ? or F1; other keys close it and act as usual.
             m_wndKeys.Hide();

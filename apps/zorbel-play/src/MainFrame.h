@@ -130,7 +130,6 @@ private:
     COsdWnd m_wndKeys;
     CFolderListWnd m_wndList;
     CFileChooser m_chooser;
-    std::vector<std::string> m_listFiles;   // what the built-in list shows
     CString m_strFile;
     CString m_strProblem;         // why the last file did not open (shown until one opens)
     LONGLONG m_llSeekTarget = 0;

@@ -60,19 +60,11 @@ void CMainFrame::OpenFileChooser() {
 }
 
 void CMainFrame::ShowFolderList() {
-    const std::string folder = CurrentFolder(m_strFile);
-    m_listFiles = MediaFilesInFolder(folder);
-    std::vector<CString> names;
-    names.reserve(m_listFiles.size());
-    for (const std::string& path : m_listFiles) names.emplace_back(zp::PathFromNative(NameOf(path)).c_str());
     CRect rc;
     GetClientRect(&rc);
-    m_wndList.Open(CString(zp::PathFromNative(folder).c_str()), names, rc);
     // The current file is the one selected: found by its name, as the list holds the folder's
     // whole path while the file may have been named relative to the working folder.
-    const std::string current = NameOf(zp::NativePath(m_strFile));
-    for (size_t i = 0; i < m_listFiles.size(); ++i)
-        if (NameOf(m_listFiles[i]) == current) m_wndList.Select(static_cast<int>(i));
+    m_wndList.Open(CurrentFolder(m_strFile), NameOf(zp::NativePath(m_strFile)), rc);
 }
 
 LRESULT CMainFrame::OnFileChosen(WPARAM, LPARAM) {
@@ -81,7 +73,8 @@ LRESULT CMainFrame::OnFileChosen(WPARAM, LPARAM) {
     return 0;
 }
 
-LRESULT CMainFrame::OnListChosen(WPARAM wParam, LPARAM) {
-    if (wParam < m_listFiles.size()) OpenMedia(CString(zp::PathFromNative(m_listFiles[wParam]).c_str()), 0);
+LRESULT CMainFrame::OnListChosen(WPARAM, LPARAM) {
+    const std::string path = m_wndList.TakeChosen();
+    if (!path.empty()) OpenMedia(CString(zp::PathFromNative(path).c_str()), 0);
     return 0;
 }

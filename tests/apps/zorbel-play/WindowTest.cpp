@@ -898,12 +898,15 @@ TEST_F(ZorbelPlayWindow, WithoutAFileTheWindowSaysHowToOpenOne) {
     Key(VK_ESCAPE);
     EXPECT_FALSE(m_pFrame->KeyPanel().IsShown());
 
-    // O without a desktop chooser lists the folder; Down and Enter open the second file.
+    // O without a desktop chooser lists the folder (its parent first, selected is the first file);
+    // Down and Enter open the second file.
     Key('O');
     CFolderListWnd& list = m_pFrame->FileList();
     ASSERT_TRUE(list.IsOpen());
-    ASSERT_EQ(list.Names().size(), 2u);
-    EXPECT_EQ(std::u16string(list.Names()[0]), u"one.png");
+    ASSERT_EQ(list.Names().size(), 3u);
+    EXPECT_EQ(std::u16string(list.Names()[0]), u"..");
+    EXPECT_EQ(std::u16string(list.Names()[1]), u"one.png");
+    EXPECT_EQ(list.Selection(), 1);
     Key(VK_DOWN);
     Key(VK_RETURN);
     zp::test::Pump(100);
@@ -920,8 +923,89 @@ TEST_F(ZorbelPlayWindow, WithoutAFileTheWindowSaysHowToOpenOne) {
     ASSERT_TRUE(PumpUntil([&] { return m_pFrame->FilePath() == CString(u"two.png"); }));
     Key('O');
     ASSERT_TRUE(list.IsOpen());
-    EXPECT_EQ(list.Selection(), 1);
+    EXPECT_EQ(list.Selection(), 2);
     Key(VK_ESCAPE);
+    fs::current_path(cwd);
+}
+
+// The VK codes that type a path made of lower-case letters, digits, dots, dashes and slashes.
+std::vector<UINT> KeysOf(const std::string& text) {
+    std::vector<UINT> keys;
+    for (char c : text) {
+        if (c >= 'a' && c <= 'z') keys.push_back(static_cast<UINT>(c - 'a' + 'A'));
+        else if (c >= '0' && c <= '9') keys.push_back(static_cast<UINT>(c));
+        else if (c == '/') keys.push_back(VK_OEM_2);
+        else if (c == '.') keys.push_back(VK_OEM_PERIOD);
+        else if (c == '-') keys.push_back(VK_OEM_MINUS);
+    }
+    return keys;
+}
+
+// Started from a folder with no media, the Open list goes up to the parent (Backspace), into a
+// folder (Enter), jumps by typed letters, opens a file by a typed path, and opens on a double
+// click only (one click selects).
+TEST_F(ZorbelPlayWindow, TheOpenListWalksTheFoldersByKeysAndTypedNames) {
+    const fs::path root = WorkDir() / "tree";
+    fs::remove_all(root);
+    fs::create_directories(root / "empty");
+    fs::create_directories(root / "pics");
+    ASSERT_TRUE(WriteGradient((root / "alpha.png").string(), 40, 30));
+    ASSERT_TRUE(WriteGradient((root / "beta.png").string(), 40, 30));
+    ASSERT_TRUE(WriteGradient((root / "bravo.png").string(), 40, 30));
+    ASSERT_TRUE(WriteGradient((root / "pics" / "inner.png").string(), 40, 30));
+    const fs::path cwd = fs::current_path();
+    fs::current_path(root / "empty");
+    ASSERT_NE(Start(Options("")), nullptr);
+    Key('O');
+    CFolderListWnd& list = m_pFrame->FileList();
+    ASSERT_TRUE(list.IsOpen());
+    EXPECT_EQ(list.Folder(), fs::canonical(root / "empty").string());
+    ASSERT_EQ(list.Names().size(), 1u) << "only the way up";
+    // Backspace: the parent, with the folder we came from selected.
+    Key(VK_BACK);
+    EXPECT_EQ(list.Folder(), fs::canonical(root).string());
+    std::vector<std::u16string> names;
+    for (const CString& n : list.Names()) names.emplace_back(n);
+    const std::vector<std::u16string> expected = {u"..", u"empty/", u"pics/", u"alpha.png", u"beta.png", u"bravo.png"};
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(list.Selection(), 1);
+    // Typing jumps: "b" to beta, "br" on to bravo; Q is a letter here, not the quit key.
+    Key('B');
+    EXPECT_EQ(list.Selection(), 4);
+    Key('R');
+    EXPECT_EQ(list.Selection(), 5);
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(list.IsOpen()) << "Esc first forgets what was typed";
+    Key('Q');
+    EXPECT_TRUE(list.IsOpen());
+    EXPECT_TRUE(zp::test::Pump(20)) << "Q quit while the list was open";
+    Key(VK_ESCAPE);
+    // Into a folder with Enter, back with Left.
+    Key('P');
+    EXPECT_EQ(list.Selection(), 2);
+    Key(VK_RETURN);
+    EXPECT_EQ(list.Folder(), fs::canonical(root / "pics").string());
+    EXPECT_EQ(std::u16string(list.Names()[static_cast<size_t>(list.Selection())]), u"inner.png");
+    Key(VK_LEFT);
+    EXPECT_EQ(list.Folder(), fs::canonical(root).string());
+    // One click selects; a second on the same row opens.
+    const CRect rcAlpha = list.ItemRect(3);
+    ASSERT_FALSE(rcAlpha.IsRectEmpty());
+    Click(list.GetSafeHwnd(), 0, rcAlpha.CenterPoint().x, rcAlpha.CenterPoint().y);
+    EXPECT_TRUE(list.IsOpen());
+    EXPECT_EQ(list.Selection(), 3);
+    Click(list.GetSafeHwnd(), 0, rcAlpha.CenterPoint().x, rcAlpha.CenterPoint().y);
+    ASSERT_TRUE(PumpUntil([&] { return fs::path(Narrow(m_pFrame->FilePath())).filename() == "alpha.png"; }));
+    EXPECT_FALSE(list.IsOpen());
+    EXPECT_FALSE(m_pFrame->IsFullScreen()) << "the double click also toggled full screen";
+    // A typed path opens the file it names.
+    Key('O');
+    ASSERT_TRUE(list.IsOpen());
+    const std::string target = fs::canonical(root / "pics" / "inner.png").string();
+    for (UINT vk : KeysOf(target)) Key(vk);
+    EXPECT_EQ(list.Typed(), target);
+    Key(VK_RETURN);
+    ASSERT_TRUE(PumpUntil([&] { return Narrow(m_pFrame->FilePath()) == target; })) << Narrow(m_pFrame->FilePath());
     fs::current_path(cwd);
 }
 
