@@ -54,6 +54,8 @@ private:
         std::vector<RECT> lastRects;  // what the last present copied
         bool fullScreen = false;      // in the window manager's full-screen state
         SIZE minSize{0, 0};           // the smallest size the user may drag the window to
+        int frameLeft = 0;            // the window manager's frame before full screen
+        int frameTop = 0;
     };
 
     SdlBackend() = default;
@@ -74,6 +76,7 @@ private:
     bool SyncFullScreen(HWND hwnd, SDL_Window* window);
     // The window's WM_GETMINMAXINFO answer becomes the real window's minimum size.
     void SyncMinimumSize(HWND hwnd, SDL_Window* window);
+
     void ApplyCursor();
 
     std::thread::id m_uiThread;
