@@ -144,12 +144,12 @@ protected:
     }
 
     // zorbel-play on the display: no session bus and no desktop chooser in reach, the null sound
-    // device.
+    // device, and the display it picks itself (not the suite's headless one).
     std::unique_ptr<Child> StartPlayer(const std::vector<std::string>& args, const fs::path& cwd = {}) {
         std::vector<std::string> argv = {ZORBEL_PLAY_BINARY};
         argv.insert(argv.end(), args.begin(), args.end());
         return std::make_unique<Child>(
-            argv, std::vector<std::string>{"DISPLAY=" + s_server->Display(), "ZP_AUDIO=null", "DBUS_SESSION_BUS_ADDRESS=",
+            argv, std::vector<std::string>{"DISPLAY=" + s_server->Display(), "ZP_DISPLAY=", "ZP_AUDIO=null", "DBUS_SESSION_BUS_ADDRESS=",
                                            "PATH=/nonexistent"},
             cwd);
     }
