@@ -36,6 +36,8 @@ enum ControlCommand : UINT {
     ID_CTRL_OPEN,
     ID_CTRL_HELP,
     ID_CTRL_LAST = ID_CTRL_HELP,
+    // Not a button: the subtitle menu's file row.
+    ID_CTRL_SUBTITLE_FILE = 40100,
 };
 
 // Sent to the parent: wParam the new position in thousandths of the duration.

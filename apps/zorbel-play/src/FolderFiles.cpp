@@ -9,15 +9,16 @@
 
 #include "Options.h"
 
-namespace {
-
-std::string LowerExtension(const std::string& name) {
+std::string LowerExtension(const std::string& path) {
+    const std::string name = NameOf(path);
     size_t dot = name.find_last_of('.');
     if (dot == std::string::npos || dot == 0) return {};
     std::string ext = name.substr(dot);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     return ext;
 }
+
+namespace {
 
 int Fold(unsigned char c) { return std::tolower(c); }
 
@@ -93,6 +94,25 @@ std::vector<std::string> MediaFilesInFolder(const std::string& folder) {
     return ListFolder(folder, [](const std::string& name, const struct stat& st) {
         return IsMediaFileName(name) && S_ISREG(st.st_mode);
     });
+}
+
+std::vector<std::string> SubtitleFilesInFolder(const std::string& folder) {
+    return ListFolder(folder, [](const std::string& name, const struct stat& st) {
+        return LowerExtension(name) == ".smi" && S_ISREG(st.st_mode);
+    });
+}
+
+bool HasSubtitleFileBeside(const std::string& video) {
+    const std::string name = NameOf(video);
+    const size_t dot = name.find_last_of('.');
+    std::string wanted = (dot == std::string::npos ? name : name.substr(0, dot)) + ".smi";
+    for (char& c : wanted) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const std::string& path : SubtitleFilesInFolder(FolderOf(video))) {
+        std::string candidate = NameOf(path);
+        for (char& c : candidate) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (candidate == wanted) return true;
+    }
+    return false;
 }
 
 std::vector<std::string> SubfoldersOf(const std::string& folder) {

@@ -25,8 +25,10 @@ BOOL CFolderListWnd::Create(CWnd* pParent, UINT nID) {
     return CreateDrawn(pParent, u"Files", 0, CRect(0, 0, 1, 1), nID);
 }
 
-void CFolderListWnd::Open(const std::string& folder, const std::string& strSelect, const CRect& rcArea) {
+void CFolderListWnd::Open(const std::string& folder, const std::string& strSelect, const CRect& rcArea,
+                          COpenList::Files files) {
     if (!m_hWnd) return;
+    m_list.SetFiles(files);
     if (!m_list.Browse(folder) && !m_list.Browse(".")) return;
     m_strTyped.clear();
     m_nLastClickRow = -1;
@@ -209,7 +211,9 @@ void CFolderListWnd::OnPaint() {
     CString strTitle = Shown(m_list.Folder());
     if (IsPathTyped()) strTitle = u"Go to: " + Shown(m_strTyped) + u"_   (Enter)";
     else if (!m_strTyped.empty()) strTitle += u"   find: " + Shown(m_strTyped);
-    else if (!m_list.HasFiles()) strTitle += u"  (no media files here: Backspace goes up)";
+    else if (!m_list.HasFiles())
+        strTitle += m_list.ShownFiles() == COpenList::kSubtitleFiles ? u"  (no subtitle files here: Backspace goes up)"
+                                                                      : u"  (no media files here: Backspace goes up)";
     DrawLine(dc, strTitle, CRect(kPad + 6, kPad, rc.right - kPad, kPad + RowHeight()));
     dc.SetTextColor(kPanelInk);
     for (int i = m_nTop; i < static_cast<int>(m_names.size()) && i < m_nTop + VisibleRows(); ++i)

@@ -20,7 +20,10 @@ public:
     BOOL Create(CWnd* pParent, UINT nID);
     // Lists a folder (the operating system's bytes) centred in an area of the parent's client
     // coordinates, with the entry of strSelect (a file's name) selected when it is there.
-    void Open(const std::string& folder, const std::string& strSelect, const CRect& rcArea);
+    void Open(const std::string& folder, const std::string& strSelect, const CRect& rcArea,
+              COpenList::Files files = COpenList::kMediaFiles);
+    // The kind of file the list was opened for (and a chosen file is).
+    COpenList::Files ShownFiles() const { return m_list.ShownFiles(); }
     void Close();
     bool IsOpen() const { return m_bOpen; }
     // A key while open; true when the list used it. Keys it does not use give characters

@@ -279,6 +279,7 @@ bool CMainFrame::OpenFile(const CString& strPath, int nMediaType, bool bApplyOpt
     }
     m_strFile = strPath;
     m_strProblem.Empty();
+    m_panels.Subtitles().SetVideo(nMediaType == 3 ? strPath : CString());
     m_llDuration = m_wndPlayer.GetDuration();
     m_llSeekTarget = 0;
     m_bSeekPending = false;
@@ -579,7 +580,21 @@ void CMainFrame::Command(UINT nID) {
         break;
     }
     case ID_CTRL_EQ_NEXT: ApplyEqPreset(m_nPreset + 1); break;
+    case ID_CTRL_SUBTITLE_FILE:
+        // The built-in list, of the video's folder and its subtitle files.
+        if (m_nMediaType == 3) {
+            CRect rc;
+            GetClientRect(&rc);
+            const std::string video = zp::NativePath(m_strFile);
+            m_wndList.Open(FolderOf(video), NameOf(zp::NativePath(m_panels.Subtitles().Source())), rc,
+                           COpenList::kSubtitleFiles);
+        }
+        break;
     case ID_CTRL_SUBTITLES:
+        if (m_nMediaType == 3 && !m_panels.Subtitles().HasSubtitles()) {
+            ShowOsd(u"no subtitles for this video");
+            break;
+        }
         m_bSubtitles = !m_bSubtitles;
         m_wndPlayer.SetEnableSubtitle(m_bSubtitles);
         m_panels.Subtitles().SetShown(m_bSubtitles);
@@ -794,7 +809,7 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
         m_wndBar.SetStatus(strVisual);
         return TRUE;
     }
-    if (nID < ID_CTRL_PLAYPAUSE || nID > ID_CTRL_LAST) return CFrameWnd::OnCommand(wParam, lParam);
+    if ((nID < ID_CTRL_PLAYPAUSE || nID > ID_CTRL_LAST) && nID != ID_CTRL_SUBTITLE_FILE) return CFrameWnd::OnCommand(wParam, lParam);
     if (nID == ID_CTRL_LEAVE_FULLSCREEN) m_log.Write("WM_COMMAND", WM_COMMAND, wParam, lParam);
     Command(nID);
     return TRUE;

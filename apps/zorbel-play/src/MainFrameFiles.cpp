@@ -75,6 +75,14 @@ LRESULT CMainFrame::OnFileChosen(WPARAM, LPARAM) {
 
 LRESULT CMainFrame::OnListChosen(WPARAM, LPARAM) {
     const std::string path = m_wndList.TakeChosen();
-    if (!path.empty()) OpenMedia(CString(zp::PathFromNative(path).c_str()), 0);
+    if (path.empty()) return 0;
+    const CString strPath(zp::PathFromNative(path).c_str());
+    if (m_wndList.ShownFiles() == COpenList::kSubtitleFiles) {
+        // A subtitle file for the video playing.
+        m_panels.Subtitles().SetSource(strPath);
+        ShowOsd(u"subtitles: " + CString(zp::PathFromNative(NameOf(path)).c_str()));
+        return 0;
+    }
+    OpenMedia(strPath, 0);
     return 0;
 }

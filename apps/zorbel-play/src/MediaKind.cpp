@@ -2,6 +2,8 @@
 // without an extension, a sound file named ".dat", a clip named ".bin".
 #include "MediaKind.h"
 
+#include "FolderFiles.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -115,15 +117,6 @@ std::vector<std::uint8_t> Head(const std::string& path) {
     in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
     head.resize(in ? head.size() : static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
     return head;
-}
-
-std::string LowerExtension(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string ext = path.substr(dot);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ bool COpenList::Browse(const std::string& folder) {
     std::vector<Entry> entries;
     if (full != "/") entries.push_back({Entry::Parent, "..", FolderOf(full)});
     for (const std::string& path : SubfoldersOf(full)) entries.push_back({Entry::Folder, NameOf(path) + "/", path});
-    for (const std::string& path : MediaFilesInFolder(full)) entries.push_back({Entry::File, NameOf(path), path});
+    for (const std::string& path : m_files == kSubtitleFiles ? SubtitleFilesInFolder(full) : MediaFilesInFolder(full))
+        entries.push_back({Entry::File, NameOf(path), path});
     m_strFolder = full;
     m_entries = std::move(entries);
     return true;

@@ -15,6 +15,10 @@ public:
         std::string path;
     };
 
+    // What files the list shows: media files, or subtitle files for the video playing.
+    enum Files { kMediaFiles, kSubtitleFiles };
+    void SetFiles(Files files) { m_files = files; }
+    Files ShownFiles() const { return m_files; }
     // Lists a folder (made absolute); false, the list unchanged, when it cannot be read.
     bool Browse(const std::string& folder);
     // To the parent folder; false at the root or when it cannot be read.
@@ -33,6 +37,7 @@ public:
     bool Go(const std::string& typed, std::string& file);
 
 private:
+    Files m_files = kMediaFiles;
     std::string m_strFolder;
     std::vector<Entry> m_entries;
 };
