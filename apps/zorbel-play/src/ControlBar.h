@@ -72,6 +72,8 @@ public:
     CRect ButtonRect(UINT nID) const;
     CRect SeekRect() const { return m_rcSeek; }
     CRect VolumeRect() const { return m_rcVolume; }
+    // The position the bar shows.
+    LONGLONG ShownPosition() const { return m_llPos; }
 
 protected:
     void OnPaint();

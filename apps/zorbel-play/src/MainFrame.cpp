@@ -279,6 +279,7 @@ bool CMainFrame::OpenFile(const CString& strPath, int nMediaType, bool bApplyOpt
     }
     m_strFile = strPath;
     m_strProblem.Empty();
+    m_llFrame = 0;
     m_panels.Subtitles().SetVideo(nMediaType == 3 ? strPath : CString());
     m_llDuration = m_wndPlayer.GetDuration();
     m_llSeekTarget = 0;
@@ -489,6 +490,24 @@ void CMainFrame::SetVolume(long lVolume) {
     ShowOsd(s);
 }
 
+// One frame on or back from the frame shown: the video pauses first, as the step is meant for
+// looking at single frames.
+void CMainFrame::StepFrame(int nFrames) {
+    if (m_nMediaType != 3) return;
+    if (m_bPlaying) TogglePlay();
+    if (m_llFrame <= 0) m_llFrame = FrameDuration(zp::NativePath(m_strFile));
+    LONGLONG llTarget = m_llPos + nFrames * m_llFrame;
+    if (llTarget < 0) llTarget = 0;
+    if (m_llDuration > m_llFrame && llTarget > m_llDuration - m_llFrame) llTarget = m_llDuration - m_llFrame;
+    m_wndPlayer.SetCurrentPos(llTarget);
+    m_llPos = llTarget;
+    m_llSeekTarget = llTarget;
+    m_wndBar.SetPosition(llTarget, m_llDuration);
+    CString s;
+    s.Format(u"frame %s  %s", nFrames > 0 ? u"+1" : u"-1", static_cast<LPCWSTR>(TimeText(llTarget)));
+    ShowOsd(s);
+}
+
 // Seeks from where the last seek went when it was a moment ago, so quick presses add up; never
 // past the last second, so a seek near the end leaves the medium playing out instead of ending it.
 void CMainFrame::SeekBy(LONGLONG llDelta) {
@@ -559,6 +578,11 @@ void CMainFrame::Command(UINT nID) {
         m_wndPlayer.MediaStop();
         m_bPlaying = false;
         m_wndBar.SetPlaying(false);
+        // Stopped is back at the start, as the picture is.
+        m_llPos = 0;
+        m_llSeekTarget = 0;
+        m_wndBar.SetPosition(0, m_llDuration);
+        if (m_nMediaType == 3 || m_nMediaType == 4) ShowOsd(u"stopped  " + TimeText(0) + u" / " + TimeText(m_llDuration));
         break;
     case ID_CTRL_MUTE:
         m_bMute = !m_bMute;
@@ -622,9 +646,18 @@ void CMainFrame::Command(UINT nID) {
     case ID_CTRL_NEXT_FILE: StepFile(1); break;
     case ID_CTRL_OPEN: OpenFileChooser(); break;
     case ID_CTRL_HELP: ToggleKeyPanel(); break;
-    case ID_CTRL_ROTATE: m_wndPlayer.RotateView(90); break;
-    case ID_CTRL_FLIP_H: m_wndPlayer.FlipHorz(); break;
-    case ID_CTRL_FLIP_V: m_wndPlayer.FlipVert(); break;
+    case ID_CTRL_ROTATE:
+    case ID_CTRL_FLIP_H:
+    case ID_CTRL_FLIP_V:
+        // The library turns and flips photos only: anything else is told so instead of nothing.
+        if (m_nMediaType != 2) {
+            ShowOsd(nID == ID_CTRL_ROTATE ? u"rotation is for photos" : u"flipping is for photos");
+            break;
+        }
+        if (nID == ID_CTRL_ROTATE) m_wndPlayer.RotateView(90);
+        else if (nID == ID_CTRL_FLIP_H) m_wndPlayer.FlipHorz();
+        else m_wndPlayer.FlipVert();
+        break;
     case ID_CTRL_FULLSCREEN: SetFullScreen(!m_bFullScreen); break;
     case ID_CTRL_LEAVE_FULLSCREEN: SetFullScreen(false); break;
     case ID_CTRL_INFO:
@@ -713,11 +746,18 @@ bool CMainFrame::HandleKey(UINT nKey) {
     case VK_RIGHT:
         // Photos step from picture to picture as image viewers do (a video between them would
         // take the arrows for seeking); video and audio seek.
-        if (m_nMediaType == 2)
+        if (m_nMediaType == 2) {
             StepFile(nKey == VK_RIGHT ? 1 : -1, true);
-        else
-            SeekBy(nKey == VK_RIGHT ? 5 * kSecond : -5 * kSecond);
+        } else {
+            // Longer jumps with Shift (a minute) and Ctrl (ten minutes).
+            const LONGLONG llStep = (GetKeyState(VK_CONTROL) & 0x8000) ? 600 * kSecond
+                                    : (GetKeyState(VK_SHIFT) & 0x8000) ? 60 * kSecond
+                                                                       : 5 * kSecond;
+            SeekBy(nKey == VK_RIGHT ? llStep : -llStep);
+        }
         return true;
+    case VK_OEM_PERIOD:
+    case VK_OEM_COMMA: StepFrame(nKey == VK_OEM_PERIOD ? 1 : -1); return true;
     case VK_NEXT: StepFile(1); return true;
     case VK_PRIOR: StepFile(-1); return true;
     case VK_UP:
@@ -942,6 +982,8 @@ void CMainFrame::ToggleKeyPanel() {
         m_wndKeys.Hide();
         return;
     }
+    // The short text would stand over the list.
+    m_wndOsd.Hide();
     std::vector<CString> lines = {u"Keys"};
     for (const KeyHelpEntry& e : KeyHelpList()) lines.push_back(Wide(std::string(e.keys) + "\t" + e.what));
     CRect rc;

@@ -104,6 +104,7 @@ private:
     void Fail(const std::string& strWhat, unsigned long ulCode, int nExitCode);
     bool IsInPlayer(HWND hWnd) const;
     void SeekBy(LONGLONG llDelta);
+    void StepFrame(int nFrames);
     void SetVolume(long lVolume);
     // Zooms by a factor from the factor the media shows at now, keeping the point ptHost (host
     // client coordinates) in place for a photo.
@@ -145,6 +146,7 @@ private:
     POINT m_ptClick{0, 0};
     int m_nMediaType = 0;
     LONGLONG m_llPos = 0;
+    LONGLONG m_llFrame = 0;       // one frame of the video (0: not yet known)
     LONGLONG m_llDuration = 0;
     bool m_bPlaying = false;
     bool m_bFullScreen = false;

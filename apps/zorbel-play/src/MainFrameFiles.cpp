@@ -37,7 +37,14 @@ bool CMainFrame::StepFile(int nDirection, bool bPicturesOnly) {
         for (size_t i = 0; i < files.size(); ++i)
             if (NameLess(NameOf(files[i]), name)) start = nDirection > 0 ? static_cast<int>(i) : static_cast<int>(i) + 1;
     }
-    for (int i = start + nDirection; i >= 0 && i < static_cast<int>(files.size()); i += nDirection) {
+    // Pictures go round, as in image viewers: past the last comes the first. Other files stop at
+    // the ends of the folder.
+    const int n = static_cast<int>(files.size());
+    for (int k = 1; k <= n; ++k) {
+        int i = start + k * nDirection;
+        if (bPicturesOnly) i = ((i % n) + n) % n;
+        else if (i < 0 || i >= n) break;
+        if (i == index) break;  // round to the file shown
         // Each file gets the medium of its own name; one that does not open is passed over.
         if (bPicturesOnly && MediaTypeForPath(files[static_cast<size_t>(i)]) != 2) continue;
         CString strPath(zp::PathFromNative(files[static_cast<size_t>(i)]).c_str());

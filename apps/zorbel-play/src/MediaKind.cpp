@@ -166,3 +166,24 @@ int MediaTypeFromContent(const std::string& path, const std::string& extension) 
     if (IsSoundOnly(head)) return 4;
     return !head.empty() && HoldsSoundOnly(path) ? 4 : 3;
 }
+
+long long FrameDuration(const std::string& path) {
+    constexpr long long kDefault = 400000;  // 25 fps
+    av_log_set_level(AV_LOG_QUIET);
+    AVFormatContext* ctx = nullptr;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int opened = avformat_open_input(&ctx, path.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0) return kDefault;
+    long long duration = kDefault;
+    if (avformat_find_stream_info(ctx, nullptr) >= 0) {
+        const int index = av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (index >= 0) {
+            const AVRational rate = av_guess_frame_rate(ctx, ctx->streams[index], nullptr);
+            if (rate.num > 0 && rate.den > 0) duration = 10000000LL * rate.den / rate.num;
+        }
+    }
+    avformat_close_input(&ctx);
+    return duration > 0 ? duration : kDefault;
+}

@@ -18,3 +18,7 @@ int MediaTypeForExtension(const std::string& extension);
 // or first bytes but damaged or cut short (ERROR_FILE_CORRUPT), or no medium at all
 // (ERROR_BAD_FORMAT). nMediaType is the type the file was opened as (2 photo, 3 video, 4 audio).
 void WhyNotPlayable(const std::string& path, int nMediaType, std::string& words, unsigned long& code);
+
+// How long one frame of a video lasts, in 100-nanosecond units, from its frame rate (a 25 fps
+// frame when the file tells none).
+long long FrameDuration(const std::string& path);

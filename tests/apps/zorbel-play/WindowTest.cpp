@@ -786,9 +786,11 @@ TEST_F(ZorbelPlayWindow, PageDownAndPageUpStepThroughTheFolderInNameOrder) {
     EXPECT_EQ(name(), "b 11.png");
     Key(VK_RIGHT);
     EXPECT_EQ(name(), "d.png");
+    // Past the last picture comes the first (PageDown stops at the end, the arrows go round).
     Key(VK_RIGHT);
+    EXPECT_EQ(name(), "a.png");
+    Key(VK_LEFT);
     EXPECT_EQ(name(), "d.png");
-    EXPECT_EQ(std::u16string(m_pFrame->Osd().Lines()[0]), u"no next file");
     Key(VK_PRIOR);
     EXPECT_EQ(name(), "c.mp4");
     Key(VK_PRIOR);
@@ -798,6 +800,84 @@ TEST_F(ZorbelPlayWindow, PageDownAndPageUpStepThroughTheFolderInNameOrder) {
     WCHAR title[256] = {};
     ::GetWindowTextW(m_hFrame, title, 256);
     EXPECT_EQ(std::u16string(title), u"B 2.png - zorbel-play");
+}
+
+// Rotation and flips are for photos: over a video they say so (and the video stays as it was);
+// the OSD is large enough to read across the room.
+TEST_F(ZorbelPlayWindow, PhotoOnlyKeysOverAVideoSaySoInLargeText) {
+    std::string clip = Video(3.0);
+    ASSERT_FALSE(clip.empty());
+    ASSERT_NE(Start(Options(clip)), nullptr);
+    const struct {
+        UINT key;
+        const char16_t* text;
+    } cases[] = {{'R', u"rotation is for photos"}, {'H', u"flipping is for photos"}, {'V', u"flipping is for photos"}};
+    for (const auto& c : cases) {
+        Key(c.key);
+        ASSERT_TRUE(m_pFrame->Osd().IsShown());
+        EXPECT_EQ(std::u16string(m_pFrame->Osd().Lines()[0]), c.text);
+    }
+    RECT rcOsd{};
+    ::GetWindowRect(m_pFrame->Osd().GetSafeHwnd(), &rcOsd);
+    EXPECT_GE(rcOsd.bottom - rcOsd.top, 40) << "the on-screen text is small";
+}
+
+// Stop goes back to the start, bar and time too; Shift and Ctrl make the arrows' jumps longer;
+// "." and "," step single frames of the paused video.
+TEST_F(ZorbelPlayWindow, StopSeekStepsAndFrameSteps) {
+    zp::test::ClipSpec spec;
+    spec.seconds = 70.0;
+    spec.fps = 25;
+    const std::string clip = zp::test::MediaClip(spec);
+    ASSERT_FALSE(clip.empty());
+    ASSERT_NE(Start(Options(clip)), nullptr);
+    CZorbelPlayWnd& host = m_pFrame->Player();
+    ASSERT_TRUE(PumpUntil([&] { return host.IsPlaying() == 1 && m_pFrame->Position() > 5000000; }));
+    Key('S');
+    EXPECT_EQ(m_pFrame->Position(), 0);
+    EXPECT_EQ(m_pFrame->Bar().ShownPosition(), 0);
+    EXPECT_EQ(std::u16string(m_pFrame->Osd().Lines()[0]).rfind(u"stopped  0:00 / 1:10", 0), 0u)
+        << Utf8(m_pFrame->Osd().Lines()[0]);
+    zp::test::Pump(300);
+    EXPECT_EQ(m_pFrame->Bar().ShownPosition(), 0) << "a late position report moved the bar again";
+
+    const struct {
+        UINT modifier;
+        LONGLONG step;
+    } jumps[] = {{0, 5 * 10000000LL}, {VK_SHIFT, 60 * 10000000LL}};
+    for (const auto& j : jumps) {
+        SCOPED_TRACE(j.modifier);
+        Key(VK_SPACE);
+        ASSERT_TRUE(PumpUntil([&] { return host.IsPlaying() == 1; }));
+        host.SetCurrentPos(0);
+        zp::test::Pump(1100);  // past the chaining of quick seeks
+        const LONGLONG from = m_pFrame->Position();
+        if (j.modifier) zp::automation::KeyDown(j.modifier);
+        Key(VK_RIGHT);
+        if (j.modifier) zp::automation::KeyUp(j.modifier);
+        zp::test::Pump(20);
+        EXPECT_NEAR(static_cast<double>(m_pFrame->SeekTarget() - from), static_cast<double>(j.step), 3e6);
+        Key('S');
+    }
+    // Ctrl: ten minutes, held back at the last second of this short video.
+    Key(VK_SPACE);
+    ASSERT_TRUE(PumpUntil([&] { return host.IsPlaying() == 1; }));
+    zp::automation::KeyDown(VK_CONTROL);
+    Key(VK_RIGHT);
+    zp::automation::KeyUp(VK_CONTROL);
+    EXPECT_EQ(m_pFrame->SeekTarget(), m_pFrame->Duration() - 10000000LL);
+
+    // A frame on pauses the video and moves one 25 fps frame; a frame back returns.
+    zp::test::Pump(1100);
+    Key(VK_OEM_PERIOD);
+    EXPECT_FALSE(m_pFrame->IsPlaying());
+    const LONGLONG paused = m_pFrame->Position();
+    Key(VK_OEM_PERIOD);
+    EXPECT_EQ(m_pFrame->Position() - paused, 400000);
+    Key(VK_OEM_COMMA);
+    Key(VK_OEM_COMMA);
+    EXPECT_EQ(paused - m_pFrame->Position(), 400000);
+    EXPECT_EQ(m_pFrame->Bar().ShownPosition(), m_pFrame->Position());
 }
 
 // A file given at start that does not open: the window opens anyway, says why in words in its
