@@ -74,6 +74,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_MESSAGE(UM_MOUSE_RECT, OnMouseRect)
     ON_MESSAGE(WM_CTRL_SEEK, OnCtrlSeek)
     ON_MESSAGE(WM_CTRL_VOLUME, OnCtrlVolume)
+    ON_MESSAGE(WM_APP_EFFECTS_CHANGED, OnEffectsChanged)
     ON_MESSAGE(WM_NCLBUTTONDOWN, OnNcLButtonDownMessage)
     ON_MESSAGE(WM_APP_FILE_CHOSEN, OnFileChosen)
     ON_MESSAGE(WM_APP_LIST_CHOSEN, OnListChosen)
@@ -919,6 +920,13 @@ LRESULT CMainFrame::OnCtrlSeek(WPARAM wParam, LPARAM) {
         m_wndBar.SetPosition(m_llPos, m_llDuration);
         ShowOsd(TimeText(pos) + u" / " + TimeText(m_llDuration));
     }
+    return 0;
+}
+
+// The effects reach frames as they are decoded: a paused video shows its frame again, decoded
+// anew at the same position (a paused graph shows the frame a seek lands on).
+LRESULT CMainFrame::OnEffectsChanged(WPARAM, LPARAM) {
+    if (m_nMediaType == 3 && !m_bPlaying && !m_strFile.IsEmpty()) m_wndPlayer.SetCurrentPos(m_llPos);
     return 0;
 }
 

@@ -77,6 +77,7 @@ protected:
     LRESULT OnMouseRect(WPARAM wParam, LPARAM lParam);
     LRESULT OnCtrlSeek(WPARAM wParam, LPARAM lParam);
     LRESULT OnCtrlVolume(WPARAM wParam, LPARAM lParam);
+    LRESULT OnEffectsChanged(WPARAM wParam, LPARAM lParam);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT OnNcLButtonDownMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnFileChosen(WPARAM wParam, LPARAM lParam);

@@ -276,6 +276,24 @@ TEST_F(ZorbelPlayPanels, EffectsPanelChangesThePictureShown) {
         << "not paler: " << chroma(ColourAt(Host(), px, py)) << " vs " << chroma(neutral);
     Shot("effects-paler");
 
+    // Paused, a change shows at once on the frame standing still.
+    Key(VK_ESCAPE);
+    Key(VK_SPACE);
+    ASSERT_TRUE(PumpUntil([&] { return host.IsPlaying() == 0; }));
+    zp::test::Pump(200);
+    const COLORREF pale = ColourAt(Host(), px, py);
+    Key('C');
+    ASSERT_TRUE(fx.IsShown());
+    ClickPanel(fx, fx.PointForValue(2, 0));
+    EXPECT_EQ(0, fx.Value(2));
+    EXPECT_TRUE(PumpUntil([&] { return chroma(ColourAt(Host(), px, py)) >= chroma(pale) + 10; }, 2000))
+        << "the paused picture did not change: " << chroma(ColourAt(Host(), px, py)) << " vs " << chroma(pale);
+    EXPECT_EQ(0, host.IsPlaying()) << "the change started the video";
+    Key(VK_ESCAPE);
+    Key(VK_SPACE);
+    Key('C');
+    ASSERT_TRUE(fx.IsShown());
+
     // Contrast by keys: Down to it, Left lowers it.
     Key(VK_UP);
     EXPECT_EQ(1, fx.Selected());
