@@ -200,6 +200,8 @@ void CMainFrame::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
 }
 
 void CMainFrame::OnSize(UINT nType, int cx, int cy) {
+    // A size this window did not give itself is the user's: later files keep it.
+    if (m_bSized && !m_bPlacing && !m_bFullScreen) m_bUserSized = true;
     CFrameWnd::OnSize(nType, cx, cy);
     LayoutChildren();
 }
@@ -291,9 +293,9 @@ bool CMainFrame::OpenFile(const CString& strPath, int nMediaType, bool bApplyOpt
         Invalidate(FALSE);
     }
     m_szMedia = MediaSize();
-    // The first file sizes the window (without --size; also one opened into the empty window);
-    // then what is larger than the window is fitted, unless --zoom asked for a factor.
-    if (bApplyOptions || !m_bSized) SizeToMedia();
+    // Each file sizes the window (without --size) until the user sizes it; then what is larger
+    // than the window is fitted, unless --zoom asked for a factor.
+    if (!m_bUserSized && !m_bFullScreen) SizeToMedia();
     m_bSized = true;
     if (!bApplyOptions || m_opt.zoom <= 0) FitIfLarger();
     if (bApplyOptions) ApplyOptions();
@@ -428,14 +430,20 @@ void CMainFrame::SizeToMedia() {
     int x = (screenX - cx) / 2, y = (screenY - cy) / 2;
     if (x < 0) x = 0;
     if (y < 0) y = 0;
+    m_bPlacing = true;
     MoveWindow(x, y, cx, cy);
+    m_bPlacing = false;
 }
 
-// A video larger than the host is fitted; a photo opens fitted anyway.
+// A picture or video larger than the host is fitted; one that fits shows at its own size (as
+// image viewers show a small picture, not blown up).
 void CMainFrame::FitIfLarger() {
     m_dZoom = 1.0;
     if (m_nMediaType == 2) {
-        m_bFitView = true;
+        CRect rc;
+        m_wndPlayer.GetClientRect(&rc);
+        m_bFitView = m_bFullScreen || m_szMedia.cx <= 0 || m_szMedia.cx > rc.Width() || m_szMedia.cy > rc.Height();
+        if (!m_bFitView) m_wndPlayer.ZoomAtPoint(1.0, rc.CenterPoint());
         return;
     }
     m_bFitView = m_bFullScreen;
@@ -555,8 +563,10 @@ void CMainFrame::SetFullScreen(bool bFullScreen) {
                      SWP_FRAMECHANGED | SWP_SHOWWINDOW);
     } else {
         SetWindowLongW(m_hWnd, GWL_STYLE, static_cast<LONG>(m_dwRestoreStyle));
+        m_bPlacing = true;
         SetWindowPos(nullptr, m_rcRestore.left, m_rcRestore.top, m_rcRestore.Width(), m_rcRestore.Height(),
                      SWP_NOZORDER | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+        m_bPlacing = false;
     }
     LayoutChildren();
     m_wndPlayer.SetFocus();

@@ -139,6 +139,8 @@ private:
     bool m_bSeekPending = false;
     bool m_bFitView = false;      // the media is fitted to the window (a photo at open)
     bool m_bSized = false;        // the window has taken the size of a first file
+    bool m_bUserSized = false;    // the user sized the window: files no longer size it
+    bool m_bPlacing = false;      // this window is sizing itself (not the user)
     bool m_bRestoreFit = false;   // the view to come back to from full screen
     double m_dRestoreZoom = 1.0;
     CSize m_szMedia;

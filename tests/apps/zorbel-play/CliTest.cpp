@@ -357,8 +357,9 @@ TEST(ZorbelPlayCli, ScreenshotOntoWhatIsNoFileLeavesItAsItWas) {
 }
 
 TEST(ZorbelPlayCli, PhotoScreenshotShowsThePicture) {
-    const std::string photo = (WorkDir() / "gradient.png").string(), shot = (WorkDir() / "photo-shot.png").string();
-    ASSERT_TRUE(WritePng(photo, 320, 240));
+    // Larger than the window, so it is fitted (a smaller one shows at its own size).
+    const std::string photo = (WorkDir() / "gradient-large.png").string(), shot = (WorkDir() / "photo-shot.png").string();
+    ASSERT_TRUE(WritePng(photo, 1280, 960));
     RunResult r = RunPlayer({"--headless", "--size", "640x480", "--screenshot", shot, photo});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     Picture pic;

@@ -153,8 +153,69 @@ TEST_F(ZorbelPlayWindow, KeysDrivePlaybackVolumeZoomAndFullScreen) {
     EXPECT_TRUE(::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
+// A picture larger than the window: it opens fitted.
+std::string LargeGradientPng() {
+    const std::string path = (WorkDir() / "gradient-large.png").string();
+    if (!fs::exists(path)) WriteGradient(path, 1280, 960);
+    return path;
+}
+
+// A picture smaller than the window shows at its own size in the middle, not blown up; one
+// larger is fitted.
+TEST_F(ZorbelPlayWindow, APictureThatFitsShowsAtItsOwnSize) {
+    const std::string small = (WorkDir() / "small.png").string();
+    ASSERT_TRUE(WriteGradient(small, 160, 120));
+    ASSERT_NE(Start(Options(small)), nullptr);
+    zp::test::Pump(100);
+    RECT rc{};
+    ::GetClientRect(Host(), &rc);
+    const int cx = rc.right / 2, cy = rc.bottom / 2;
+    EXPECT_FALSE(m_pFrame->IsFitView());
+    EXPECT_NEAR(m_pFrame->Player().GetViewScale(), 1.0, 1e-6);
+    // Inside the picture its gradient, 20 pixels outside its edges the background.
+    EXPECT_GT(GetRValue(ColourAt(Host(), cx + 70, cy)), 200);
+    EXPECT_EQ(ColourAt(Host(), cx + 100, cy), ColourAt(Host(), 5, 5)) << "the picture is wider than 160 pixels";
+    EXPECT_EQ(ColourAt(Host(), cx, cy + 80), ColourAt(Host(), 5, 5)) << "the picture is taller than 120 pixels";
+    ASSERT_TRUE(m_pFrame->OpenMedia(CString(fs::path(LargeGradientPng()).u16string().c_str()), 0));
+    zp::test::Pump(100);
+    EXPECT_TRUE(m_pFrame->IsFitView());
+    EXPECT_LT(m_pFrame->Player().GetViewScale(), 1.0);
+}
+
+// Without --size each file gives the window its size (a portrait picture after a landscape one
+// makes it tall), until the user sizes the window: then the next file keeps that size.
+TEST_F(ZorbelPlayWindow, EachFileSizesTheWindowUntilTheUserDoes) {
+    const std::string wide = (WorkDir() / "wide.png").string(), tall = (WorkDir() / "tall.png").string();
+    ASSERT_TRUE(WriteGradient(wide, 600, 300));
+    ASSERT_TRUE(WriteGradient(tall, 300, 600));
+    PlayOptions o = Options(wide);
+    o.sizeGiven = false;
+    ASSERT_NE(Start(o), nullptr);
+    auto hostSize = [&] {
+        RECT rc{};
+        ::GetClientRect(Host(), &rc);
+        return SIZE{rc.right, rc.bottom};
+    };
+    EXPECT_EQ(hostSize().cx, 600);
+    EXPECT_EQ(hostSize().cy, 300);
+    ASSERT_TRUE(m_pFrame->OpenMedia(CString(fs::path(tall).u16string().c_str()), 0));
+    zp::test::Pump(50);
+    EXPECT_EQ(hostSize().cy, 600) << "the window kept the last file's size";
+    EXPECT_EQ(hostSize().cx, 480) << "narrower than the bar needs";
+    // The user makes it another size: it stays for the next file.
+    RECT rcWindow{};
+    ::GetWindowRect(m_hFrame, &rcWindow);
+    ::MoveWindow(m_hFrame, rcWindow.left, rcWindow.top, 700, 500, TRUE);
+    zp::test::Pump(50);
+    const SIZE chosen = hostSize();
+    ASSERT_TRUE(m_pFrame->OpenMedia(CString(fs::path(wide).u16string().c_str()), 0));
+    zp::test::Pump(50);
+    EXPECT_EQ(hostSize().cx, chosen.cx);
+    EXPECT_EQ(hostSize().cy, chosen.cy);
+}
+
 TEST_F(ZorbelPlayWindow, PhotoKeysTurnAndFlipThePicture) {
-    ASSERT_NE(Start(Options(GradientPng())), nullptr);
+    ASSERT_NE(Start(Options(LargeGradientPng())), nullptr);
     ASSERT_EQ(m_pFrame->MediaType(), 2);
     zp::test::Pump(100);
     RECT rc{};
@@ -169,7 +230,7 @@ TEST_F(ZorbelPlayWindow, PhotoKeysTurnAndFlipThePicture) {
     // I shows the photo information in the bar: the pixel size first.
     Key('I');
     std::u16string status(m_pFrame->Bar().GetStatus());
-    EXPECT_EQ(status.rfind(u"320 x 240  ", 0), 0u) << std::string(status.begin(), status.end());
+    EXPECT_EQ(status.rfind(u"1280 x 960  ", 0), 0u) << std::string(status.begin(), status.end());
 
     Key('H');
     zp::test::Pump(50);
