@@ -71,9 +71,8 @@ bool IsSoundOnly(const std::vector<std::uint8_t>& b) {
     return IsMpegAudioFrame(b);
 }
 
-// True when the demuxer finds sound and no moving pictures in the file: an ".mp4" or ".mkv" holding
-// only music (a cover picture does not count as video). False when it cannot open the file.
-bool HoldsSoundOnly(const std::string& path) {
+// The demuxer on a local file, quietly; null when it cannot open it.
+AVFormatContext* OpenLocalFile(const std::string& path) {
     // The probe's complaints about files it cannot read are not the user's business: the player
     // reports its own error in words when it tries.
     av_log_set_level(AV_LOG_QUIET);
@@ -83,7 +82,14 @@ bool HoldsSoundOnly(const std::string& path) {
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     const int opened = avformat_open_input(&ctx, path.c_str(), nullptr, &options);
     av_dict_free(&options);
-    if (opened < 0) return false;
+    return opened < 0 ? nullptr : ctx;
+}
+
+// True when the demuxer finds sound and no moving pictures in the file: an ".mp4" or ".mkv" holding
+// only music (a cover picture does not count as video). False when it cannot open the file.
+bool HoldsSoundOnly(const std::string& path) {
+    AVFormatContext* ctx = OpenLocalFile(path);
+    if (!ctx) return false;
     // Containers with headers (MP4, Matroska) list their streams on opening; others need a look
     // at the first packets.
     if (ctx->nb_streams == 0 && avformat_find_stream_info(ctx, nullptr) < 0) {
@@ -169,13 +175,8 @@ int MediaTypeFromContent(const std::string& path, const std::string& extension) 
 
 long long FrameDuration(const std::string& path) {
     constexpr long long kDefault = 400000;  // 25 fps
-    av_log_set_level(AV_LOG_QUIET);
-    AVFormatContext* ctx = nullptr;
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const int opened = avformat_open_input(&ctx, path.c_str(), nullptr, &options);
-    av_dict_free(&options);
-    if (opened < 0) return kDefault;
+    AVFormatContext* ctx = OpenLocalFile(path);
+    if (!ctx) return kDefault;
     long long duration = kDefault;
     if (avformat_find_stream_info(ctx, nullptr) >= 0) {
         const int index = av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);

@@ -892,11 +892,7 @@ TEST(ZorbelPlayCli, FailuresSayWhyInWordsWithTheCodeAfter) {
     // A video cut short keeps its head but loses the index at its end.
     const std::string whole = zp::test::MediaClip(VideoSpec(1.0)), cut = (dir / "cut.mp4").string();
     ASSERT_FALSE(whole.empty());
-    {
-        std::ifstream in(whole, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), {});
-        std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 3);
-    }
+    ASSERT_TRUE(zp::test::CutShort(whole, cut, 1.0 / 3));
     const std::string subtitles = (dir / "clip.smi").string();
     std::ofstream(subtitles) << "<SAMI><BODY><SYNC Start=0><P Class=KRCC>x</SYNC></BODY></SAMI>\n";
     struct Case {

@@ -951,11 +951,7 @@ TEST_F(ZorbelPlayWindow, AFileThatDoesNotOpenAtStartIsExplainedInTheWindow) {
     std::ofstream(text) << "shopping list\n";
     const std::string whole = Video(1.0), cut = (dir / "cut.mp4").string();
     ASSERT_FALSE(whole.empty());
-    {
-        std::ifstream in(whole, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), {});
-        std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 3);
-    }
+    ASSERT_TRUE(zp::test::CutShort(whole, cut, 1.0 / 3));
     const std::string smi = (dir / "cut.smi").string();
     std::ofstream(smi) << "<SAMI><BODY><SYNC Start=0><P Class=KRCC>x</SYNC></BODY></SAMI>\n";
     struct Case {
