@@ -706,33 +706,46 @@ void CMainFrame::OpenMenu() {
     // view for pictures.
     const bool bTimed = m_nMediaType == 3 || m_nMediaType == 4;
     const bool bPicture = m_nMediaType == 2 || m_nMediaType == 3;
-    std::vector<CContextMenu::Item> items;
+    using Item = CContextMenu::Item;
+    std::vector<Item> items;
+    auto separate = [&] {
+        if (!items.empty() && items.back().nID != 0) items.push_back(CContextMenu::Separator());
+    };
     if (bTimed || m_bAnimated) items.push_back({ID_CTRL_PLAYPAUSE, m_bPlaying ? u"Pause\tSpace" : u"Play\tSpace"});
     if (bTimed) {
         items.push_back({ID_CTRL_STOP, u"Stop\tS"});
-        items.push_back({ID_CTRL_MUTE, m_bMute ? u"Sound on\tM" : u"Mute\tM"});
+        separate();
+        items.push_back({ID_CTRL_MUTE, u"Mute\tM", m_bMute ? 1 : 0});
         items.push_back({ID_CTRL_SLOWER, u"Slower\t["});
         items.push_back({ID_CTRL_FASTER, u"Faster\t]"});
     }
-    if (m_nMediaType == 3) items.push_back({ID_CTRL_SUBTITLES, m_bSubtitles ? u"Subtitles off" : u"Subtitles on"});
-    items.push_back({ID_CTRL_FULLSCREEN, m_bFullScreen ? u"Leave full screen\tEsc" : u"Full screen\tF"});
-    if (bPicture) items.push_back({ID_CTRL_FIT, u"Fit\t0"});
+    separate();
+    if (m_nMediaType == 3) items.push_back({ID_CTRL_SUBTITLES, u"Subtitles shown", m_bSubtitles ? 1 : 0});
+    items.push_back({ID_CTRL_FULLSCREEN, u"Full screen\tF", m_bFullScreen ? 1 : 0});
+    if (bPicture) items.push_back({ID_CTRL_FIT, u"Fit to the window\t0", m_bFitView ? 1 : 0});
     if (m_nMediaType == 2) {
         items.push_back({ID_CTRL_ROTATE, u"Rotate 90\tR"});
         items.push_back({ID_CTRL_INFO, u"Photo information\tI"});
     }
-    items.push_back({ID_CTRL_OPEN, u"Open a file\tO"});
+    // The panels that apply to the medium shown.
+    const auto panelItems = m_panels.MenuItems(m_nMediaType);
+    if (!panelItems.empty()) {
+        separate();
+        items.insert(items.end(), panelItems.begin(), panelItems.end());
+    }
+    if (m_nMediaType == 4) {
+        separate();
+        m_visual.AddMenuItems(items);
+    }
+    separate();
+    items.push_back({ID_CTRL_OPEN, u"Open a file...\tO"});
     if (m_nMediaType != 0) {
         items.push_back({ID_CTRL_NEXT_FILE, u"Next file\tPgDn"});
         items.push_back({ID_CTRL_PREV_FILE, u"Previous file\tPgUp"});
     }
+    separate();
     items.push_back({ID_CTRL_HELP, u"Keys\t?"});
     items.push_back({ID_CTRL_QUIT, u"Quit\tQ"});
-    const auto panelItems = m_panels.MenuItems();
-    items.insert(items.end() - 1, panelItems.begin(), panelItems.end());
-    if (m_nMediaType == 4) m_visual.AddMenuItems(items);
-    // Tabs separate the key from the text; the menu shows both with spaces.
-    for (auto& item : items) item.strText.Replace(u"\t", u"   ");
     POINT pt{0, 0};
     GetCursorPos(&pt);
     ScreenToClient(&pt);

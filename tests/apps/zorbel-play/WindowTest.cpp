@@ -883,6 +883,57 @@ TEST_F(ZorbelPlayWindow, PhotoOnlyKeysOverAVideoSaySoInLargeText) {
     EXPECT_GE(rcOsd.bottom - rcOsd.top, 40) << "the on-screen text is small";
 }
 
+// The right-click menu offers what applies to the medium: over a photo no equaliser, effects or
+// subtitles; over a video effects and subtitles with a check mark on what is on; groups are
+// separated and every key stands in its own column after a tab.
+TEST_F(ZorbelPlayWindow, TheMenuOffersWhatAppliesWithKeysChecksAndSeparators) {
+    auto ids = [&] {
+        std::vector<UINT> v;
+        for (const auto& item : m_pFrame->Menu().Items()) v.push_back(item.nID);
+        return v;
+    };
+    auto has = [](const std::vector<UINT>& v, UINT id) { return std::find(v.begin(), v.end(), id) != v.end(); };
+    ASSERT_NE(Start(Options(GradientPng())), nullptr);
+    RECT rc{};
+    ::GetClientRect(Host(), &rc);
+    Click(Host(), 1, rc.right / 2, rc.bottom / 2);
+    ASSERT_TRUE(m_pFrame->Menu().IsOpen());
+    std::vector<UINT> photo = ids();
+    for (UINT id : {static_cast<UINT>(ID_PANEL_EQ), static_cast<UINT>(ID_PANEL_EFFECTS),
+                    static_cast<UINT>(ID_PANEL_SUBTITLES), static_cast<UINT>(ID_CTRL_SUBTITLES)})
+        EXPECT_FALSE(has(photo, id)) << "a photo's menu offers " << id;
+    EXPECT_TRUE(has(photo, ID_CTRL_ROTATE));
+    Key(VK_ESCAPE);
+
+    std::string clip = Video(3.0);
+    ASSERT_FALSE(clip.empty());
+    ASSERT_NE(Start(Options(clip)), nullptr);
+    Click(Host(), 1, rc.right / 2, rc.bottom / 2);
+    ASSERT_TRUE(m_pFrame->Menu().IsOpen());
+    const std::vector<UINT> video = ids();
+    EXPECT_TRUE(has(video, ID_PANEL_EFFECTS));
+    EXPECT_TRUE(has(video, ID_PANEL_SUBTITLES));
+    EXPECT_FALSE(has(video, ID_PANEL_EQ)) << "the equaliser applies to sound files only";
+    EXPECT_FALSE(has(video, ID_CTRL_ROTATE));
+    int separators = 0;
+    for (const auto& item : m_pFrame->Menu().Items()) {
+        if (item.nID == 0) {
+            ++separators;
+            continue;
+        }
+        if (item.nID == ID_CTRL_MUTE) EXPECT_EQ(item.nCheck, 0);
+        if (item.nID == ID_CTRL_FULLSCREEN) EXPECT_EQ(item.nCheck, 0);
+        if (item.nID == ID_CTRL_QUIT) EXPECT_EQ(std::u16string(item.strText), u"Quit\tQ");
+    }
+    EXPECT_GE(separators, 3);
+    Key(VK_ESCAPE);
+    Key('M');
+    Click(Host(), 1, rc.right / 2, rc.bottom / 2);
+    for (const auto& item : m_pFrame->Menu().Items())
+        if (item.nID == ID_CTRL_MUTE) EXPECT_EQ(item.nCheck, 1) << "no check mark on Mute while muted";
+    Key(VK_ESCAPE);
+}
+
 // Stop goes back to the start, bar and time too; Shift and Ctrl make the arrows' jumps longer;
 // "." and "," step single frames of the paused video.
 TEST_F(ZorbelPlayWindow, StopSeekStepsAndFrameSteps) {
