@@ -385,6 +385,7 @@ void CControlBar::OnMouseMove(UINT nFlags, CPoint point) {
     if (m_nDrag == 1) SeekTo(point.x);
     if (m_nDrag == 2) VolumeTo(point.x);
     if (m_nDrag == 0) HoverAt(point);
+    else if (m_nDrag == 1) ShowSeekTip(point);
     CWnd::OnMouseMove(nFlags, point);
 }
 
@@ -395,6 +396,12 @@ void CControlBar::HoverAt(CPoint point) {
         TRACKMOUSEEVENT tme{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
         m_bTracking = ::TrackMouseEvent(&tme) != FALSE;
     }
+    // Over the seek bar the tip is the time under the pointer, at once and following it.
+    if (ShowSeekTip(point)) {
+        m_nHover = 0;
+        KillTimer(kTipTimer);
+        return;
+    }
     UINT nHover = 0;
     for (const Button& b : m_buttons)
         if (b.rc.PtInRect(point)) nHover = b.nID;
@@ -403,6 +410,25 @@ void CControlBar::HoverAt(CPoint point) {
     m_wndTip.Hide();
     KillTimer(kTipTimer);
     if (nHover) SetTimer(kTipTimer, kTipDelayMs, nullptr);
+}
+
+bool CControlBar::ShowSeekTip(CPoint point) {
+    CRect rcHit = m_rcSeek;
+    rcHit.InflateRect(0, 6);
+    if (!m_bTimeline || m_llDuration <= 0 || m_rcSeek.Width() <= 0 || !rcHit.PtInRect(point) || !IsWindowVisible()) {
+        if (m_bSeekTip) {
+            m_bSeekTip = false;
+            m_wndTip.Hide();
+        }
+        return false;
+    }
+    m_bSeekTip = true;
+    const int offset = std::clamp(static_cast<int>(point.x) - m_rcSeek.left, 0, m_rcSeek.Width());
+    const LONGLONG llAt = m_llDuration * offset / m_rcSeek.Width();
+    CPoint pt(point.x, m_rcSeek.top - 2);
+    MapWindowPoints(GetParent(), &pt, 1);
+    m_wndTip.ShowAt(FormatTime(llAt), pt);
+    return true;
 }
 
 void CControlBar::ShowTip() {
@@ -425,6 +451,7 @@ void CControlBar::OnTimer(UINT_PTR nIDEvent) {
 
 LRESULT CControlBar::OnMouseLeave(WPARAM, LPARAM) {
     m_bTracking = false;
+    m_bSeekTip = false;
     m_nHover = 0;
     KillTimer(kTipTimer);
     m_wndTip.Hide();

@@ -97,6 +97,8 @@ private:
     void VolumeTo(int x);
     void HoverAt(CPoint point);
     void ShowTip();
+    // The time under the pointer over the seek bar as the tip; false (and that tip gone) elsewhere.
+    bool ShowSeekTip(CPoint point);
     static CString FormatTime(LONGLONG llPos);
 
     std::vector<Button> m_buttons;
@@ -116,5 +118,6 @@ private:
     bool m_bTimeline = false;   // seek bar, time and volume shown
     UINT m_nHover = 0;          // the button under the pointer
     bool m_bTracking = false;   // a mouse-leave report is asked for
+    bool m_bSeekTip = false;    // the tip shows the time under the pointer
     CTipWnd m_wndTip;
 };

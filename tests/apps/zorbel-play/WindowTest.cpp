@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -932,6 +933,30 @@ TEST_F(ZorbelPlayWindow, TheMenuOffersWhatAppliesWithKeysChecksAndSeparators) {
     for (const auto& item : m_pFrame->Menu().Items())
         if (item.nID == ID_CTRL_MUTE) EXPECT_EQ(item.nCheck, 1) << "no check mark on Mute while muted";
     Key(VK_ESCAPE);
+}
+
+// Resting the pointer on the seek bar tells the time at that point, and the tip follows it.
+TEST_F(ZorbelPlayWindow, HoveringTheSeekBarShowsTheTimeUnderThePointer) {
+    zp::test::ClipSpec spec;
+    spec.seconds = 20.0;
+    const std::string clip = zp::test::MediaClip(spec);
+    ASSERT_FALSE(clip.empty());
+    ASSERT_NE(Start(Options(clip)), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return m_pFrame->Duration() > 0; }));
+    const CRect rcSeek = m_pFrame->Bar().SeekRect();
+    CTipWnd& tip = m_pFrame->Bar().Tip();
+    const struct {
+        double share;
+        const char16_t* text;
+    } cases[] = {{0.25, u"0:05"}, {0.5, u"0:10"}, {0.0, u"0:00"}};
+    for (const auto& c : cases) {
+        MoveTo(Bar(), rcSeek.left + static_cast<int>(std::ceil(rcSeek.Width() * c.share)), rcSeek.CenterPoint().y);
+        ASSERT_TRUE(tip.IsShown());
+        EXPECT_EQ(std::u16string(tip.Text()), c.text) << c.share;
+    }
+    // Away from the bar the time goes.
+    MoveTo(Bar(), rcSeek.CenterPoint().x, rcSeek.bottom + 30);
+    EXPECT_FALSE(tip.IsShown() && std::u16string(tip.Text()).find(u':') != std::u16string::npos);
 }
 
 // Stop goes back to the start, bar and time too; Shift and Ctrl make the arrows' jumps longer;
