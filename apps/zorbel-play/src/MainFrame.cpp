@@ -320,8 +320,18 @@ bool CMainFrame::OpenFile(const CString& strPath, int nMediaType, bool bApplyOpt
     m_wndBar.SetPlaying(m_bPlaying);
     m_wndBar.SetPosition(m_llPos, m_llDuration);
     m_wndBar.SetStatus(CString());
-    // The title names the file, not the whole path.
-    SetWindowText(CString(zp::PathFromNative(NameOf(path)).c_str()) + u" - zorbel-play");
+    // The title names the file, not the whole path; a sound file that names its title and artist
+    // is called by them, and the bar says the album too.
+    CString strTitle(zp::PathFromNative(NameOf(path)).c_str());
+    MediaTags tags;
+    if (nMediaType == 4 && ReadMediaTags(path, tags)) {
+        std::string line = tags.title.empty() ? NameOf(path) : tags.title;
+        if (!tags.artist.empty()) line += " - " + tags.artist;
+        strTitle = Wide(line);
+        m_wndBar.SetStatus(Wide(tags.album.empty() ? line : line + "  (" + tags.album + ")"));
+        ShowOsd(strTitle);
+    }
+    SetWindowText(strTitle + u" - zorbel-play");
     // Keys reach the host (and through it this window): Esc leaves full screen there.
     m_wndPlayer.SetFocus();
     return true;

@@ -188,3 +188,21 @@ long long FrameDuration(const std::string& path) {
     avformat_close_input(&ctx);
     return duration > 0 ? duration : kDefault;
 }
+
+bool ReadMediaTags(const std::string& path, MediaTags& tags) {
+    tags = MediaTags{};
+    AVFormatContext* ctx = OpenLocalFile(path);
+    if (!ctx) return false;
+    auto tag = [&](const char* key) {
+        const AVDictionaryEntry* e = av_dict_get(ctx->metadata, key, nullptr, 0);
+        for (unsigned i = 0; !e && i < ctx->nb_streams; ++i)
+            if (ctx->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+                e = av_dict_get(ctx->streams[i]->metadata, key, nullptr, 0);
+        return std::string(e && e->value ? e->value : "");
+    };
+    tags.title = tag("title");
+    tags.artist = tag("artist");
+    tags.album = tag("album");
+    avformat_close_input(&ctx);
+    return !tags.title.empty() || !tags.artist.empty() || !tags.album.empty();
+}

@@ -22,3 +22,13 @@ void WhyNotPlayable(const std::string& path, int nMediaType, std::string& words,
 // How long one frame of a video lasts, in 100-nanosecond units, from its frame rate (a 25 fps
 // frame when the file tells none).
 long long FrameDuration(const std::string& path);
+
+// The tags a sound file names itself by (empty where it has none).
+struct MediaTags {
+    std::string title;
+    std::string artist;
+    std::string album;
+};
+// The file's tags, from the container or, where it keeps them there (Ogg), its sound stream;
+// false when it has none or cannot be opened.
+bool ReadMediaTags(const std::string& path, MediaTags& tags);

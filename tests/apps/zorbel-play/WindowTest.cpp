@@ -959,6 +959,28 @@ TEST_F(ZorbelPlayWindow, HoveringTheSeekBarShowsTheTimeUnderThePointer) {
     EXPECT_FALSE(tip.IsShown() && std::u16string(tip.Text()).find(u':') != std::u16string::npos);
 }
 
+// A sound file that names its title, artist and album is called by them in the title bar, the bar
+// and the on-screen text; one without tags keeps its file name.
+TEST_F(ZorbelPlayWindow, ASoundFilesTagsNameIt) {
+    const std::string tagged = zp::test::FfmpegFixture(
+        "tagged.mp3", {"-f", "lavfi", "-i", "sine=f=440:d=3", "-metadata", "title=Morning Song", "-metadata",
+                       "artist=The Testers", "-metadata", "album=Fixtures", "-c:a", "libmp3lame"});
+    ASSERT_FALSE(tagged.empty());
+    ASSERT_NE(Start(Options(tagged)), nullptr);
+    ASSERT_EQ(m_pFrame->MediaType(), 4);
+    WCHAR title[256] = {};
+    ::GetWindowTextW(m_hFrame, title, 256);
+    EXPECT_EQ(std::u16string(title), u"Morning Song - The Testers - zorbel-play");
+    EXPECT_EQ(std::u16string(m_pFrame->Bar().GetStatus()), u"Morning Song - The Testers  (Fixtures)");
+    EXPECT_EQ(std::u16string(m_pFrame->Osd().Lines()[0]), u"Morning Song - The Testers");
+
+    const std::string plain = zp::test::FfmpegFixture("untagged.wav", {"-f", "lavfi", "-i", "sine=f=440:d=2"});
+    ASSERT_FALSE(plain.empty());
+    ASSERT_TRUE(m_pFrame->OpenMedia(CString(fs::path(plain).u16string().c_str()), 0));
+    ::GetWindowTextW(m_hFrame, title, 256);
+    EXPECT_EQ(std::u16string(title), u"untagged.wav - zorbel-play");
+}
+
 // Stop goes back to the start, bar and time too; Shift and Ctrl make the arrows' jumps longer;
 // "." and "," step single frames of the paused video.
 TEST_F(ZorbelPlayWindow, StopSeekStepsAndFrameSteps) {
