@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include <zp/crt.h>
 
 #include "AudioCapture.h"
+#include "ExifInfo.h"
 #include "FileProblem.h"
 #include "FolderFiles.h"
 #include "KeyHelp.h"
@@ -685,7 +687,21 @@ void CMainFrame::Command(UINT nID) {
         if (m_nMediaType == 2) {
             zorbel_photo_info info;
             m_wndPlayer.GetPhotoInfo(&info);
-            m_wndBar.SetStatus(info.strPixelSize + u"  " + info.strFileSize + u"  " + info.strModified);
+            // The library's record, then the file's name and kind and, for a camera's picture,
+            // the camera and the exposure from its EXIF block.
+            const std::string path = zp::NativePath(m_strFile);
+            std::string kind = LowerExtension(path);
+            if (!kind.empty()) kind = kind.substr(1);
+            for (char& c : kind) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            CString strLine = info.strPixelSize + u"  " + info.strFileSize + u"  " + info.strModified + u"  " +
+                              CString(zp::PathFromNative(NameOf(path)).c_str());
+            if (!kind.empty()) strLine += Wide(" (" + kind + ")");
+            ExifInfo exif;
+            if (ReadExifInfo(path, exif) && !exif.Empty()) {
+                strLine += Wide("  " + exif.Line());
+                ShowOsd(Wide(exif.Line()));
+            }
+            m_wndBar.SetStatus(strLine);
             if (m_opt.events || m_opt.headless) PrintPhotoInfo();
         }
         break;

@@ -16,6 +16,7 @@
 #include <zp/crt.h>
 
 #include "AppFixture.h"
+#include "ExifBlock.h"
 #include "Text.h"
 #include "VolumeCurve.h"
 #include "RunDir.h"
@@ -922,16 +923,24 @@ TEST_F(ZorbelPlayWindow, TheMenuOffersWhatAppliesWithKeysChecksAndSeparators) {
             ++separators;
             continue;
         }
-        if (item.nID == ID_CTRL_MUTE) EXPECT_EQ(item.nCheck, 0);
-        if (item.nID == ID_CTRL_FULLSCREEN) EXPECT_EQ(item.nCheck, 0);
-        if (item.nID == ID_CTRL_QUIT) EXPECT_EQ(std::u16string(item.strText), u"Quit\tQ");
+        if (item.nID == ID_CTRL_MUTE) {
+            EXPECT_EQ(item.nCheck, 0);
+        }
+        if (item.nID == ID_CTRL_FULLSCREEN) {
+            EXPECT_EQ(item.nCheck, 0);
+        }
+        if (item.nID == ID_CTRL_QUIT) {
+            EXPECT_EQ(std::u16string(item.strText), u"Quit\tQ");
+        }
     }
     EXPECT_GE(separators, 3);
     Key(VK_ESCAPE);
     Key('M');
     Click(Host(), 1, rc.right / 2, rc.bottom / 2);
     for (const auto& item : m_pFrame->Menu().Items())
-        if (item.nID == ID_CTRL_MUTE) EXPECT_EQ(item.nCheck, 1) << "no check mark on Mute while muted";
+        if (item.nID == ID_CTRL_MUTE) {
+            EXPECT_EQ(item.nCheck, 1) << "no check mark on Mute while muted";
+        }
     Key(VK_ESCAPE);
 }
 
@@ -979,6 +988,37 @@ TEST_F(ZorbelPlayWindow, ASoundFilesTagsNameIt) {
     ASSERT_TRUE(m_pFrame->OpenMedia(CString(fs::path(plain).u16string().c_str()), 0));
     ::GetWindowTextW(m_hFrame, title, 256);
     EXPECT_EQ(std::u16string(title), u"untagged.wav - zorbel-play");
+}
+
+// I on a camera's photo: the size, the file's name and kind and the camera data of its EXIF block.
+TEST_F(ZorbelPlayWindow, PhotoInformationNamesTheFileAndTheCamera) {
+    const fs::path dir = WorkDir() / "camera";
+    fs::create_directories(dir);
+    const std::string plain = (dir / "plain.jpg").string(), shot = (dir / "IMG_0001.jpg").string();
+    ASSERT_EQ(std::system(("convert -size 64x48 gradient:red-blue '" + plain + "'").c_str()), 0);
+    {
+        // The EXIF block as APP1 right after the start of the picture, as cameras write it.
+        std::ifstream in(plain, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        const std::vector<std::uint8_t> exif = zp::test::ExifBlock(false, "Zorbel", "Zorbel Cam Z1", 1, 125, 28, 10, 200);
+        std::string app1 = {'\xFF', '\xE1', static_cast<char>((exif.size() + 2) >> 8), static_cast<char>((exif.size() + 2) & 0xFF)};
+        app1.append(exif.begin(), exif.end());
+        std::ofstream(shot, std::ios::binary) << bytes.substr(0, 2) << app1 << bytes.substr(2);
+    }
+    ASSERT_NE(Start(Options(shot)), nullptr);
+    ASSERT_EQ(m_pFrame->MediaType(), 2);
+    Key('I');
+    const std::u16string status(m_pFrame->Bar().GetStatus());
+    EXPECT_EQ(status.rfind(u"64 x 48  ", 0), 0u) << Utf8(m_pFrame->Bar().GetStatus());
+    EXPECT_NE(status.find(u"IMG_0001.jpg (JPG)"), std::u16string::npos) << Utf8(m_pFrame->Bar().GetStatus());
+    EXPECT_NE(status.find(u"Zorbel Cam Z1, 1/125 s, f/2.8, ISO 200"), std::u16string::npos)
+        << Utf8(m_pFrame->Bar().GetStatus());
+    // A picture without camera data says what it can.
+    ASSERT_TRUE(m_pFrame->OpenMedia(CString(fs::path(plain).u16string().c_str()), 0));
+    Key('I');
+    const std::u16string bare(m_pFrame->Bar().GetStatus());
+    EXPECT_NE(bare.find(u"plain.jpg (JPG)"), std::u16string::npos) << Utf8(m_pFrame->Bar().GetStatus());
+    EXPECT_EQ(bare.find(u"ISO"), std::u16string::npos);
 }
 
 // Stop goes back to the start, bar and time too; Shift and Ctrl make the arrows' jumps longer;
