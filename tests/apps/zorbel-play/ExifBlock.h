@@ -44,9 +44,9 @@ inline std::vector<std::uint8_t> ExifBlock(bool bigEndian, const std::string& ma
     t.push_back(0);
     put32(expNum); put32(expDen);
     put32(fNum); put32(fDen);
-    std::vector<std::uint8_t> block = {'E', 'x', 'i', 'f', 0, 0};
-    block.insert(block.end(), t.begin(), t.end());
-    return block;
+    static const std::uint8_t kHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
+    t.insert(t.begin(), kHeader, kHeader + 6);
+    return t;
 }
 
 }  // namespace zp::test
