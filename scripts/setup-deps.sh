@@ -12,7 +12,7 @@ PACKAGES=(
   libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev libgif-dev libwebp-dev webp libtiff-dev libtiff-tools
   libfluidsynth-dev fluidsynth fluid-soundfont-gm
   libgtest-dev libgmock-dev libbenchmark-dev
-  imagemagick xvfb xauth xdotool dbus-daemon time
+  imagemagick xvfb xauth xdotool dbus-daemon time openbox x11-utils
   dpkg-dev
   # The Debian packages (dpkg-buildpackage, lintian), the manual page and the reference documentation.
   debhelper fakeroot lintian help2man man-db doxygen desktop-file-utils

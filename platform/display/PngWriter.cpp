@@ -6,16 +6,11 @@
 #include <csetjmp>
 #include <cstdio>
 
+#include <zp/OutputFile.h>
+
 namespace zp::display {
 
 namespace {
-
-struct FileCloser {
-    FILE* f;
-    ~FileCloser() {
-        if (f) std::fclose(f);
-    }
-};
 
 // The libpng part, kept free of C++ objects with destructors because of setjmp.
 bool Encode(FILE* f, const std::vector<std::uint8_t>& rgb, int width, int height) {
@@ -52,13 +47,14 @@ bool WritePng(const std::string& path, const std::vector<std::uint32_t>& pixels,
         rgb[i * 3 + 1] = static_cast<std::uint8_t>(p >> 8);
         rgb[i * 3 + 2] = static_cast<std::uint8_t>(p);
     }
-    FileCloser file{std::fopen(path.c_str(), "wb")};
-    if (!file.f) return false;
-    bool ok = Encode(file.f, rgb, width, height);
-    if (std::fclose(file.f) != 0) ok = false;
-    file.f = nullptr;
-    if (!ok) std::remove(path.c_str());
-    return ok;
+    // The picture reaches the name only whole; a failure leaves whatever the name held untouched.
+    zp::OutputFile file;
+    if (!file.Open(path)) return false;
+    if (!Encode(file.Stream(), rgb, width, height)) {
+        file.Discard();
+        return false;
+    }
+    return file.Commit();
 }
 
 }  // namespace zp::display

@@ -138,6 +138,7 @@ void SdlBackend::TopLevelMoved(HWND hwnd, int x, int y) {
         int cx = 0, cy = 0;
         SDL_GetWindowPosition(w, &cx, &cy);
         if (cx != x || cy != y) SDL_SetWindowPosition(w, x, y);
+        SyncFullScreen(hwnd, w);
     }
 }
 
@@ -147,6 +148,8 @@ void SdlBackend::TopLevelResized(HWND hwnd, int cx, int cy) {
         int ow = 0, oh = 0;
         SDL_GetWindowSize(w, &ow, &oh);
         if (ow != cx || oh != cy) SDL_SetWindowSize(w, std::max(1, cx), std::max(1, cy));
+        SyncFullScreen(hwnd, w);
+        SyncMinimumSize(hwnd, w);
         std::lock_guard lock(m_mutex);
         MarkWholeLocked(m_windows[hwnd]);
     }
@@ -155,6 +158,7 @@ void SdlBackend::TopLevelResized(HWND hwnd, int cx, int cy) {
 void SdlBackend::TopLevelShown(HWND hwnd, bool shown) {
     if (!OnUiThread()) return;
     if (SDL_Window* w = FindSdlWindow(hwnd)) {
+        if (shown) SyncMinimumSize(hwnd, w);
         if (shown) SDL_ShowWindow(w);
         else SDL_HideWindow(w);
         std::lock_guard lock(m_mutex);

@@ -52,6 +52,10 @@ private:
         std::uint64_t lastPresentMs = 0;
         std::uint64_t presents = 0;
         std::vector<RECT> lastRects;  // what the last present copied
+        bool fullScreen = false;      // in the window manager's full-screen state
+        SIZE minSize{0, 0};           // the smallest size the user may drag the window to
+        int frameLeft = 0;            // the window manager's frame before full screen
+        int frameTop = 0;
     };
 
     SdlBackend() = default;
@@ -66,6 +70,13 @@ private:
     void Present(HWND hwnd, SDL_Window* window, bool whole);
     static void MarkWholeLocked(RealWindow& r);
     void HandleEvent(const SDL_Event& ev);
+    // A window without a caption placed over the whole screen asks for the window manager's
+    // full-screen state (no frame, above panels); placed elsewhere it leaves that state. True while
+    // the window is in it.
+    bool SyncFullScreen(HWND hwnd, SDL_Window* window);
+    // The window's WM_GETMINMAXINFO answer becomes the real window's minimum size.
+    void SyncMinimumSize(HWND hwnd, SDL_Window* window);
+
     void ApplyCursor();
 
     std::thread::id m_uiThread;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <sstream>
 #include <vector>
@@ -386,6 +387,19 @@ std::string CorruptedCopy(const std::string& path, std::size_t offset) {
     fs::path out = CacheDir() / (fs::path(path).stem().string() + "-bad" + std::to_string(offset) +
                                  fs::path(path).extension().string());
     return WriteFile(out, data) ? out.string() : std::string();
+}
+
+}  // namespace zp::test
+
+namespace zp::test {
+
+bool CutShort(const std::string& from, const std::string& to, double share) {
+    std::ifstream in(from, std::ios::binary);
+    if (!in) return false;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(static_cast<double>(bytes.size()) * share));
+    return static_cast<bool>(out);
 }
 
 }  // namespace zp::test

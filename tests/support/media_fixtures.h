@@ -47,6 +47,10 @@ struct ClipSpec {
 // Returns an empty string when the clip could not be made.
 std::string MediaClip(const ClipSpec& spec);
 
+// A copy of the first share (0..1) of a file's bytes, as a download cut short leaves it; false
+// when the file cannot be read or the copy written.
+bool CutShort(const std::string& from, const std::string& to, double share);
+
 // The grey level (Y, 16..235) of every pixel of frame `index`.
 int FrameLuma(int index);
 

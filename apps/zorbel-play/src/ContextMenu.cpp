@@ -3,7 +3,9 @@
 
 namespace {
 const COLORREF kBack = RGB(44, 44, 50);
+const COLORREF kDim = RGB(160, 160, 170);
 const int kPad = 3;
+const int kCheckColumn = 22;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CContextMenu, CDrawnWnd)
@@ -21,15 +23,16 @@ BOOL CContextMenu::Create(CWnd* pParent, UINT nID) {
 
 CRect CContextMenu::ItemRect(size_t nIndex) const {
     if (nIndex >= m_items.size()) return CRect(0, 0, 0, 0);
-    const int top = kPad + static_cast<int>(nIndex) * ItemHeight();
-    return CRect(kPad, top, Width() - kPad, top + ItemHeight());
+    int top = kPad;
+    for (size_t i = 0; i < nIndex; ++i) top += m_items[i].nID ? ItemHeight() : SeparatorHeight();
+    return CRect(kPad, top, Width() - kPad, top + (m_items[nIndex].nID ? ItemHeight() : SeparatorHeight()));
 }
 
 void CContextMenu::Open(const std::vector<Item>& items, CPoint ptParent) {
     if (!m_hWnd || items.empty()) return;
     m_items = items;
     m_nHot = -1;
-    const int cy = 2 * kPad + static_cast<int>(m_items.size()) * ItemHeight();
+    const int cy = ItemRect(m_items.size() - 1).bottom + kPad;
     CRect rcParent;
     if (CWnd* pParent = GetParent()) pParent->GetClientRect(&rcParent);
     int x = ptParent.x, y = ptParent.y;
@@ -49,7 +52,7 @@ void CContextMenu::Close() {
 
 int CContextMenu::HitItem(CPoint point) const {
     for (size_t i = 0; i < m_items.size(); ++i)
-        if (ItemRect(i).PtInRect(point)) return static_cast<int>(i);
+        if (m_items[i].nID && ItemRect(i).PtInRect(point)) return static_cast<int>(i);
     return -1;
 }
 
@@ -58,8 +61,31 @@ void CContextMenu::OnPaint() {
     CRect rc;
     GetClientRect(&rc);
     PaintBox(dc, rc, kPanelEdge, kBack, kPanelInk);
-    for (size_t i = 0; i < m_items.size(); ++i)
-        DrawRow(dc, m_items[i].strText, ItemRect(i), static_cast<int>(i) == m_nHot, kPanelAccent);
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        const Item& item = m_items[i];
+        const CRect rcItem = ItemRect(i);
+        if (!item.nID) {
+            dc.FillSolidRect(rcItem.left + 6, rcItem.CenterPoint().y, rcItem.Width() - 12, 1, kPanelEdge);
+            continue;
+        }
+        if (static_cast<int>(i) == m_nHot) dc.FillSolidRect(&rcItem, kPanelAccent);
+        // The check mark: a short and a long stroke.
+        if (item.nCheck == 1) {
+            const int x = rcItem.left + 6, y = rcItem.CenterPoint().y;
+            for (int k = 0; k < 4; ++k) dc.FillSolidRect(x + k, y + k - 1, 2, 2, kPanelInk);
+            for (int k = 0; k < 7; ++k) dc.FillSolidRect(x + 3 + k, y + 2 - k, 2, 2, kPanelInk);
+        }
+        const int tab = item.strText.Find(u'\t');
+        CRect rcText = rcItem;
+        rcText.left += kCheckColumn;
+        rcText.right -= 8;
+        dc.SetTextColor(kPanelInk);
+        DrawLine(dc, tab < 0 ? item.strText : item.strText.Left(tab), rcText);
+        if (tab >= 0) {
+            dc.SetTextColor(static_cast<int>(i) == m_nHot ? kPanelInk : kDim);
+            DrawLine(dc, item.strText.Mid(tab + 1), rcText, DT_RIGHT);
+        }
+    }
 }
 
 void CContextMenu::OnMouseMove(UINT nFlags, CPoint point) {

@@ -1,6 +1,7 @@
 // The small menu that the right click opens over the media: a drawn child window of the main
-// window that lists commands, reports the chosen one to its parent as WM_COMMAND and closes on a
-// click outside it or on Esc.
+// window that lists commands (a label, a check mark for a setting that is on, the key in a column
+// of its own after a tab; an item with id 0 is a separator), reports the chosen one to its parent
+// as WM_COMMAND and closes on a click outside it or on Esc.
 #pragma once
 
 #include <vector>
@@ -10,9 +11,11 @@
 class CContextMenu : public CDrawnWnd {
 public:
     struct Item {
-        UINT nID;
-        CString strText;
+        UINT nID;          // 0: a separator line
+        CString strText;   // "label\tkey"
+        int nCheck = -1;   // -1 no check box, 0 off, 1 on (a check mark)
     };
+    static Item Separator() { return Item{0, CString()}; }
 
     BOOL Create(CWnd* pParent, UINT nID);
     // Shows the items with the menu's top-left corner at a point of the parent's client area
@@ -25,7 +28,8 @@ public:
     CRect ItemRect(size_t nIndex) const;
 
     static int ItemHeight() { return 22; }
-    static int Width() { return 180; }
+    static int SeparatorHeight() { return 9; }
+    static int Width() { return 250; }
 
 protected:
     void OnPaint();

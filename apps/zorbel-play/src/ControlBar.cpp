@@ -1,6 +1,8 @@
 // The drawn control bar: layout, glyphs, and the seek and volume drags.
 #include "ControlBar.h"
 
+#include "VolumeCurve.h"
+
 #include <algorithm>
 
 namespace {
@@ -40,7 +42,16 @@ const std::vector<UINT>& ButtonOrder(int nMediaType, bool bAnimated) {
     default: return none;
     }
 }
+// The narrowest button pitch that still shows a glyph in full.
+const int kMinPitch = 22;
 }  // namespace
+
+int CControlBar::MinimumWidth() {
+    size_t nMost = 0;
+    for (int nType : {0, 2, 3, 4})
+        for (bool bAnimated : {false, true}) nMost = std::max(nMost, ButtonOrder(nType, bAnimated).size());
+    return 16 + static_cast<int>(nMost) * kMinPitch + 60 + 2 * kGap;
+}
 
 BEGIN_MESSAGE_MAP(CControlBar, CDrawnWnd)
     ON_WM_PAINT()
@@ -124,7 +135,7 @@ void CControlBar::Layout() {
     const int sliderWidth = !bVolume ? 0 : rc.Width() < 640 ? 60 : 90;
     int pitch = nButtons ? (rc.Width() - 16 - sliderWidth - 2 * kGap) / nButtons : kButton + kGap;
     if (pitch > kButton + kGap) pitch = kButton + kGap;
-    if (pitch < 18) pitch = 18;
+    if (pitch < kMinPitch) pitch = kMinPitch;
     const int size = pitch - kGap;
     m_buttons.clear();
     int x = 8;
@@ -206,7 +217,7 @@ void CControlBar::OnPaint() {
     // Volume slider.
     if (!m_rcVolume.IsRectEmpty()) {
         dc.FillSolidRect(&m_rcVolume, kTrack);
-        int vw = static_cast<int>(m_rcVolume.Width() * (m_lVolume + 10000) / 10000);
+        int vw = m_rcVolume.Width() * CVolumeCurve::PercentFromLevel(m_lVolume) / 100;
         dc.FillSolidRect(m_rcVolume.left, m_rcVolume.top, vw, m_rcVolume.Height(), m_bMute ? kTrack : kAccent);
         dc.FillSolidRect(m_rcVolume.left + vw - 2, m_rcVolume.top - 4, 4, m_rcVolume.Height() + 8, kInk);
     }
@@ -336,7 +347,9 @@ void CControlBar::VolumeTo(int x) {
     int offset = x - m_rcVolume.left;
     if (offset < 0) offset = 0;
     if (offset > m_rcVolume.Width()) offset = m_rcVolume.Width();
-    WPARAM level = static_cast<WPARAM>(offset * 10000 / m_rcVolume.Width());
+    // The slider is in percent of loudness: its middle is half as loud as its end.
+    const int nPercent = (offset * 100 + m_rcVolume.Width() / 2) / m_rcVolume.Width();
+    const WPARAM level = static_cast<WPARAM>(CVolumeCurve::LevelFromPercent(nPercent) + 10000);
     if (CWnd* pParent = GetParent()) pParent->SendMessage(WM_CTRL_VOLUME, level, 0);
 }
 
@@ -372,6 +385,7 @@ void CControlBar::OnMouseMove(UINT nFlags, CPoint point) {
     if (m_nDrag == 1) SeekTo(point.x);
     if (m_nDrag == 2) VolumeTo(point.x);
     if (m_nDrag == 0) HoverAt(point);
+    else if (m_nDrag == 1) ShowSeekTip(point);
     CWnd::OnMouseMove(nFlags, point);
 }
 
@@ -382,6 +396,12 @@ void CControlBar::HoverAt(CPoint point) {
         TRACKMOUSEEVENT tme{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
         m_bTracking = ::TrackMouseEvent(&tme) != FALSE;
     }
+    // Over the seek bar the tip is the time under the pointer, at once and following it.
+    if (ShowSeekTip(point)) {
+        m_nHover = 0;
+        KillTimer(kTipTimer);
+        return;
+    }
     UINT nHover = 0;
     for (const Button& b : m_buttons)
         if (b.rc.PtInRect(point)) nHover = b.nID;
@@ -390,6 +410,25 @@ void CControlBar::HoverAt(CPoint point) {
     m_wndTip.Hide();
     KillTimer(kTipTimer);
     if (nHover) SetTimer(kTipTimer, kTipDelayMs, nullptr);
+}
+
+bool CControlBar::ShowSeekTip(CPoint point) {
+    CRect rcHit = m_rcSeek;
+    rcHit.InflateRect(0, 6);
+    if (!m_bTimeline || m_llDuration <= 0 || m_rcSeek.Width() <= 0 || !rcHit.PtInRect(point) || !IsWindowVisible()) {
+        if (m_bSeekTip) {
+            m_bSeekTip = false;
+            m_wndTip.Hide();
+        }
+        return false;
+    }
+    m_bSeekTip = true;
+    const int offset = std::clamp(static_cast<int>(point.x) - m_rcSeek.left, 0, m_rcSeek.Width());
+    const LONGLONG llAt = m_llDuration * offset / m_rcSeek.Width();
+    CPoint pt(point.x, m_rcSeek.top - 2);
+    MapWindowPoints(GetParent(), &pt, 1);
+    m_wndTip.ShowAt(FormatTime(llAt), pt);
+    return true;
 }
 
 void CControlBar::ShowTip() {
@@ -412,6 +451,7 @@ void CControlBar::OnTimer(UINT_PTR nIDEvent) {
 
 LRESULT CControlBar::OnMouseLeave(WPARAM, LPARAM) {
     m_bTracking = false;
+    m_bSeekTip = false;
     m_nHover = 0;
     KillTimer(kTipTimer);
     m_wndTip.Hide();

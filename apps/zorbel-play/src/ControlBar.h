@@ -36,6 +36,8 @@ enum ControlCommand : UINT {
     ID_CTRL_OPEN,
     ID_CTRL_HELP,
     ID_CTRL_LAST = ID_CTRL_HELP,
+    // Not a button: the subtitle menu's file row.
+    ID_CTRL_SUBTITLE_FILE = 40100,
 };
 
 // Sent to the parent: wParam the new position in thousandths of the duration.
@@ -49,6 +51,8 @@ public:
 
     BOOL Create(CWnd* pParent, UINT nID);
     static int Height() { return 64; }
+    // The narrowest bar in which every medium's buttons and the volume slider fit side by side.
+    static int MinimumWidth();
 
     // The controls of a medium: 0 none, 2 photo (bAnimated: with play and pause), 3 video, 4 audio
     // or ringtone.
@@ -67,6 +71,9 @@ public:
     // Where the parts are, in the bar's client coordinates.
     CRect ButtonRect(UINT nID) const;
     CRect SeekRect() const { return m_rcSeek; }
+    CRect VolumeRect() const { return m_rcVolume; }
+    // The position the bar shows.
+    LONGLONG ShownPosition() const { return m_llPos; }
 
 protected:
     void OnPaint();
@@ -90,6 +97,8 @@ private:
     void VolumeTo(int x);
     void HoverAt(CPoint point);
     void ShowTip();
+    // The time under the pointer over the seek bar as the tip; false (and that tip gone) elsewhere.
+    bool ShowSeekTip(CPoint point);
     static CString FormatTime(LONGLONG llPos);
 
     std::vector<Button> m_buttons;
@@ -109,5 +118,6 @@ private:
     bool m_bTimeline = false;   // seek bar, time and volume shown
     UINT m_nHover = 0;          // the button under the pointer
     bool m_bTracking = false;   // a mouse-leave report is asked for
+    bool m_bSeekTip = false;    // the tip shows the time under the pointer
     CTipWnd m_wndTip;
 };

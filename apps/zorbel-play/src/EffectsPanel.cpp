@@ -35,4 +35,5 @@ void CEffectsPanel::OnValuesChanged() {
     if (!m_pPlayer) return;
     int values[3] = {Value(0), Value(1), Value(2)};
     m_pPlayer->SetVideoEffect(values, 3);
+    if (CWnd* pParent = GetParent()) pParent->PostMessage(WM_APP_EFFECTS_CHANGED, 0, 0);
 }

@@ -9,15 +9,16 @@
 
 #include "Options.h"
 
-namespace {
-
-std::string LowerExtension(const std::string& name) {
+std::string LowerExtension(const std::string& path) {
+    const std::string name = NameOf(path);
     size_t dot = name.find_last_of('.');
     if (dot == std::string::npos || dot == 0) return {};
     std::string ext = name.substr(dot);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     return ext;
 }
+
+namespace {
 
 int Fold(unsigned char c) { return std::tolower(c); }
 
@@ -61,24 +62,63 @@ bool NameLess(const std::string& a, const std::string& b) {
     return a < b;
 }
 
-std::vector<std::string> MediaFilesInFolder(const std::string& folder) {
+namespace {
+
+// The entries of a folder that pass the test (given the name and the entry's kind through stat,
+// links followed), full paths in name order.
+template <typename Test>
+std::vector<std::string> ListFolder(const std::string& folder, Test test) {
     std::vector<std::string> names;
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? "." : folder.c_str()), closedir);
     if (!dir) return names;
+    auto join = [&](const std::string& name) {
+        return folder.empty() ? name : (folder.back() == '/' ? folder + name : folder + "/" + name);
+    };
     while (dirent* e = readdir(dir.get())) {
         std::string name = e->d_name;
-        if (name == "." || name == ".." || !IsMediaFileName(name)) continue;
+        if (name == "." || name == "..") continue;
         struct stat st {};
-        std::string path = folder.empty() ? name : (folder.back() == '/' ? folder + name : folder + "/" + name);
-        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (stat(join(name).c_str(), &st) != 0 || !test(name, st)) continue;
         names.push_back(name);
     }
     std::sort(names.begin(), names.end(), NameLess);
     std::vector<std::string> paths;
     paths.reserve(names.size());
-    for (const std::string& name : names)
-        paths.push_back(folder.empty() ? name : (folder.back() == '/' ? folder + name : folder + "/" + name));
+    for (const std::string& name : names) paths.push_back(join(name));
     return paths;
+}
+
+}  // namespace
+
+std::vector<std::string> MediaFilesInFolder(const std::string& folder) {
+    return ListFolder(folder, [](const std::string& name, const struct stat& st) {
+        return IsMediaFileName(name) && S_ISREG(st.st_mode);
+    });
+}
+
+std::vector<std::string> SubtitleFilesInFolder(const std::string& folder) {
+    return ListFolder(folder, [](const std::string& name, const struct stat& st) {
+        return LowerExtension(name) == ".smi" && S_ISREG(st.st_mode);
+    });
+}
+
+bool HasSubtitleFileBeside(const std::string& video) {
+    const std::string name = NameOf(video);
+    const size_t dot = name.find_last_of('.');
+    std::string wanted = (dot == std::string::npos ? name : name.substr(0, dot)) + ".smi";
+    for (char& c : wanted) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const std::string& path : SubtitleFilesInFolder(FolderOf(video))) {
+        std::string candidate = NameOf(path);
+        for (char& c : candidate) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (candidate == wanted) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> SubfoldersOf(const std::string& folder) {
+    return ListFolder(folder, [](const std::string& name, const struct stat& st) {
+        return name[0] != '.' && S_ISDIR(st.st_mode);
+    });
 }
 
 std::string FolderOf(const std::string& path) {

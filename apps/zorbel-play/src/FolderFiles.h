@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// The extension of a path's name in lower case, with its dot ("" for none or a name that only
+// starts with a dot).
+std::string LowerExtension(const std::string& path);
 // Whether a file name has the extension of a medium zorbel-play shows or plays.
 bool IsMediaFileName(const std::string& name);
 // Name order as people read it: letters without regard to case, runs of digits by their value
@@ -13,6 +16,14 @@ bool IsMediaFileName(const std::string& name);
 bool NameLess(const std::string& a, const std::string& b);
 // The regular media files of a folder, full paths in name order; empty when it cannot be read.
 std::vector<std::string> MediaFilesInFolder(const std::string& folder);
+// The SAMI subtitle files (".smi" in any case) of a folder, full paths in name order.
+std::vector<std::string> SubtitleFilesInFolder(const std::string& folder);
+// Whether the player finds a subtitle file for the video: one beside it with its name and ".smi",
+// letters in any case.
+bool HasSubtitleFileBeside(const std::string& video);
+// The folders inside a folder (hidden ones, whose names start with a dot, left out), full paths in
+// name order; empty when it cannot be read.
+std::vector<std::string> SubfoldersOf(const std::string& folder);
 // The folder part of a path ("." for a bare name).
 std::string FolderOf(const std::string& path);
 // The name part of a path.

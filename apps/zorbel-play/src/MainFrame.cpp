@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <algorithm>
 #include <cmath>
@@ -16,9 +17,12 @@
 #include <zp/crt.h>
 
 #include "AudioCapture.h"
+#include "ExifInfo.h"
 #include "FileProblem.h"
 #include "FolderFiles.h"
 #include "KeyHelp.h"
+#include "MediaKind.h"
+#include "VolumeCurve.h"
 #include "Screenshot.h"
 #include "Text.h"
 
@@ -62,6 +66,7 @@ constexpr UINT_PTR kTimerStart = 3;
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_WM_CREATE()
     ON_WM_SIZE()
+    ON_WM_GETMINMAXINFO()
     ON_WM_TIMER()
     ON_WM_DESTROY()
     ON_WM_DROPFILES()
@@ -71,6 +76,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_MESSAGE(UM_MOUSE_RECT, OnMouseRect)
     ON_MESSAGE(WM_CTRL_SEEK, OnCtrlSeek)
     ON_MESSAGE(WM_CTRL_VOLUME, OnCtrlVolume)
+    ON_MESSAGE(WM_APP_EFFECTS_CHANGED, OnEffectsChanged)
     ON_MESSAGE(WM_NCLBUTTONDOWN, OnNcLButtonDownMessage)
     ON_MESSAGE(WM_APP_FILE_CHOSEN, OnFileChosen)
     ON_MESSAGE(WM_APP_LIST_CHOSEN, OnListChosen)
@@ -161,6 +167,13 @@ void CMainFrame::OnPaint() {
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(RGB(220, 220, 220));
     CRect rcLine(rc.left, rc.top + rc.Height() / 2 - 24, rc.right, rc.top + rc.Height() / 2);
+    if (!m_strProblem.IsEmpty()) {
+        // The file that did not open, and why, above the hint to open another.
+        CRect rcProblem(rc.left + 16, std::max(rc.top + 8, rcLine.top - 64), rc.right - 16, rcLine.top - 8);
+        dc.SetTextColor(RGB(255, 150, 120));
+        dc.DrawText(m_strProblem, &rcProblem, DT_CENTER | DT_WORDBREAK);
+        dc.SetTextColor(RGB(220, 220, 220));
+    }
     dc.DrawText(u"Drop a file here, or press O to open one", &rcLine, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     rcLine.OffsetRect(0, 26);
     dc.SetTextColor(RGB(150, 150, 160));
@@ -176,7 +189,21 @@ void CMainFrame::EndOnSignal(int nSignal) {
 
 void CMainFrame::ShowOsd(const CString& strText) { m_wndOsd.Show(strText); }
 
+// The smallest window the user may drag it to: the control bar's buttons side by side over a
+// strip of media.
+void CMainFrame::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
+    CFrameWnd::OnGetMinMaxInfo(lpMMI);
+    CRect rcWindow, rcClient;
+    GetWindowRect(&rcWindow);
+    GetClientRect(&rcClient);
+    const int cxFrame = rcWindow.Width() - rcClient.Width(), cyFrame = rcWindow.Height() - rcClient.Height();
+    lpMMI->ptMinTrackSize.x = CControlBar::MinimumWidth() + cxFrame;
+    lpMMI->ptMinTrackSize.y = CControlBar::Height() + kMinHostHeight + cyFrame;
+}
+
 void CMainFrame::OnSize(UINT nType, int cx, int cy) {
+    // A size this window did not give itself is the user's: later files keep it.
+    if (m_bSized && !m_bPlacing && !m_bFullScreen) m_bUserSized = true;
     CFrameWnd::OnSize(nType, cx, cy);
     LayoutChildren();
 }
@@ -191,10 +218,14 @@ void CMainFrame::ReportOpenFailure(const std::string& strMessage, unsigned long 
         Fail(strMessage, ulCode, nExitCode);
         return;
     }
-    // A file dropped or chosen later: the window stays, the bar and stderr say what went wrong.
+    // A window the user sees stays open: the bar and stderr say what went wrong, and so does the
+    // middle of the window when nothing else is shown there.
     std::string text = strMessage + " (error code " + std::to_string(ulCode) + ")";
     std::fprintf(stderr, "zorbel-play: %s\n", text.c_str());
-    m_wndBar.SetStatus(CString(zp::PathFromNative(text).c_str()));
+    m_strProblem = CString(zp::PathFromNative(text).c_str());
+    m_wndBar.SetStatus(m_strProblem);
+    if (m_nMediaType != 0) ShowOsd(m_strProblem);
+    Invalidate(FALSE);
 }
 
 bool CMainFrame::OpenMedia(const CString& strPath, int nMediaType) { return OpenFile(strPath, nMediaType, false, false); }
@@ -236,16 +267,25 @@ bool CMainFrame::OpenFile(const CString& strPath, int nMediaType, bool bApplyOpt
         ReportOpenFailure(strMessage, ulCode, 3, bFatal);
         return false;
     };
+    // The library gives one code for every file it cannot open: the words tell the kinds apart.
+    auto why = [&](const char* verb) {
+        std::string strWords;
+        unsigned long ulCode = 0;
+        WhyNotPlayable(path, nMediaType, strWords, ulCode);
+        return failed(std::string(verb) + " " + path + ": " + strWords, ulCode);
+    };
     if (nMediaType == 3 || nMediaType == 4) {
-        unsigned long ulError = m_wndPlayer.GetErrorCode();
-        if (ulError != 0) return failed("cannot play " + path + ": " + kNotPlayable, ulError);
+        if (m_wndPlayer.GetErrorCode() != 0) return why("cannot play");
     } else if (nMediaType == 2) {
         // The photo window reports no error code; a picture that did not load has no information.
         zorbel_photo_info info;
-        if (!m_wndPlayer.GetPhotoInfo(&info)) return failed("cannot show " + path + ": " + kNotPlayable, kErrorBadFormat);
+        if (!m_wndPlayer.GetPhotoInfo(&info)) return why("cannot show");
         m_bAnimated = m_wndPlayer.IsAnimate() != 0;
     }
     m_strFile = strPath;
+    m_strProblem.Empty();
+    m_llFrame = 0;
+    m_panels.Subtitles().SetVideo(nMediaType == 3 ? strPath : CString());
     m_llDuration = m_wndPlayer.GetDuration();
     m_llSeekTarget = 0;
     m_bSeekPending = false;
@@ -255,9 +295,9 @@ bool CMainFrame::OpenFile(const CString& strPath, int nMediaType, bool bApplyOpt
         Invalidate(FALSE);
     }
     m_szMedia = MediaSize();
-    // The first file sizes the window (without --size; also one opened into the empty window);
-    // then what is larger than the window is fitted, unless --zoom asked for a factor.
-    if (bApplyOptions || !m_bSized) SizeToMedia();
+    // Each file sizes the window (without --size) until the user sizes it; then what is larger
+    // than the window is fitted, unless --zoom asked for a factor.
+    if (!m_bUserSized && !m_bFullScreen) SizeToMedia();
     m_bSized = true;
     if (!bApplyOptions || m_opt.zoom <= 0) FitIfLarger();
     if (bApplyOptions) ApplyOptions();
@@ -282,8 +322,18 @@ bool CMainFrame::OpenFile(const CString& strPath, int nMediaType, bool bApplyOpt
     m_wndBar.SetPlaying(m_bPlaying);
     m_wndBar.SetPosition(m_llPos, m_llDuration);
     m_wndBar.SetStatus(CString());
-    // The title names the file, not the whole path.
-    SetWindowText(CString(zp::PathFromNative(NameOf(path)).c_str()) + u" - zorbel-play");
+    // The title names the file, not the whole path; a sound file that names its title and artist
+    // is called by them, and the bar says the album too.
+    CString strTitle(zp::PathFromNative(NameOf(path)).c_str());
+    MediaTags tags;
+    if (nMediaType == 4 && ReadMediaTags(path, tags)) {
+        std::string line = tags.title.empty() ? NameOf(path) : tags.title;
+        if (!tags.artist.empty()) line += " - " + tags.artist;
+        strTitle = Wide(line);
+        m_wndBar.SetStatus(Wide(tags.album.empty() ? line : line + "  (" + tags.album + ")"));
+        ShowOsd(strTitle);
+    }
+    SetWindowText(strTitle + u" - zorbel-play");
     // Keys reach the host (and through it this window): Esc leaves full screen there.
     m_wndPlayer.SetFocus();
     return true;
@@ -392,14 +442,20 @@ void CMainFrame::SizeToMedia() {
     int x = (screenX - cx) / 2, y = (screenY - cy) / 2;
     if (x < 0) x = 0;
     if (y < 0) y = 0;
+    m_bPlacing = true;
     MoveWindow(x, y, cx, cy);
+    m_bPlacing = false;
 }
 
-// A video larger than the host is fitted; a photo opens fitted anyway.
+// A picture or video larger than the host is fitted; one that fits shows at its own size (as
+// image viewers show a small picture, not blown up).
 void CMainFrame::FitIfLarger() {
     m_dZoom = 1.0;
     if (m_nMediaType == 2) {
-        m_bFitView = true;
+        CRect rc;
+        m_wndPlayer.GetClientRect(&rc);
+        m_bFitView = m_bFullScreen || m_szMedia.cx <= 0 || m_szMedia.cx > rc.Width() || m_szMedia.cy > rc.Height();
+        if (!m_bFitView) m_wndPlayer.ZoomAtPoint(1.0, rc.CenterPoint());
         return;
     }
     m_bFitView = m_bFullScreen;
@@ -449,11 +505,27 @@ void CMainFrame::SetVolume(long lVolume) {
     m_wndBar.SetVolume(m_lVolume, m_bMute);
     CString s;
     if (m_bMute)
-        s = u"volume (muted)";
-    else if (m_lVolume <= -10000)
-        s = u"volume: silent";
+        s = u"Volume: muted";
     else
-        s.Format(u"volume %.1f dB", m_lVolume / 100.0);
+        s.Format(u"Volume: %d %%", CVolumeCurve::PercentFromLevel(m_lVolume));
+    ShowOsd(s);
+}
+
+// One frame on or back from the frame shown: the video pauses first, as the step is meant for
+// looking at single frames.
+void CMainFrame::StepFrame(int nFrames) {
+    if (m_nMediaType != 3) return;
+    if (m_bPlaying) TogglePlay();
+    if (m_llFrame <= 0) m_llFrame = FrameDuration(zp::NativePath(m_strFile));
+    LONGLONG llTarget = m_llPos + nFrames * m_llFrame;
+    if (llTarget < 0) llTarget = 0;
+    if (m_llDuration > m_llFrame && llTarget > m_llDuration - m_llFrame) llTarget = m_llDuration - m_llFrame;
+    m_wndPlayer.SetCurrentPos(llTarget);
+    m_llPos = llTarget;
+    m_llSeekTarget = llTarget;
+    m_wndBar.SetPosition(llTarget, m_llDuration);
+    CString s;
+    s.Format(u"frame %s  %s", nFrames > 0 ? u"+1" : u"-1", static_cast<LPCWSTR>(TimeText(llTarget)));
     ShowOsd(s);
 }
 
@@ -503,8 +575,10 @@ void CMainFrame::SetFullScreen(bool bFullScreen) {
                      SWP_FRAMECHANGED | SWP_SHOWWINDOW);
     } else {
         SetWindowLongW(m_hWnd, GWL_STYLE, static_cast<LONG>(m_dwRestoreStyle));
+        m_bPlacing = true;
         SetWindowPos(nullptr, m_rcRestore.left, m_rcRestore.top, m_rcRestore.Width(), m_rcRestore.Height(),
                      SWP_NOZORDER | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+        m_bPlacing = false;
     }
     LayoutChildren();
     m_wndPlayer.SetFocus();
@@ -527,6 +601,11 @@ void CMainFrame::Command(UINT nID) {
         m_wndPlayer.MediaStop();
         m_bPlaying = false;
         m_wndBar.SetPlaying(false);
+        // Stopped is back at the start, as the picture is.
+        m_llPos = 0;
+        m_llSeekTarget = 0;
+        m_wndBar.SetPosition(0, m_llDuration);
+        if (m_nMediaType == 3 || m_nMediaType == 4) ShowOsd(u"stopped  " + TimeText(0) + u" / " + TimeText(m_llDuration));
         break;
     case ID_CTRL_MUTE:
         m_bMute = !m_bMute;
@@ -548,7 +627,21 @@ void CMainFrame::Command(UINT nID) {
         break;
     }
     case ID_CTRL_EQ_NEXT: ApplyEqPreset(m_nPreset + 1); break;
+    case ID_CTRL_SUBTITLE_FILE:
+        // The built-in list, of the video's folder and its subtitle files.
+        if (m_nMediaType == 3) {
+            CRect rc;
+            GetClientRect(&rc);
+            const std::string video = zp::NativePath(m_strFile);
+            m_wndList.Open(FolderOf(video), NameOf(zp::NativePath(m_panels.Subtitles().Source())), rc,
+                           COpenList::kSubtitleFiles);
+        }
+        break;
     case ID_CTRL_SUBTITLES:
+        if (m_nMediaType == 3 && !m_panels.Subtitles().HasSubtitles()) {
+            ShowOsd(u"no subtitles for this video");
+            break;
+        }
         m_bSubtitles = !m_bSubtitles;
         m_wndPlayer.SetEnableSubtitle(m_bSubtitles);
         m_panels.Subtitles().SetShown(m_bSubtitles);
@@ -576,16 +669,39 @@ void CMainFrame::Command(UINT nID) {
     case ID_CTRL_NEXT_FILE: StepFile(1); break;
     case ID_CTRL_OPEN: OpenFileChooser(); break;
     case ID_CTRL_HELP: ToggleKeyPanel(); break;
-    case ID_CTRL_ROTATE: m_wndPlayer.RotateView(90); break;
-    case ID_CTRL_FLIP_H: m_wndPlayer.FlipHorz(); break;
-    case ID_CTRL_FLIP_V: m_wndPlayer.FlipVert(); break;
+    case ID_CTRL_ROTATE:
+    case ID_CTRL_FLIP_H:
+    case ID_CTRL_FLIP_V:
+        // The library turns and flips photos only: anything else is told so instead of nothing.
+        if (m_nMediaType != 2) {
+            ShowOsd(nID == ID_CTRL_ROTATE ? u"rotation is for photos" : u"flipping is for photos");
+            break;
+        }
+        if (nID == ID_CTRL_ROTATE) m_wndPlayer.RotateView(90);
+        else if (nID == ID_CTRL_FLIP_H) m_wndPlayer.FlipHorz();
+        else m_wndPlayer.FlipVert();
+        break;
     case ID_CTRL_FULLSCREEN: SetFullScreen(!m_bFullScreen); break;
     case ID_CTRL_LEAVE_FULLSCREEN: SetFullScreen(false); break;
     case ID_CTRL_INFO:
         if (m_nMediaType == 2) {
             zorbel_photo_info info;
             m_wndPlayer.GetPhotoInfo(&info);
-            m_wndBar.SetStatus(info.strPixelSize + u"  " + info.strFileSize + u"  " + info.strModified);
+            // The library's record, then the file's name and kind and, for a camera's picture,
+            // the camera and the exposure from its EXIF block.
+            const std::string path = zp::NativePath(m_strFile);
+            std::string kind = LowerExtension(path);
+            if (!kind.empty()) kind = kind.substr(1);
+            for (char& c : kind) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            CString strLine = info.strPixelSize + u"  " + info.strFileSize + u"  " + info.strModified + u"  " +
+                              CString(zp::PathFromNative(NameOf(path)).c_str());
+            if (!kind.empty()) strLine += Wide(" (" + kind + ")");
+            ExifInfo exif;
+            if (ReadExifInfo(path, exif) && !exif.Empty()) {
+                strLine += Wide("  " + exif.Line());
+                ShowOsd(Wide(exif.Line()));
+            }
+            m_wndBar.SetStatus(strLine);
             if (m_opt.events || m_opt.headless) PrintPhotoInfo();
         }
         break;
@@ -616,33 +732,46 @@ void CMainFrame::OpenMenu() {
     // view for pictures.
     const bool bTimed = m_nMediaType == 3 || m_nMediaType == 4;
     const bool bPicture = m_nMediaType == 2 || m_nMediaType == 3;
-    std::vector<CContextMenu::Item> items;
+    using Item = CContextMenu::Item;
+    std::vector<Item> items;
+    auto separate = [&] {
+        if (!items.empty() && items.back().nID != 0) items.push_back(CContextMenu::Separator());
+    };
     if (bTimed || m_bAnimated) items.push_back({ID_CTRL_PLAYPAUSE, m_bPlaying ? u"Pause\tSpace" : u"Play\tSpace"});
     if (bTimed) {
         items.push_back({ID_CTRL_STOP, u"Stop\tS"});
-        items.push_back({ID_CTRL_MUTE, m_bMute ? u"Sound on\tM" : u"Mute\tM"});
+        separate();
+        items.push_back({ID_CTRL_MUTE, u"Mute\tM", m_bMute ? 1 : 0});
         items.push_back({ID_CTRL_SLOWER, u"Slower\t["});
         items.push_back({ID_CTRL_FASTER, u"Faster\t]"});
     }
-    if (m_nMediaType == 3) items.push_back({ID_CTRL_SUBTITLES, m_bSubtitles ? u"Subtitles off" : u"Subtitles on"});
-    items.push_back({ID_CTRL_FULLSCREEN, m_bFullScreen ? u"Leave full screen\tEsc" : u"Full screen\tF"});
-    if (bPicture) items.push_back({ID_CTRL_FIT, u"Fit\t0"});
+    separate();
+    if (m_nMediaType == 3) items.push_back({ID_CTRL_SUBTITLES, u"Subtitles shown", m_bSubtitles ? 1 : 0});
+    items.push_back({ID_CTRL_FULLSCREEN, u"Full screen\tF", m_bFullScreen ? 1 : 0});
+    if (bPicture) items.push_back({ID_CTRL_FIT, u"Fit to the window\t0", m_bFitView ? 1 : 0});
     if (m_nMediaType == 2) {
         items.push_back({ID_CTRL_ROTATE, u"Rotate 90\tR"});
         items.push_back({ID_CTRL_INFO, u"Photo information\tI"});
     }
-    items.push_back({ID_CTRL_OPEN, u"Open a file\tO"});
+    // The panels that apply to the medium shown.
+    const auto panelItems = m_panels.MenuItems(m_nMediaType);
+    if (!panelItems.empty()) {
+        separate();
+        items.insert(items.end(), panelItems.begin(), panelItems.end());
+    }
+    if (m_nMediaType == 4) {
+        separate();
+        m_visual.AddMenuItems(items);
+    }
+    separate();
+    items.push_back({ID_CTRL_OPEN, u"Open a file...\tO"});
     if (m_nMediaType != 0) {
         items.push_back({ID_CTRL_NEXT_FILE, u"Next file\tPgDn"});
         items.push_back({ID_CTRL_PREV_FILE, u"Previous file\tPgUp"});
     }
+    separate();
     items.push_back({ID_CTRL_HELP, u"Keys\t?"});
     items.push_back({ID_CTRL_QUIT, u"Quit\tQ"});
-    const auto panelItems = m_panels.MenuItems();
-    items.insert(items.end() - 1, panelItems.begin(), panelItems.end());
-    if (m_nMediaType == 4) m_visual.AddMenuItems(items);
-    // Tabs separate the key from the text; the menu shows both with spaces.
-    for (auto& item : items) item.strText.Replace(u"\t", u"   ");
     POINT pt{0, 0};
     GetCursorPos(&pt);
     ScreenToClient(&pt);
@@ -667,15 +796,22 @@ bool CMainFrame::HandleKey(UINT nKey) {
     case VK_RIGHT:
         // Photos step from picture to picture as image viewers do (a video between them would
         // take the arrows for seeking); video and audio seek.
-        if (m_nMediaType == 2)
+        if (m_nMediaType == 2) {
             StepFile(nKey == VK_RIGHT ? 1 : -1, true);
-        else
-            SeekBy(nKey == VK_RIGHT ? 5 * kSecond : -5 * kSecond);
+        } else {
+            // Longer jumps with Shift (a minute) and Ctrl (ten minutes).
+            const LONGLONG llStep = (GetKeyState(VK_CONTROL) & 0x8000) ? 600 * kSecond
+                                    : (GetKeyState(VK_SHIFT) & 0x8000) ? 60 * kSecond
+                                                                       : 5 * kSecond;
+            SeekBy(nKey == VK_RIGHT ? llStep : -llStep);
+        }
         return true;
+    case VK_OEM_PERIOD:
+    case VK_OEM_COMMA: StepFrame(nKey == VK_OEM_PERIOD ? 1 : -1); return true;
     case VK_NEXT: StepFile(1); return true;
     case VK_PRIOR: StepFile(-1); return true;
     case VK_UP:
-    case VK_DOWN: SetVolume(m_lVolume + (nKey == VK_UP ? 500 : -500)); return true;
+    case VK_DOWN: SetVolume(CVolumeCurve::Step(m_lVolume, nKey == VK_UP ? CVolumeCurve::kKeyStep : -CVolumeCurve::kKeyStep)); return true;
     case 'O': OpenFileChooser(); return true;
     case VK_F1:
     case VK_OEM_2: ToggleKeyPanel(); return true;
@@ -707,9 +843,16 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
     if (pMsg && pMsg->message == WM_MOUSEWHEEL && HandleWheel(pMsg)) return TRUE;
     if (pMsg && (pMsg->message == WM_LBUTTONDOWN || pMsg->message == WM_LBUTTONDBLCLK) && HandleDoubleClick(pMsg))
         return TRUE;
+    if (pMsg && pMsg->message == WM_CHAR && m_wndList.IsOpen()) {
+        m_wndList.HandleChar(static_cast<char16_t>(pMsg->wParam));
+        return TRUE;
+    }
     if (pMsg && pMsg->message == WM_KEYDOWN) {
-        // The file list has the keyboard while it is open.
-        if (m_wndList.IsOpen() && m_wndList.HandleKey(static_cast<UINT>(pMsg->wParam))) return TRUE;
+        // The file list has the keyboard while it is open; the keys it leaves give it characters.
+        if (m_wndList.IsOpen()) {
+            if (!m_wndList.HandleKey(static_cast<UINT>(pMsg->wParam))) ::TranslateMessage(pMsg);
+            return TRUE;
+        }
         if (m_wndKeys.IsShown()) {
             // The list of keys closes with Esc, ? or F1; other keys close it and act as usual.
             m_wndKeys.Hide();
@@ -756,7 +899,7 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
         m_wndBar.SetStatus(strVisual);
         return TRUE;
     }
-    if (nID < ID_CTRL_PLAYPAUSE || nID > ID_CTRL_LAST) return CFrameWnd::OnCommand(wParam, lParam);
+    if ((nID < ID_CTRL_PLAYPAUSE || nID > ID_CTRL_LAST) && nID != ID_CTRL_SUBTITLE_FILE) return CFrameWnd::OnCommand(wParam, lParam);
     if (nID == ID_CTRL_LEAVE_FULLSCREEN) m_log.Write("WM_COMMAND", WM_COMMAND, wParam, lParam);
     Command(nID);
     return TRUE;
@@ -829,6 +972,13 @@ LRESULT CMainFrame::OnCtrlSeek(WPARAM wParam, LPARAM) {
     return 0;
 }
 
+// The effects reach frames as they are decoded: a paused video shows its frame again, decoded
+// anew at the same position (a paused graph shows the frame a seek lands on).
+LRESULT CMainFrame::OnEffectsChanged(WPARAM, LPARAM) {
+    if (m_nMediaType == 3 && !m_bPlaying && !m_strFile.IsEmpty()) m_wndPlayer.SetCurrentPos(m_llPos);
+    return 0;
+}
+
 LRESULT CMainFrame::OnCtrlVolume(WPARAM wParam, LPARAM) {
     SetVolume(static_cast<long>(wParam) - 10000);
     return 0;
@@ -856,7 +1006,7 @@ bool CMainFrame::HandleWheel(const MSG* pMsg) {
         return true;
     }
     if (m_nMediaType == 3 || m_nMediaType == 4) {
-        SetVolume(m_lVolume + notches * 250);
+        SetVolume(CVolumeCurve::Step(m_lVolume, notches * CVolumeCurve::kWheelStep));
         return true;
     }
     return true;
@@ -889,6 +1039,8 @@ void CMainFrame::ToggleKeyPanel() {
         m_wndKeys.Hide();
         return;
     }
+    // The short text would stand over the list.
+    m_wndOsd.Hide();
     std::vector<CString> lines = {u"Keys"};
     for (const KeyHelpEntry& e : KeyHelpList()) lines.push_back(Wide(std::string(e.keys) + "\t" + e.what));
     CRect rc;
@@ -942,7 +1094,9 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
             Fail("cannot open the subtitle file " + m_opt.subtitleFile, ERROR_FILE_NOT_FOUND, 2);
             return;
         }
-        if (!OpenFile(strPath, nType, true, true)) return;
+        // Only a run without a window ends on a file that does not open; a window stays and says why.
+        const bool bFatal = m_opt.headless || m_opt.info;
+        if (!OpenFile(strPath, nType, true, bFatal)) return;
         if (m_opt.info) {
             PrintPhotoInfo();
             Finish(0);
@@ -987,8 +1141,9 @@ void CMainFrame::Finish(int nExitCode) {
         if (SaveWindowPicture(m_wndPlayer.GetSafeHwnd(), m_opt.screenshot)) {
             std::fprintf(stderr, "zorbel-play: screenshot written to %s\n", m_opt.screenshot.c_str());
         } else {
-            std::fprintf(stderr, "zorbel-play: could not write the screenshot %s (error code %d)\n",
-                         m_opt.screenshot.c_str(), errno);
+            const int err = errno;
+            std::fprintf(stderr, "zorbel-play: could not write the screenshot %s: %s (error code %d)\n",
+                         m_opt.screenshot.c_str(), OutputErrorText(err).c_str(), err);
             if (m_nExitCode == 0) m_nExitCode = 5;
         }
     }
@@ -997,8 +1152,9 @@ void CMainFrame::Finish(int nExitCode) {
         if (FinishAudioCapture(m_opt.audioCapture)) {
             std::fprintf(stderr, "zorbel-play: sound written to %s\n", m_opt.audioCapture.c_str());
         } else {
-            std::fprintf(stderr, "zorbel-play: could not write the sound %s (error code %d)\n",
-                         m_opt.audioCapture.c_str(), errno);
+            const int err = errno;
+            std::fprintf(stderr, "zorbel-play: could not write the sound %s: %s (error code %d)\n",
+                         m_opt.audioCapture.c_str(), OutputErrorText(err).c_str(), err);
             if (m_nExitCode == 0) m_nExitCode = 5;
         }
     }

@@ -47,6 +47,8 @@ public:
     COsdWnd& KeyPanel() { return m_wndKeys; }
     CFolderListWnd& FileList() { return m_wndList; }
     const CString& FilePath() const { return m_strFile; }
+    // Why the last file asked for did not open; empty once a file opened.
+    const CString& Problem() const { return m_strProblem; }
     // Where the last seek went (a quick second seek goes on from there, not from the position).
     LONGLONG SeekTarget() const { return m_llSeekTarget; }
     // The media is fitted to the window (FitWindow), not at a zoom factor.
@@ -65,6 +67,7 @@ public:
 protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
     void OnSize(UINT nType, int cx, int cy);
+    void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
     void OnTimer(UINT_PTR nIDEvent);
     void OnDestroy();
     void OnDropFiles(HDROP hDrop);
@@ -74,6 +77,7 @@ protected:
     LRESULT OnMouseRect(WPARAM wParam, LPARAM lParam);
     LRESULT OnCtrlSeek(WPARAM wParam, LPARAM lParam);
     LRESULT OnCtrlVolume(WPARAM wParam, LPARAM lParam);
+    LRESULT OnEffectsChanged(WPARAM wParam, LPARAM lParam);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT OnNcLButtonDownMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnFileChosen(WPARAM wParam, LPARAM lParam);
@@ -101,6 +105,7 @@ private:
     void Fail(const std::string& strWhat, unsigned long ulCode, int nExitCode);
     bool IsInPlayer(HWND hWnd) const;
     void SeekBy(LONGLONG llDelta);
+    void StepFrame(int nFrames);
     void SetVolume(long lVolume);
     // Zooms by a factor from the factor the media shows at now, keeping the point ptHost (host
     // client coordinates) in place for a photo.
@@ -127,13 +132,15 @@ private:
     COsdWnd m_wndKeys;
     CFolderListWnd m_wndList;
     CFileChooser m_chooser;
-    std::vector<std::string> m_listFiles;   // what the built-in list shows
     CString m_strFile;
+    CString m_strProblem;         // why the last file did not open (shown until one opens)
     LONGLONG m_llSeekTarget = 0;
     DWORD m_dwSeekTick = 0;
     bool m_bSeekPending = false;
     bool m_bFitView = false;      // the media is fitted to the window (a photo at open)
     bool m_bSized = false;        // the window has taken the size of a first file
+    bool m_bUserSized = false;    // the user sized the window: files no longer size it
+    bool m_bPlacing = false;      // this window is sizing itself (not the user)
     bool m_bRestoreFit = false;   // the view to come back to from full screen
     double m_dRestoreZoom = 1.0;
     CSize m_szMedia;
@@ -142,6 +149,7 @@ private:
     POINT m_ptClick{0, 0};
     int m_nMediaType = 0;
     LONGLONG m_llPos = 0;
+    LONGLONG m_llFrame = 0;       // one frame of the video (0: not yet known)
     LONGLONG m_llDuration = 0;
     bool m_bPlaying = false;
     bool m_bFullScreen = false;

@@ -37,7 +37,14 @@ bool CMainFrame::StepFile(int nDirection, bool bPicturesOnly) {
         for (size_t i = 0; i < files.size(); ++i)
             if (NameLess(NameOf(files[i]), name)) start = nDirection > 0 ? static_cast<int>(i) : static_cast<int>(i) + 1;
     }
-    for (int i = start + nDirection; i >= 0 && i < static_cast<int>(files.size()); i += nDirection) {
+    // Pictures go round, as in image viewers: past the last comes the first. Other files stop at
+    // the ends of the folder.
+    const int n = static_cast<int>(files.size());
+    for (int k = 1; k <= n; ++k) {
+        int i = start + k * nDirection;
+        if (bPicturesOnly) i = ((i % n) + n) % n;
+        else if (i < 0 || i >= n) break;
+        if (i == index) break;  // round to the file shown
         // Each file gets the medium of its own name; one that does not open is passed over.
         if (bPicturesOnly && MediaTypeForPath(files[static_cast<size_t>(i)]) != 2) continue;
         CString strPath(zp::PathFromNative(files[static_cast<size_t>(i)]).c_str());
@@ -60,19 +67,11 @@ void CMainFrame::OpenFileChooser() {
 }
 
 void CMainFrame::ShowFolderList() {
-    const std::string folder = CurrentFolder(m_strFile);
-    m_listFiles = MediaFilesInFolder(folder);
-    std::vector<CString> names;
-    names.reserve(m_listFiles.size());
-    for (const std::string& path : m_listFiles) names.emplace_back(zp::PathFromNative(NameOf(path)).c_str());
     CRect rc;
     GetClientRect(&rc);
-    m_wndList.Open(CString(zp::PathFromNative(folder).c_str()), names, rc);
     // The current file is the one selected: found by its name, as the list holds the folder's
     // whole path while the file may have been named relative to the working folder.
-    const std::string current = NameOf(zp::NativePath(m_strFile));
-    for (size_t i = 0; i < m_listFiles.size(); ++i)
-        if (NameOf(m_listFiles[i]) == current) m_wndList.Select(static_cast<int>(i));
+    m_wndList.Open(CurrentFolder(m_strFile), NameOf(zp::NativePath(m_strFile)), rc);
 }
 
 LRESULT CMainFrame::OnFileChosen(WPARAM, LPARAM) {
@@ -81,7 +80,16 @@ LRESULT CMainFrame::OnFileChosen(WPARAM, LPARAM) {
     return 0;
 }
 
-LRESULT CMainFrame::OnListChosen(WPARAM wParam, LPARAM) {
-    if (wParam < m_listFiles.size()) OpenMedia(CString(zp::PathFromNative(m_listFiles[wParam]).c_str()), 0);
+LRESULT CMainFrame::OnListChosen(WPARAM, LPARAM) {
+    const std::string path = m_wndList.TakeChosen();
+    if (path.empty()) return 0;
+    const CString strPath(zp::PathFromNative(path).c_str());
+    if (m_wndList.ShownFiles() == COpenList::kSubtitleFiles) {
+        // A subtitle file for the video playing.
+        m_panels.Subtitles().SetSource(strPath);
+        ShowOsd(u"subtitles: " + CString(zp::PathFromNative(NameOf(path)).c_str()));
+        return 0;
+    }
+    OpenMedia(strPath, 0);
     return 0;
 }

@@ -2,7 +2,10 @@
 // without an extension, a sound file named ".dat", a clip named ".bin".
 #include "MediaKind.h"
 
+#include "FolderFiles.h"
+
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -68,9 +71,8 @@ bool IsSoundOnly(const std::vector<std::uint8_t>& b) {
     return IsMpegAudioFrame(b);
 }
 
-// True when the demuxer finds sound and no moving pictures in the file: an ".mp4" or ".mkv" holding
-// only music (a cover picture does not count as video). False when it cannot open the file.
-bool HoldsSoundOnly(const std::string& path) {
+// The demuxer on a local file, quietly; null when it cannot open it.
+AVFormatContext* OpenLocalFile(const std::string& path) {
     // The probe's complaints about files it cannot read are not the user's business: the player
     // reports its own error in words when it tries.
     av_log_set_level(AV_LOG_QUIET);
@@ -80,7 +82,14 @@ bool HoldsSoundOnly(const std::string& path) {
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     const int opened = avformat_open_input(&ctx, path.c_str(), nullptr, &options);
     av_dict_free(&options);
-    if (opened < 0) return false;
+    return opened < 0 ? nullptr : ctx;
+}
+
+// True when the demuxer finds sound and no moving pictures in the file: an ".mp4" or ".mkv" holding
+// only music (a cover picture does not count as video). False when it cannot open the file.
+bool HoldsSoundOnly(const std::string& path) {
+    AVFormatContext* ctx = OpenLocalFile(path);
+    if (!ctx) return false;
     // Containers with headers (MP4, Matroska) list their streams on opening; others need a look
     // at the first packets.
     if (ctx->nb_streams == 0 && avformat_find_stream_info(ctx, nullptr) < 0) {
@@ -98,16 +107,103 @@ bool HoldsSoundOnly(const std::string& path) {
     return sound && !video;
 }
 
-}  // namespace
+// The first bytes of a container that holds moving pictures or sound.
+bool IsContainer(const std::vector<std::uint8_t>& b) {
+    if (Starts(b, 4, "ftyp") || Starts(b, 4, "moov") || Starts(b, 4, "mdat") || Starts(b, 0, "OggS")) return true;
+    if (b.size() >= 4 && b[0] == 0x1A && b[1] == 0x45 && b[2] == 0xDF && b[3] == 0xA3) return true;  // Matroska, WebM
+    if (Starts(b, 0, "RIFF") && (Starts(b, 8, "AVI ") || Starts(b, 8, "WAVE"))) return true;
+    if (Starts(b, 0, "FLV") || Starts(b, 0, "\x30\x26\xB2\x75")) return true;               // FLV, ASF
+    if (b.size() >= 4 && b[0] == 0 && b[1] == 0 && b[2] == 1 && (b[3] == 0xBA || b[3] == 0xB3)) return true;  // MPEG-PS
+    return b.size() >= 189 && b[0] == 0x47 && b[188] == 0x47;  // MPEG-TS
+}
 
-int MediaTypeFromContent(const std::string& path, const std::string& extension) {
-    for (const char* e : kVideoExtensions)
-        if (extension == e) return HoldsSoundOnly(path) ? 4 : 3;
+std::vector<std::uint8_t> Head(const std::string& path) {
     std::vector<std::uint8_t> head(kSniffBytes);
     std::ifstream in(path, std::ios::binary);
     in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
     head.resize(in ? head.size() : static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return head;
+}
+
+}  // namespace
+
+int MediaTypeForExtension(const std::string& extension) {
+    static const char* const kPhoto[] = {".jpg", ".jpeg", ".jpe", ".png", ".apng", ".bmp",
+                                         ".gif", ".webp", ".tif", ".tiff", ".ico", ".cur"};
+    static const char* const kAudio[] = {".mmf", ".mid", ".midi", ".pmd", ".mp3", ".wav", ".ogg", ".oga",
+                                         ".flac", ".m4a", ".aac", ".wma", ".opus", ".mka", ".ac3"};
+    for (const char* e : kPhoto)
+        if (extension == e) return 2;
+    for (const char* e : kAudio)
+        if (extension == e) return 4;
+    for (const char* e : kVideoExtensions)
+        if (extension == e) return 3;
+    return 0;
+}
+
+void WhyNotPlayable(const std::string& path, int nMediaType, std::string& words, unsigned long& code) {
+    const std::string ext = LowerExtension(path);
+    const std::vector<std::uint8_t> head = Head(path);
+    if (ext == ".smi" || ext == ".sami") {
+        words = "a subtitle file, not a medium: open the video beside it and its subtitles show";
+        code = 11;  // ERROR_BAD_FORMAT
+        return;
+    }
+    if (head.empty()) {
+        words = "the file is empty";
+        code = 1392;  // ERROR_FILE_CORRUPT
+        return;
+    }
+    // A file whose first bytes are those of a medium but that does not play is damaged (a download
+    // cut short keeps its head); any other is no medium at all, whatever its name says.
+    if (IsPicture(head) || IsSoundOnly(head) || IsContainer(head)) {
+        words = nMediaType == 2 ? "the picture is damaged or cut short" : "the file is damaged or cut short";
+        code = 1392;  // ERROR_FILE_CORRUPT
+    } else {
+        words = "not a media file this program can play";
+        code = 11;  // ERROR_BAD_FORMAT
+    }
+}
+
+int MediaTypeFromContent(const std::string& path, const std::string& extension) {
+    for (const char* e : kVideoExtensions)
+        if (extension == e) return HoldsSoundOnly(path) ? 4 : 3;
+    const std::vector<std::uint8_t> head = Head(path);
     if (IsPicture(head)) return 2;
     if (IsSoundOnly(head)) return 4;
     return !head.empty() && HoldsSoundOnly(path) ? 4 : 3;
+}
+
+long long FrameDuration(const std::string& path) {
+    constexpr long long kDefault = 400000;  // 25 fps
+    AVFormatContext* ctx = OpenLocalFile(path);
+    if (!ctx) return kDefault;
+    long long duration = kDefault;
+    if (avformat_find_stream_info(ctx, nullptr) >= 0) {
+        const int index = av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (index >= 0) {
+            const AVRational rate = av_guess_frame_rate(ctx, ctx->streams[index], nullptr);
+            if (rate.num > 0 && rate.den > 0) duration = 10000000LL * rate.den / rate.num;
+        }
+    }
+    avformat_close_input(&ctx);
+    return duration > 0 ? duration : kDefault;
+}
+
+bool ReadMediaTags(const std::string& path, MediaTags& tags) {
+    tags = MediaTags{};
+    AVFormatContext* ctx = OpenLocalFile(path);
+    if (!ctx) return false;
+    auto tag = [&](const char* key) {
+        const AVDictionaryEntry* e = av_dict_get(ctx->metadata, key, nullptr, 0);
+        for (unsigned i = 0; !e && i < ctx->nb_streams; ++i)
+            if (ctx->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+                e = av_dict_get(ctx->streams[i]->metadata, key, nullptr, 0);
+        return std::string(e && e->value ? e->value : "");
+    };
+    tags.title = tag("title");
+    tags.artist = tag("artist");
+    tags.album = tag("album");
+    avformat_close_input(&ctx);
+    return !tags.title.empty() || !tags.artist.empty() || !tags.album.empty();
 }

@@ -96,15 +96,8 @@ int MediaTypeForPath(const std::string& path) {
     size_t dot = name.find_last_of('.');
     if (dot == std::string::npos) return MediaTypeFromContent(path, "");
     std::string ext = Lower(name.substr(dot));
-    static const char* photo[] = {".jpg", ".jpeg", ".jpe", ".png", ".bmp", ".gif",
-                                  ".webp", ".tif", ".tiff", ".ico", ".cur"};
-    static const char* audio[] = {".mmf", ".mid", ".midi", ".pmd", ".mp3", ".wav", ".ogg", ".oga", ".flac",
-                                  ".m4a", ".aac", ".wma", ".opus", ".mka", ".ac3"};
-    for (const char* e : photo)
-        if (ext == e) return 2;
-    for (const char* e : audio)
-        if (ext == e) return 4;
-    return MediaTypeFromContent(path, ext);
+    const int nType = MediaTypeForExtension(ext);
+    return nType == 2 || nType == 4 ? nType : MediaTypeFromContent(path, ext);
 }
 
 bool EqPreset(const std::string& name, float freq[10], float gain[10]) {

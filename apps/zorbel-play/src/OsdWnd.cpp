@@ -1,11 +1,15 @@
 #include "OsdWnd.h"
 
+#include <algorithm>
+
 namespace {
 const COLORREF kBox = RGB(16, 16, 20);
 const COLORREF kText = RGB(240, 240, 240);
 const int kPad = 8;
 const int kMargin = 14;
 const int kLine = 20;
+// The short text's letters: a share of the media's height, within readable bounds.
+int TextHeightFor(const CRect& rcArea) { return std::clamp(rcArea.Height() / 14, 22, 56); }
 
 // The text colour at a strength: from the full colour down towards the box.
 COLORREF Blend(int nStrength, int nFull) {
@@ -77,9 +81,17 @@ int COsdWnd::FirstColumnWidth(CDC& dc) const {
 // The box around the text, at the top left of the area or (a panel) centred in it.
 void COsdWnd::Place() {
     if (!m_hWnd) return;
+    // The short text is large, sized to the media; the list of keys keeps the panels' size.
+    const int nHeight = m_bPanel ? 0 : TextHeightFor(m_rcArea);
+    if (nHeight != m_nTextHeight) {
+        m_font.DeleteObject();
+        if (nHeight > 0) m_font.CreateFont(-nHeight, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"DejaVu Sans");
+        m_nTextHeight = nHeight;
+    }
     int width = 0;
     {
         CClientDC dc(this);
+        CFont* pOld = m_nTextHeight > 0 ? dc.SelectObject(&m_font) : nullptr;
         const int column = FirstColumnWidth(dc);
         for (const CString& line : m_lines) {
             int tab = line.Find(u'\t');
@@ -87,9 +99,10 @@ void COsdWnd::Place() {
             if (tab >= 0) size.cx += column;
             if (size.cx > width) width = size.cx;
         }
+        if (pOld) dc.SelectObject(pOld);
     }
     const int cx = width + 2 * kPad;
-    const int cy = static_cast<int>(m_lines.size()) * kLine + 2 * kPad;
+    const int cy = static_cast<int>(m_lines.size()) * LineHeight() + 2 * kPad;
     int x = m_rcArea.left + kMargin, y = m_rcArea.top + kMargin;
     if (m_bPanel) {
         x = m_rcArea.left + (m_rcArea.Width() - cx) / 2;
@@ -108,10 +121,11 @@ void COsdWnd::OnPaint() {
     dc.FillSolidRect(&rc, kBox);
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(Blend(Strength(), kFadeTicks + 1));
+    CFont* pOld = m_nTextHeight > 0 ? dc.SelectObject(&m_font) : nullptr;
     const int column = FirstColumnWidth(dc);
     int y = kPad;
     for (const CString& line : m_lines) {
-        CRect rcLine(kPad, y, rc.right - kPad, y + kLine);
+        CRect rcLine(kPad, y, rc.right - kPad, y + LineHeight());
         const int tab = line.Find(u'\t');
         if (tab < 0) {
             DrawLine(dc, line, rcLine);
@@ -121,9 +135,12 @@ void COsdWnd::OnPaint() {
             rcSecond.left += column;
             DrawLine(dc, line.Mid(tab + 1), rcSecond);
         }
-        y += kLine;
+        y += LineHeight();
     }
+    if (pOld) dc.SelectObject(pOld);
 }
+
+int COsdWnd::LineHeight() const { return m_nTextHeight > 0 ? m_nTextHeight * 4 / 3 : kLine; }
 
 void COsdWnd::OnTimer(UINT_PTR nIDEvent) {
     if (nIDEvent != kTimerID || !m_bShown || m_bPanel) {

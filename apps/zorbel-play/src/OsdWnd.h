@@ -41,8 +41,11 @@ protected:
 private:
     void Place();
     int FirstColumnWidth(CDC& dc) const;
+    int LineHeight() const;
 
     CRect m_rcArea;
+    CFont m_font;           // the short text's large letters
+    int m_nTextHeight = 0;  // their height in pixels (0: the panel's default font)
     std::vector<CString> m_lines;
     bool m_bShown = false;
     bool m_bPanel = false;

@@ -56,12 +56,15 @@ bool CPanels::Command(UINT nID) {
     }
 }
 
-std::vector<CContextMenu::Item> CPanels::MenuItems() const {
-    return {
-        {ID_PANEL_EQ, m_wndEq.IsShown() ? u"Hide equaliser\tE" : u"Equaliser\tE"},
-        {ID_PANEL_EFFECTS, m_wndEffects.IsShown() ? u"Hide video effects\tC" : u"Video effects\tC"},
-        {ID_PANEL_SUBTITLES, m_wndSubtitles.IsShown() ? u"Hide subtitle menu\tT" : u"Subtitle menu\tT"},
-    };
+std::vector<CContextMenu::Item> CPanels::MenuItems(int nMediaType) const {
+    // The library applies the equaliser to sound files only, effects and subtitles to videos.
+    std::vector<CContextMenu::Item> items;
+    if (nMediaType == 4) items.push_back({ID_PANEL_EQ, u"Equaliser...\tE", m_wndEq.IsShown() ? 1 : 0});
+    if (nMediaType == 3) {
+        items.push_back({ID_PANEL_EFFECTS, u"Video effects...\tC", m_wndEffects.IsShown() ? 1 : 0});
+        items.push_back({ID_PANEL_SUBTITLES, u"Subtitle menu...\tT", m_wndSubtitles.IsShown() ? 1 : 0});
+    }
+    return items;
 }
 
 bool CPanels::IsSubtitleFile(const CString& strPath) {

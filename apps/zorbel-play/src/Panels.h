@@ -31,7 +31,7 @@ public:
     bool HandleKey(UINT nKey);
     // The panels' commands (from the right-click menu); true when the id was one of them.
     bool Command(UINT nID);
-    std::vector<CContextMenu::Item> MenuItems() const;
+    std::vector<CContextMenu::Item> MenuItems(int nMediaType) const;
     // A ".smi" file, in any case.
     static bool IsSubtitleFile(const CString& strPath);
 

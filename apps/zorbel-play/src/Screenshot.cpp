@@ -2,11 +2,20 @@
 // written by the platform's PNG writer.
 #include "Screenshot.h"
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include <zp/Automation.h>
+#include <zp/OutputFile.h>
+
+std::string OutputErrorText(int err) {
+    const std::string& text = zp::OutputFile::LastErrorText();
+    return text.empty() ? std::string(std::strerror(err)) : text;
+}
 
 bool SaveWindowPicture(HWND hWnd, const std::string& path) {
+    errno = EINVAL;
     HWND hTop = GetAncestor(hWnd, GA_ROOT);
     if (!hTop) return false;
     std::vector<std::uint32_t> pixels;

@@ -3,6 +3,12 @@
 
 #include "ControlBar.h"
 
+#include <zp/crt.h>
+
+#include <algorithm>
+
+#include "FolderFiles.h"
+
 namespace {
 
 const COLORREF kBack = RGB(32, 32, 38);
@@ -66,6 +72,17 @@ void CSubtitleMenu::SetShown(bool bShown) {
     if (m_hWnd) Invalidate(FALSE);
 }
 
+void CSubtitleMenu::SetVideo(const CString& strVideo) {
+    m_strVideo = strVideo;
+    m_bBeside = !strVideo.IsEmpty() && HasSubtitleFileBeside(zp::NativePath(strVideo));
+    if (m_hWnd) Invalidate(FALSE);
+}
+
+bool CSubtitleMenu::HasSubtitles() const {
+    if (!m_strSource.IsEmpty() || m_bBeside) return true;
+    return m_pPlayer && m_pPlayer->GetSubtitleClassCount() > 0;
+}
+
 void CSubtitleMenu::SetSource(const CString& strSource, bool bApply) {
     m_strSource = strSource;
     if (bApply) Apply();
@@ -90,7 +107,28 @@ void CSubtitleMenu::Apply() {
 CString CSubtitleMenu::RowText(int nRow) const {
     CString s;
     switch (nRow) {
-    case kRowShown: s = m_bShown ? u"Subtitles: on" : u"Subtitles: off"; break;
+    case kRowShown:
+        if (!HasSubtitles())
+            s = u"Subtitles: none for this video";
+        else
+            s = m_bShown ? u"Subtitles: on" : u"Subtitles: off";
+        break;
+    case kRowLanguage: {
+        const int nCount = m_pPlayer ? m_pPlayer->GetSubtitleClassCount() : 0;
+        CString strName, strLang;
+        if (nCount <= 0 || !m_pPlayer->GetSubtitleClassInfo(std::max(0, m_pPlayer->GetSubtitleClass()), strName, strLang)) {
+            s = HasSubtitles() ? u"Language: the file names none" : u"Language: -";
+            break;
+        }
+        s = u"Language: " + strName;
+        if (!strLang.IsEmpty()) s += u" (" + strLang + u")";
+        if (nCount > 1) {
+            CString strOf;
+            strOf.Format(u"   %d of %d", std::max(0, m_pPlayer->GetSubtitleClass()) + 1, nCount);
+            s += strOf;
+        }
+        break;
+    }
     case kRowSize:
         if (FontSize() == 0)
             s = u"Font size: auto";
@@ -99,7 +137,12 @@ CString CSubtitleMenu::RowText(int nRow) const {
         break;
     case kRowColour: s = CString(u"Colour: ") + kColours[m_nColour].name; break;
     case kRowOutline: s.Format(u"Outline: %d px", Outline()); break;
-    case kRowFile: s = u"File: " + (m_strSource.IsEmpty() ? CString(u"beside the video") : FileName(m_strSource)); break;
+    case kRowFile:
+        if (!m_strSource.IsEmpty())
+            s = u"File: " + FileName(m_strSource);
+        else
+            s = m_bBeside ? u"File: beside the video (choose...)" : u"File: choose a .smi file...";
+        break;
     default: break;
     }
     return s;
@@ -130,7 +173,17 @@ void CSubtitleMenu::Step(int nRow, int nDelta) {
         m_nOutline = wrap(m_nOutline + nDelta, Count(kOutlines));
         Apply();
         break;
-    default: break;  // the file row only tells
+    case kRowLanguage: {
+        // The next class the file holds; the subtitle filter shows its cues from now on.
+        const int nCount = m_pPlayer ? m_pPlayer->GetSubtitleClassCount() : 0;
+        if (nCount > 0) m_pPlayer->SetSubtitleClass(wrap(std::max(0, m_pPlayer->GetSubtitleClass()) + nDelta, nCount));
+        break;
+    }
+    case kRowFile:
+        // The main window has the file choosers.
+        if (CWnd* pParent = GetParent()) pParent->PostMessage(WM_COMMAND, ID_CTRL_SUBTITLE_FILE, 0);
+        break;
+    default: break;
     }
     Invalidate(FALSE);
 }

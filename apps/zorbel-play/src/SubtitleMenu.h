@@ -1,5 +1,6 @@
-// The subtitle menu: a drawn panel over the video with the rows on/off, font size, colour and
-// outline, and the subtitle file given to the player. The style reaches the library as
+// The subtitle menu: a drawn panel over the video with the rows on/off, the language (one of the
+// classes the subtitle file holds), font size, colour and outline, and the subtitle file given to
+// the player (activating that row asks the main window, with ID_CTRL_SUBTITLE_FILE, to choose one). The style reaches the library as
 // SetSubtitleFont with the file given (by --subtitle-file or a dropped ".smi"), or with none for
 // the file found beside the video; on/off goes to the main window as ID_CTRL_SUBTITLES.
 // A click on a row or Enter, Space or Right takes its next value, Left the one before; Up and
@@ -12,7 +13,7 @@
 
 class CSubtitleMenu : public CDrawnWnd {
 public:
-    enum Row { kRowShown, kRowSize, kRowColour, kRowOutline, kRowFile, kRowCount };
+    enum Row { kRowShown, kRowLanguage, kRowSize, kRowColour, kRowOutline, kRowFile, kRowCount };
 
     BOOL Create(CWnd* pParent, UINT nID, CZorbelPlayWnd* pPlayer);
     void ShowMenu(bool bShow, CWnd* pNext = nullptr);
@@ -26,6 +27,10 @@ public:
     // forgets the file of the last one).
     void SetSource(const CString& strSource, bool bApply = true);
     const CString& Source() const { return m_strSource; }
+    // The video now open (empty: none): whether it has subtitles at all is told from it.
+    void SetVideo(const CString& strVideo);
+    // A subtitle file is in use: one given, or one beside the video.
+    bool HasSubtitles() const;
     // Hands the current style (and source) to the library.
     void Apply();
 
@@ -51,6 +56,8 @@ private:
 
     CZorbelPlayWnd* m_pPlayer = nullptr;
     CString m_strSource;
+    CString m_strVideo;
+    bool m_bBeside = false;  // a subtitle file lies beside the video
     bool m_bShown = true;
     int m_nSize = 0;     // index into the sizes
     int m_nColour = 0;   // index into the colours

@@ -188,8 +188,6 @@ bool CVisualSkin::HandleKey(CZorbelPlayWnd& host, UINT nKey, CString& strStatus)
 void CVisualSkin::AddMenuItems(std::vector<CContextMenu::Item>& items) const {
     CString strSamples;
     strSamples.Format(u"Spectrum: %d bars\tN", kSampleCounts[(m_nSampleIndex + 1) % 4] / 2);
-    // Before the last entry (Quit).
-    auto at = items.empty() ? items.end() : items.end() - 1;
-    at = items.insert(at, {ID_VISUAL_GRID, m_nGrid == 0 ? u"Spectrum: narrow bars\tG" : u"Spectrum: wide bars\tG"});
-    items.insert(at + 1, {ID_VISUAL_SAMPLES, strSamples});
+    items.push_back({ID_VISUAL_GRID, m_nGrid == 0 ? u"Spectrum: narrow bars\tG" : u"Spectrum: wide bars\tG"});
+    items.push_back({ID_VISUAL_SAMPLES, strSamples});
 }

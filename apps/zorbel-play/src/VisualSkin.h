@@ -34,6 +34,7 @@ public:
     // G and N; the status text says what the spectrum shows now.
     bool HandleKey(CZorbelPlayWnd& host, UINT nKey, CString& strStatus);
     bool Command(CZorbelPlayWnd& host, UINT nID, CString& strStatus);
+    // The spectrum's two menu items, added at the end.
     void AddMenuItems(std::vector<CContextMenu::Item>& items) const;
 
     int Grid() const { return m_nGrid; }

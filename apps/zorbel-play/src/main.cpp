@@ -60,7 +60,9 @@ int main(int argc, char** argv) {
     }
     std::string words;
     unsigned long code = 0;
-    if (!options.file.empty() && FileProblem(options.file, words, code)) {
+    // Without a window a file that cannot be opened ends the run; a window opens and says why.
+    const bool bWindow = !options.headless && !options.duration && !options.info;
+    if (!bWindow && !options.file.empty() && FileProblem(options.file, words, code)) {
         std::fprintf(stderr, "zorbel-play: cannot open %s: %s (error code %lu)\n", options.file.c_str(), words.c_str(), code);
         return 2;
     }

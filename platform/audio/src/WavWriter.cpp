@@ -2,7 +2,8 @@
 #include "zp/AudioDevice.h"
 
 #include <cstdio>
-#include <memory>
+
+#include <zp/OutputFile.h>
 
 namespace zp::audio {
 namespace {
@@ -25,9 +26,15 @@ bool WriteWav(const std::string& path, const Format& format, const std::vector<s
     const std::uint64_t dataBytes = samples.size() * 2;
     if (dataBytes > 0xFFFFFFFFull - 36)
         return false;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!f)
+    // The sound reaches the name only as a whole, valid file: a short write (a full disk) removes the
+    // partial temporary file and leaves the name as it was.
+    zp::OutputFile out;
+    if (!out.Open(path))
         return false;
+    struct Stream {
+        std::FILE* p;
+        std::FILE* get() const { return p; }
+    } f{out.Stream()};
     const auto ch = static_cast<std::uint32_t>(format.channels);
     const auto rate = static_cast<std::uint32_t>(format.sampleRate);
     std::fwrite("RIFF", 1, 4, f.get());
@@ -44,7 +51,7 @@ bool WriteWav(const std::string& path, const Format& format, const std::vector<s
     Put32(f.get(), static_cast<std::uint32_t>(dataBytes));
     for (std::int16_t s : samples)
         Put16(f.get(), static_cast<std::uint16_t>(s));
-    return std::fflush(f.get()) == 0 && !std::ferror(f.get());
+    return out.Commit();
 }
 
 }  // namespace zp::audio

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -317,9 +318,48 @@ TEST(ZorbelPlayCli, ScreenshotShowsTheVideoAndTheSubtitleInTheBottomArea) {
     EXPECT_EQ(YellowPixels(without, 0, without.height), 0) << "--subtitles off still shows the subtitle";
 }
 
+// A screenshot that cannot go where it was asked leaves that name as it was: a FIFO, a device node
+// (as /dev/full is) and a link to one are neither written nor removed, and nothing else is left.
+TEST(ZorbelPlayCli, ScreenshotOntoWhatIsNoFileLeavesItAsItWas) {
+    const fs::path dir = WorkDir() / "shot-targets";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string photo = (dir / "p.png").string();
+    ASSERT_TRUE(WritePng(photo, 64, 48));
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    const bool haveDevice = ::mknod((dir / "full").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+    ASSERT_EQ(::symlink((dir / "fifo").c_str(), (dir / "link").c_str()), 0);
+    for (const char* name : {"fifo", "full", "link"}) {
+        SCOPED_TRACE(name);
+        const fs::path target = dir / name;
+        if (std::string(name) == "full" && !haveDevice) {
+            std::printf("[ SKIPPED  ] no device node can be made here\n");
+            continue;
+        }
+        struct stat before {};
+        ASSERT_EQ(::lstat(target.c_str(), &before), 0);
+        RunResult r = RunPlayer({"--headless", "--size", "96x64", "--screenshot", target.string(), photo}, 20);
+        EXPECT_EQ(r.exitCode, 5) << r.err;
+        EXPECT_NE(r.err.find("could not write the screenshot"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("left as it was"), std::string::npos) << r.err;
+        struct stat after {};
+        ASSERT_EQ(::lstat(target.c_str(), &after), 0) << "the name was removed: " << r.err;
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+    }
+    size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, haveDevice ? 4u : 3u) << "a temporary file was left behind";
+}
+
 TEST(ZorbelPlayCli, PhotoScreenshotShowsThePicture) {
-    const std::string photo = (WorkDir() / "gradient.png").string(), shot = (WorkDir() / "photo-shot.png").string();
-    ASSERT_TRUE(WritePng(photo, 320, 240));
+    // Larger than the window, so it is fitted (a smaller one shows at its own size).
+    const std::string photo = (WorkDir() / "gradient-large.png").string(), shot = (WorkDir() / "photo-shot.png").string();
+    ASSERT_TRUE(WritePng(photo, 1280, 960));
     RunResult r = RunPlayer({"--headless", "--size", "640x480", "--screenshot", shot, photo});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     Picture pic;
@@ -857,6 +897,12 @@ TEST(ZorbelPlayCli, FailuresSayWhyInWordsWithTheCodeAfter) {
     const std::string locked = (dir / "locked.mp4").string();
     std::ofstream(locked) << "hello\n";
     fs::permissions(locked, fs::perms::none);
+    // A video cut short keeps its head but loses the index at its end.
+    const std::string whole = zp::test::MediaClip(VideoSpec(1.0)), cut = (dir / "cut.mp4").string();
+    ASSERT_FALSE(whole.empty());
+    ASSERT_TRUE(zp::test::CutShort(whole, cut, 1.0 / 3));
+    const std::string subtitles = (dir / "clip.smi").string();
+    std::ofstream(subtitles) << "<SAMI><BODY><SYNC Start=0><P Class=KRCC>x</SYNC></BODY></SAMI>\n";
     struct Case {
         std::string file;
         std::string words;
@@ -867,6 +913,8 @@ TEST(ZorbelPlayCli, FailuresSayWhyInWordsWithTheCodeAfter) {
         {notMedia, ": not a media file this program can play (error code ", 3},
         {notPicture, ": not a media file this program can play (error code 11)", 3},
         {locked, ": cannot read the file (permission) (error code 5)", 2},
+        {cut, ": the file is damaged or cut short (error code 1392)", 3},
+        {subtitles, ": a subtitle file, not a medium: open the video beside it", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

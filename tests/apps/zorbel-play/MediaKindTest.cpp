@@ -98,7 +98,7 @@ TEST(ZorbelPlayMediaKind, ExtensionFirstThenTheFileContent) {
 // opens that reports no length and never moves.
 TEST(ZorbelPlayMediaKind, HeadlessRunsOfStillsEnd) {
     MediaDir dir;
-    ASSERT_TRUE(dir.Make("convert -size 64x48 gradient:red-blue p.png && cwebp -quiet p.png -o photo.webp"
+    ASSERT_TRUE(dir.Make("convert -size 640x480 gradient:red-blue p.png && cwebp -quiet p.png -o photo.webp"
                          " && convert p.png photo.tif && cp photo.webp webp-as.mp4 && convert p.png still.ppm"));
     struct Case {
         const char* name;

@@ -9,6 +9,7 @@
 #include <zp/AudioDevice.h>
 
 #include "AppFixture.h"
+#include "VolumeCurve.h"
 #include "MPPlayWnd.h"
 #include "RunDir.h"
 #include "media_fixtures.h"
@@ -198,7 +199,7 @@ TEST_F(ZorbelPlayPanels, EqualiserPanelChangesTheToneWhileItPlays) {
     Key(VK_ESCAPE);
     EXPECT_FALSE(eq.IsShown());
     Key(VK_DOWN);
-    EXPECT_EQ(host.GetVolumn(), -500) << "the arrow keys did not reach the window after the panel closed";
+    EXPECT_EQ(host.GetVolumn(), CVolumeCurve::LevelFromPercent(95)) << "the arrow keys did not reach the window after the panel closed";
 }
 
 // The equaliser the panel shows is the one heard: it holds for the next sound file, whose player
@@ -275,6 +276,24 @@ TEST_F(ZorbelPlayPanels, EffectsPanelChangesThePictureShown) {
         << "not paler: " << chroma(ColourAt(Host(), px, py)) << " vs " << chroma(neutral);
     Shot("effects-paler");
 
+    // Paused, a change shows at once on the frame standing still.
+    Key(VK_ESCAPE);
+    Key(VK_SPACE);
+    ASSERT_TRUE(PumpUntil([&] { return host.IsPlaying() == 0; }));
+    zp::test::Pump(200);
+    const COLORREF pale = ColourAt(Host(), px, py);
+    Key('C');
+    ASSERT_TRUE(fx.IsShown());
+    ClickPanel(fx, fx.PointForValue(2, 0));
+    EXPECT_EQ(0, fx.Value(2));
+    EXPECT_TRUE(PumpUntil([&] { return chroma(ColourAt(Host(), px, py)) >= chroma(pale) + 10; }, 2000))
+        << "the paused picture did not change: " << chroma(ColourAt(Host(), px, py)) << " vs " << chroma(pale);
+    EXPECT_EQ(0, host.IsPlaying()) << "the change started the video";
+    Key(VK_ESCAPE);
+    Key(VK_SPACE);
+    Key('C');
+    ASSERT_TRUE(fx.IsShown());
+
     // Contrast by keys: Down to it, Left lowers it.
     Key(VK_UP);
     EXPECT_EQ(1, fx.Selected());
@@ -307,7 +326,7 @@ TEST_F(ZorbelPlayPanels, EffectsPanelChangesThePictureShown) {
     EXPECT_FALSE(fx.IsShown());
     const long volume = host.GetVolumn();
     Key(VK_DOWN);
-    EXPECT_EQ(host.GetVolumn(), volume - 500) << "the arrow keys did not reach the window after the panels closed";
+    EXPECT_EQ(host.GetVolumn(), CVolumeCurve::Step(volume, -CVolumeCurve::kKeyStep)) << "the arrow keys did not reach the window after the panels closed";
 }
 
 TEST_F(ZorbelPlayPanels, SubtitleMenuStylesTheTextShown) {
@@ -338,7 +357,9 @@ TEST_F(ZorbelPlayPanels, SubtitleMenuStylesTheTextShown) {
     ASSERT_TRUE(menu.IsShown());
     Shot("subtitle-menu");
 
-    // Font size by keys: Down to the row, Right until 48 px: the text covers more.
+    // Font size by keys: Down to the row (past the language), Right until 48 px: the text covers more.
+    Key(VK_DOWN);
+    EXPECT_EQ(CSubtitleMenu::kRowLanguage, menu.SelectedRow());
     Key(VK_DOWN);
     EXPECT_EQ(CSubtitleMenu::kRowSize, menu.SelectedRow());
     while (menu.FontSize() != 48) Key(VK_RIGHT);
@@ -371,6 +392,75 @@ TEST_F(ZorbelPlayPanels, SubtitleMenuStylesTheTextShown) {
     EXPECT_TRUE(PumpUntil([&] { return TextPixels(true) > 100; }));
     Key(VK_ESCAPE);
     EXPECT_FALSE(menu.IsShown());
+}
+
+// A two-language subtitle file: the menu lists its languages and shows the one chosen (the text on
+// the video changes with it); the file row opens a list of the folder's subtitle files; a video
+// without any says so instead of "on".
+TEST_F(ZorbelPlayPanels, SubtitleMenuChoosesTheLanguageAndTheFile) {
+    const fs::path dir = WorkDir() / "languages";
+    fs::create_directories(dir);
+    const fs::path video = dir / "film.mp4";
+    fs::copy_file(FlatVideo(20.0), video, fs::copy_options::overwrite_existing);
+    std::ofstream(dir / "film.smi") << "<SAMI><HEAD><STYLE TYPE=\"text/css\"><!--\n"
+                                       ".ENCC { Name: English; lang: en-US; }\n"
+                                       ".KRCC { Name: Korean; lang: ko-KR; }\n"
+                                       "--></STYLE></HEAD><BODY>\n"
+                                       "<SYNC Start=0><P Class=ENCC>I\n"
+                                       "<SYNC Start=0><P Class=KRCC>\xEA\xB0\x80\xEB\x82\x98\xEB\x8B\xA4\xEB\x9D\xBC"
+                                       "\xEB\xA7\x88\xEB\xB0\x94\xEC\x82\xAC\xEC\x95\x84\n"
+                                       "<SYNC Start=60000><P Class=ENCC>&nbsp;\n</BODY></SAMI>\n";
+    WriteSmi(dir / "other.smi");
+    ASSERT_NE(Start(Options(video.string())), nullptr);
+    CZorbelPlayWnd& host = m_pFrame->Player();
+    ASSERT_TRUE(PumpUntil([&] { return host.IsPlaying() == 1; }));
+    ASSERT_EQ(host.GetSubtitleClassCount(), 2);
+    CSubtitleMenu& menu = m_pFrame->Panels().Subtitles();
+    EXPECT_EQ(std::u16string(menu.RowText(CSubtitleMenu::kRowShown)), u"Subtitles: on");
+    const int first = host.GetSubtitleClass();
+    ASSERT_TRUE(first == 0 || first == 1) << first;
+    ASSERT_TRUE(PumpUntil([&] { return TextPixels() > 20; })) << "no subtitle shown";
+    const int textBefore = TextPixels();
+    const std::u16string rowBefore(menu.RowText(CSubtitleMenu::kRowLanguage));
+    EXPECT_NE(rowBefore.find(first == 0 ? u"English (en-US)" : u"Korean (ko-KR)"), std::u16string::npos);
+    EXPECT_NE(rowBefore.find(u"of 2"), std::u16string::npos);
+
+    // The language row: Right shows the other class.
+    Key('T');
+    ASSERT_TRUE(menu.IsShown());
+    Key(VK_DOWN);
+    ASSERT_EQ(menu.SelectedRow(), CSubtitleMenu::kRowLanguage);
+    Key(VK_RIGHT);
+    EXPECT_EQ(host.GetSubtitleClass(), 1 - first);
+    EXPECT_NE(std::u16string(menu.RowText(CSubtitleMenu::kRowLanguage)), rowBefore);
+    // One letter against eight syllables: the shown text changes size with the class.
+    EXPECT_TRUE(PumpUntil([&] { return std::abs(TextPixels() - textBefore) > textBefore / 2; }))
+        << TextPixels() << " vs " << textBefore;
+
+    // The file row opens a list of the folder's subtitle files; Enter on one uses it.
+    while (menu.SelectedRow() != CSubtitleMenu::kRowFile) Key(VK_DOWN);
+    Key(VK_RETURN);
+    zp::test::Pump(30);
+    CFolderListWnd& list = m_pFrame->FileList();
+    ASSERT_TRUE(list.IsOpen());
+    std::vector<std::u16string> names;
+    for (const CString& n : list.Names()) names.emplace_back(n);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"..", u"film.smi", u"other.smi"}));
+    Key(VK_END);
+    Key(VK_RETURN);
+    zp::test::Pump(50);
+    EXPECT_FALSE(list.IsOpen());
+    EXPECT_EQ(fs::path(std::u16string(menu.Source())).filename(), "other.smi");
+
+    // A video with no subtitle file: the menu and the subtitle switch say there is none.
+    const fs::path bare = dir / "bare.mp4";
+    fs::copy_file(video, bare, fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(m_pFrame->OpenMedia(CString(bare.u16string().c_str()), 0));
+    EXPECT_EQ(std::u16string(menu.RowText(CSubtitleMenu::kRowShown)), u"Subtitles: none for this video");
+    EXPECT_EQ(std::u16string(menu.RowText(CSubtitleMenu::kRowLanguage)), u"Language: -");
+    m_pFrame->SendMessage(WM_COMMAND, ID_CTRL_SUBTITLES, 0);
+    ASSERT_FALSE(m_pFrame->Osd().Lines().empty());
+    EXPECT_EQ(std::u16string(m_pFrame->Osd().Lines()[0]), u"no subtitles for this video");
 }
 
 TEST_F(ZorbelPlayPanels, ASubtitleFileDroppedOrNamedShowsOnTheVideo) {

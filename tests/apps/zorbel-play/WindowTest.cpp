@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -15,6 +16,9 @@
 #include <zp/crt.h>
 
 #include "AppFixture.h"
+#include "ExifBlock.h"
+#include "Text.h"
+#include "VolumeCurve.h"
 #include "RunDir.h"
 #include "media_fixtures.h"
 
@@ -99,7 +103,7 @@ TEST_F(ZorbelPlayWindow, KeysDrivePlaybackVolumeZoomAndFullScreen) {
 
     // Down lowers the volume by 5 dB a press, Up raises it; it never goes above 0.
     Key(VK_DOWN);
-    EXPECT_EQ(host.GetVolumn(), -500);
+    EXPECT_EQ(host.GetVolumn(), CVolumeCurve::LevelFromPercent(95));
     Key(VK_UP);
     Key(VK_UP);
     EXPECT_EQ(host.GetVolumn(), 0);
@@ -151,8 +155,69 @@ TEST_F(ZorbelPlayWindow, KeysDrivePlaybackVolumeZoomAndFullScreen) {
     EXPECT_TRUE(::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
+// A picture larger than the window: it opens fitted.
+std::string LargeGradientPng() {
+    const std::string path = (WorkDir() / "gradient-large.png").string();
+    if (!fs::exists(path)) WriteGradient(path, 1280, 960);
+    return path;
+}
+
+// A picture smaller than the window shows at its own size in the middle, not blown up; one
+// larger is fitted.
+TEST_F(ZorbelPlayWindow, APictureThatFitsShowsAtItsOwnSize) {
+    const std::string small = (WorkDir() / "small.png").string();
+    ASSERT_TRUE(WriteGradient(small, 160, 120));
+    ASSERT_NE(Start(Options(small)), nullptr);
+    zp::test::Pump(100);
+    RECT rc{};
+    ::GetClientRect(Host(), &rc);
+    const int cx = rc.right / 2, cy = rc.bottom / 2;
+    EXPECT_FALSE(m_pFrame->IsFitView());
+    EXPECT_NEAR(m_pFrame->Player().GetViewScale(), 1.0, 1e-6);
+    // Inside the picture its gradient, 20 pixels outside its edges the background.
+    EXPECT_GT(GetRValue(ColourAt(Host(), cx + 70, cy)), 200);
+    EXPECT_EQ(ColourAt(Host(), cx + 100, cy), ColourAt(Host(), 5, 5)) << "the picture is wider than 160 pixels";
+    EXPECT_EQ(ColourAt(Host(), cx, cy + 80), ColourAt(Host(), 5, 5)) << "the picture is taller than 120 pixels";
+    ASSERT_TRUE(m_pFrame->OpenMedia(CString(fs::path(LargeGradientPng()).u16string().c_str()), 0));
+    zp::test::Pump(100);
+    EXPECT_TRUE(m_pFrame->IsFitView());
+    EXPECT_LT(m_pFrame->Player().GetViewScale(), 1.0);
+}
+
+// Without --size each file gives the window its size (a portrait picture after a landscape one
+// makes it tall), until the user sizes the window: then the next file keeps that size.
+TEST_F(ZorbelPlayWindow, EachFileSizesTheWindowUntilTheUserDoes) {
+    const std::string wide = (WorkDir() / "wide.png").string(), tall = (WorkDir() / "tall.png").string();
+    ASSERT_TRUE(WriteGradient(wide, 600, 300));
+    ASSERT_TRUE(WriteGradient(tall, 300, 600));
+    PlayOptions o = Options(wide);
+    o.sizeGiven = false;
+    ASSERT_NE(Start(o), nullptr);
+    auto hostSize = [&] {
+        RECT rc{};
+        ::GetClientRect(Host(), &rc);
+        return SIZE{rc.right, rc.bottom};
+    };
+    EXPECT_EQ(hostSize().cx, 600);
+    EXPECT_EQ(hostSize().cy, 300);
+    ASSERT_TRUE(m_pFrame->OpenMedia(CString(fs::path(tall).u16string().c_str()), 0));
+    zp::test::Pump(50);
+    EXPECT_EQ(hostSize().cy, 600) << "the window kept the last file's size";
+    EXPECT_EQ(hostSize().cx, 480) << "narrower than the bar needs";
+    // The user makes it another size: it stays for the next file.
+    RECT rcWindow{};
+    ::GetWindowRect(m_hFrame, &rcWindow);
+    ::MoveWindow(m_hFrame, rcWindow.left, rcWindow.top, 700, 500, TRUE);
+    zp::test::Pump(50);
+    const SIZE chosen = hostSize();
+    ASSERT_TRUE(m_pFrame->OpenMedia(CString(fs::path(wide).u16string().c_str()), 0));
+    zp::test::Pump(50);
+    EXPECT_EQ(hostSize().cx, chosen.cx);
+    EXPECT_EQ(hostSize().cy, chosen.cy);
+}
+
 TEST_F(ZorbelPlayWindow, PhotoKeysTurnAndFlipThePicture) {
-    ASSERT_NE(Start(Options(GradientPng())), nullptr);
+    ASSERT_NE(Start(Options(LargeGradientPng())), nullptr);
     ASSERT_EQ(m_pFrame->MediaType(), 2);
     zp::test::Pump(100);
     RECT rc{};
@@ -167,7 +232,7 @@ TEST_F(ZorbelPlayWindow, PhotoKeysTurnAndFlipThePicture) {
     // I shows the photo information in the bar: the pixel size first.
     Key('I');
     std::u16string status(m_pFrame->Bar().GetStatus());
-    EXPECT_EQ(status.rfind(u"320 x 240  ", 0), 0u) << std::string(status.begin(), status.end());
+    EXPECT_EQ(status.rfind(u"1280 x 960  ", 0), 0u) << std::string(status.begin(), status.end());
 
     Key('H');
     zp::test::Pump(50);
@@ -511,6 +576,59 @@ TEST_F(ZorbelPlayWindow, PlusZoomsFromTheFitAndTheWheelKeepsThePointUnderThePoin
     EXPECT_NEAR(GetGValue(ColourAt(Host(), 500, 400)), GetGValue(under), 2);
 }
 
+// The volume slider is in percent of loudness: its middle is half as loud (-10 dB), not near
+// silence, and the display says the percentage.
+TEST_F(ZorbelPlayWindow, TheVolumeSliderAndKeysGoByPercentOfLoudness) {
+    std::string clip = Video(4.0);
+    ASSERT_FALSE(clip.empty());
+    ASSERT_NE(Start(Options(clip)), nullptr);
+    CZorbelPlayWnd& host = m_pFrame->Player();
+    const CRect rcVolume = m_pFrame->Bar().VolumeRect();
+    ASSERT_FALSE(rcVolume.IsRectEmpty());
+    Click(Bar(), 0, rcVolume.left + rcVolume.Width() / 2, rcVolume.CenterPoint().y);
+    EXPECT_EQ(host.GetVolumn(), -1000) << "the middle of the slider";
+    EXPECT_EQ(std::u16string(m_pFrame->Osd().Lines()[0]), u"Volume: 50 %");
+    Key(VK_UP);
+    EXPECT_EQ(host.GetVolumn(), CVolumeCurve::LevelFromPercent(55));
+    EXPECT_EQ(std::u16string(m_pFrame->Osd().Lines()[0]), u"Volume: 55 %");
+    Click(Bar(), 0, rcVolume.left, rcVolume.CenterPoint().y);
+    EXPECT_EQ(host.GetVolumn(), -10000) << "the left end is silence";
+    EXPECT_EQ(std::u16string(m_pFrame->Osd().Lines()[0]), u"Volume: 0 %");
+}
+
+// The window names a minimum size (the display keeps the user's drags above it) at which every
+// medium's buttons and the volume slider sit side by side inside the bar.
+TEST_F(ZorbelPlayWindow, AtItsMinimumSizeTheBarsControlsNeitherOverlapNorGetCutOff) {
+    std::string clip = Video(2.0);
+    ASSERT_FALSE(clip.empty());
+    for (const std::string& file : {clip, GradientPng()}) {
+        SCOPED_TRACE(file);
+        ASSERT_NE(Start(Options(file)), nullptr);
+        MINMAXINFO info{};
+        ::SendMessageW(m_hFrame, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+        EXPECT_GE(info.ptMinTrackSize.y, CControlBar::Height() + 100);
+        ::MoveWindow(m_hFrame, 0, 0, info.ptMinTrackSize.x, info.ptMinTrackSize.y, TRUE);
+        zp::test::Pump(50);
+        CControlBar& bar = m_pFrame->Bar();
+        RECT rcBar{};
+        ::GetClientRect(Bar(), &rcBar);
+        std::vector<CRect> parts;
+        for (UINT id = ID_CTRL_PLAYPAUSE; id <= ID_CTRL_LAST; ++id)
+            if (bar.HasButton(id)) parts.push_back(bar.ButtonRect(id));
+        if (!bar.VolumeRect().IsRectEmpty()) parts.push_back(bar.VolumeRect());
+        ASSERT_GT(parts.size(), 5u);
+        for (size_t i = 0; i < parts.size(); ++i) {
+            EXPECT_GE(parts[i].left, 0);
+            EXPECT_LE(parts[i].right, rcBar.right) << "control " << i << " is cut off";
+            EXPECT_GE(parts[i].Width(), 16) << "control " << i;
+            for (size_t j = i + 1; j < parts.size(); ++j) {
+                CRect overlap;
+                EXPECT_FALSE(overlap.IntersectRect(&parts[i], &parts[j])) << "controls " << i << " and " << j;
+            }
+        }
+    }
+}
+
 TEST_F(ZorbelPlayWindow, TheWheelOverAVideoSetsTheVolumeAndADoubleClickGoesFullScreen) {
     std::string clip = Video(6.0);
     ASSERT_FALSE(clip.empty());
@@ -522,7 +640,7 @@ TEST_F(ZorbelPlayWindow, TheWheelOverAVideoSetsTheVolumeAndADoubleClickGoesFullS
     POINT surface = SurfacePoint(Host(), rc.right / 2, rc.bottom / 2);
     ASSERT_TRUE(zp::automation::MouseWheel(m_hFrame, -2 * WHEEL_DELTA, surface.x, surface.y));
     zp::test::Pump(50);
-    EXPECT_EQ(host.GetVolumn(), -500);
+    EXPECT_EQ(host.GetVolumn(), CVolumeCurve::LevelFromPercent(96)) << "two notches down are 4 %";
     EXPECT_NEAR(host.GetZoomScale(), 1.0, 1e-9) << "the wheel zoomed a video";
 
     // Two clicks in quick succession toggle full screen, twice back.
@@ -630,7 +748,7 @@ TEST_F(ZorbelPlayWindow, TheOnScreenDisplayNamesEachChange) {
         UINT key;
         const char16_t* text;
     } cases[] = {
-        {VK_DOWN, u"volume -5.0 dB"}, {'M', u"mute"},         {'M', u"sound on"},
+        {VK_DOWN, u"Volume: 95 %"}, {'M', u"mute"},         {'M', u"sound on"},
         {VK_OEM_6, u"speed 1.25"},    {'P', u"equaliser: rock (for sound files)"}, {VK_OEM_PLUS, u"zoom 125 %"},
         {VK_RIGHT, u"0:0"},           {'0', u"fit to the window"},
     };
@@ -650,7 +768,7 @@ TEST_F(ZorbelPlayWindow, TheOnScreenDisplayIsDrawnAndFadesByItsTimer) {
     COsdWnd& osd = m_pFrame->Osd();
     Key(VK_DOWN);
     ASSERT_TRUE(osd.IsShown());
-    EXPECT_EQ(std::u16string(osd.Lines()[0]), u"volume -5.0 dB");
+    EXPECT_EQ(std::u16string(osd.Lines()[0]), u"Volume: 95 %");
     zp::test::Pump(50);
     RECT rcOsd{};
     ::GetWindowRect(osd.GetSafeHwnd(), &rcOsd);
@@ -670,7 +788,7 @@ TEST_F(ZorbelPlayWindow, TheOnScreenDisplayIsDrawnAndFadesByItsTimer) {
 
     // A second at full strength, then it fades and goes; a new change starts it again.
     Key(VK_UP);
-    EXPECT_EQ(std::u16string(osd.Lines()[0]), u"volume 0.0 dB");
+    EXPECT_EQ(std::u16string(osd.Lines()[0]), u"Volume: 100 %");
     TickOsd(osd, COsdWnd::kShowTicks - 1);
     EXPECT_EQ(osd.Strength(), COsdWnd::kFadeTicks + 1);
     TickOsd(osd, 2);
@@ -731,9 +849,11 @@ TEST_F(ZorbelPlayWindow, PageDownAndPageUpStepThroughTheFolderInNameOrder) {
     EXPECT_EQ(name(), "b 11.png");
     Key(VK_RIGHT);
     EXPECT_EQ(name(), "d.png");
+    // Past the last picture comes the first (PageDown stops at the end, the arrows go round).
     Key(VK_RIGHT);
+    EXPECT_EQ(name(), "a.png");
+    Key(VK_LEFT);
     EXPECT_EQ(name(), "d.png");
-    EXPECT_EQ(std::u16string(m_pFrame->Osd().Lines()[0]), u"no next file");
     Key(VK_PRIOR);
     EXPECT_EQ(name(), "c.mp4");
     Key(VK_PRIOR);
@@ -743,6 +863,274 @@ TEST_F(ZorbelPlayWindow, PageDownAndPageUpStepThroughTheFolderInNameOrder) {
     WCHAR title[256] = {};
     ::GetWindowTextW(m_hFrame, title, 256);
     EXPECT_EQ(std::u16string(title), u"B 2.png - zorbel-play");
+}
+
+// Rotation and flips are for photos: over a video they say so (and the video stays as it was);
+// the OSD is large enough to read across the room.
+TEST_F(ZorbelPlayWindow, PhotoOnlyKeysOverAVideoSaySoInLargeText) {
+    std::string clip = Video(3.0);
+    ASSERT_FALSE(clip.empty());
+    ASSERT_NE(Start(Options(clip)), nullptr);
+    const struct {
+        UINT key;
+        const char16_t* text;
+    } cases[] = {{'R', u"rotation is for photos"}, {'H', u"flipping is for photos"}, {'V', u"flipping is for photos"}};
+    for (const auto& c : cases) {
+        Key(c.key);
+        ASSERT_TRUE(m_pFrame->Osd().IsShown());
+        EXPECT_EQ(std::u16string(m_pFrame->Osd().Lines()[0]), c.text);
+    }
+    RECT rcOsd{};
+    ::GetWindowRect(m_pFrame->Osd().GetSafeHwnd(), &rcOsd);
+    EXPECT_GE(rcOsd.bottom - rcOsd.top, 40) << "the on-screen text is small";
+}
+
+// The right-click menu offers what applies to the medium: over a photo no equaliser, effects or
+// subtitles; over a video effects and subtitles with a check mark on what is on; groups are
+// separated and every key stands in its own column after a tab.
+TEST_F(ZorbelPlayWindow, TheMenuOffersWhatAppliesWithKeysChecksAndSeparators) {
+    auto ids = [&] {
+        std::vector<UINT> v;
+        for (const auto& item : m_pFrame->Menu().Items()) v.push_back(item.nID);
+        return v;
+    };
+    auto has = [](const std::vector<UINT>& v, UINT id) { return std::find(v.begin(), v.end(), id) != v.end(); };
+    ASSERT_NE(Start(Options(GradientPng())), nullptr);
+    RECT rc{};
+    ::GetClientRect(Host(), &rc);
+    Click(Host(), 1, rc.right / 2, rc.bottom / 2);
+    ASSERT_TRUE(m_pFrame->Menu().IsOpen());
+    std::vector<UINT> photo = ids();
+    for (UINT id : {static_cast<UINT>(ID_PANEL_EQ), static_cast<UINT>(ID_PANEL_EFFECTS),
+                    static_cast<UINT>(ID_PANEL_SUBTITLES), static_cast<UINT>(ID_CTRL_SUBTITLES)})
+        EXPECT_FALSE(has(photo, id)) << "a photo's menu offers " << id;
+    EXPECT_TRUE(has(photo, ID_CTRL_ROTATE));
+    Key(VK_ESCAPE);
+
+    std::string clip = Video(3.0);
+    ASSERT_FALSE(clip.empty());
+    ASSERT_NE(Start(Options(clip)), nullptr);
+    Click(Host(), 1, rc.right / 2, rc.bottom / 2);
+    ASSERT_TRUE(m_pFrame->Menu().IsOpen());
+    const std::vector<UINT> video = ids();
+    EXPECT_TRUE(has(video, ID_PANEL_EFFECTS));
+    EXPECT_TRUE(has(video, ID_PANEL_SUBTITLES));
+    EXPECT_FALSE(has(video, ID_PANEL_EQ)) << "the equaliser applies to sound files only";
+    EXPECT_FALSE(has(video, ID_CTRL_ROTATE));
+    int separators = 0;
+    for (const auto& item : m_pFrame->Menu().Items()) {
+        if (item.nID == 0) {
+            ++separators;
+            continue;
+        }
+        if (item.nID == ID_CTRL_MUTE) {
+            EXPECT_EQ(item.nCheck, 0);
+        }
+        if (item.nID == ID_CTRL_FULLSCREEN) {
+            EXPECT_EQ(item.nCheck, 0);
+        }
+        if (item.nID == ID_CTRL_QUIT) {
+            EXPECT_EQ(std::u16string(item.strText), u"Quit\tQ");
+        }
+    }
+    EXPECT_GE(separators, 3);
+    Key(VK_ESCAPE);
+    Key('M');
+    Click(Host(), 1, rc.right / 2, rc.bottom / 2);
+    for (const auto& item : m_pFrame->Menu().Items())
+        if (item.nID == ID_CTRL_MUTE) {
+            EXPECT_EQ(item.nCheck, 1) << "no check mark on Mute while muted";
+        }
+    Key(VK_ESCAPE);
+}
+
+// Resting the pointer on the seek bar tells the time at that point, and the tip follows it.
+TEST_F(ZorbelPlayWindow, HoveringTheSeekBarShowsTheTimeUnderThePointer) {
+    zp::test::ClipSpec spec;
+    spec.seconds = 20.0;
+    const std::string clip = zp::test::MediaClip(spec);
+    ASSERT_FALSE(clip.empty());
+    ASSERT_NE(Start(Options(clip)), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return m_pFrame->Duration() > 0; }));
+    const CRect rcSeek = m_pFrame->Bar().SeekRect();
+    CTipWnd& tip = m_pFrame->Bar().Tip();
+    const struct {
+        double share;
+        const char16_t* text;
+    } cases[] = {{0.25, u"0:05"}, {0.5, u"0:10"}, {0.0, u"0:00"}};
+    for (const auto& c : cases) {
+        MoveTo(Bar(), rcSeek.left + static_cast<int>(std::ceil(rcSeek.Width() * c.share)), rcSeek.CenterPoint().y);
+        ASSERT_TRUE(tip.IsShown());
+        EXPECT_EQ(std::u16string(tip.Text()), c.text) << c.share;
+    }
+    // Away from the bar the time goes.
+    MoveTo(Bar(), rcSeek.CenterPoint().x, rcSeek.bottom + 30);
+    EXPECT_FALSE(tip.IsShown() && std::u16string(tip.Text()).find(u':') != std::u16string::npos);
+}
+
+// A sound file that names its title, artist and album is called by them in the title bar, the bar
+// and the on-screen text; one without tags keeps its file name.
+TEST_F(ZorbelPlayWindow, ASoundFilesTagsNameIt) {
+    const std::string tagged = zp::test::FfmpegFixture(
+        "tagged.mp3", {"-f", "lavfi", "-i", "sine=f=440:d=3", "-metadata", "title=Morning Song", "-metadata",
+                       "artist=The Testers", "-metadata", "album=Fixtures", "-c:a", "libmp3lame"});
+    ASSERT_FALSE(tagged.empty());
+    ASSERT_NE(Start(Options(tagged)), nullptr);
+    ASSERT_EQ(m_pFrame->MediaType(), 4);
+    WCHAR title[256] = {};
+    ::GetWindowTextW(m_hFrame, title, 256);
+    EXPECT_EQ(std::u16string(title), u"Morning Song - The Testers - zorbel-play");
+    EXPECT_EQ(std::u16string(m_pFrame->Bar().GetStatus()), u"Morning Song - The Testers  (Fixtures)");
+    EXPECT_EQ(std::u16string(m_pFrame->Osd().Lines()[0]), u"Morning Song - The Testers");
+
+    const std::string plain = zp::test::FfmpegFixture("untagged.wav", {"-f", "lavfi", "-i", "sine=f=440:d=2"});
+    ASSERT_FALSE(plain.empty());
+    ASSERT_TRUE(m_pFrame->OpenMedia(CString(fs::path(plain).u16string().c_str()), 0));
+    ::GetWindowTextW(m_hFrame, title, 256);
+    EXPECT_EQ(std::u16string(title), u"untagged.wav - zorbel-play");
+}
+
+// I on a camera's photo: the size, the file's name and kind and the camera data of its EXIF block.
+TEST_F(ZorbelPlayWindow, PhotoInformationNamesTheFileAndTheCamera) {
+    const fs::path dir = WorkDir() / "camera";
+    fs::create_directories(dir);
+    const std::string plain = (dir / "plain.jpg").string(), shot = (dir / "IMG_0001.jpg").string();
+    ASSERT_EQ(std::system(("convert -size 64x48 gradient:red-blue '" + plain + "'").c_str()), 0);
+    {
+        // The EXIF block as APP1 right after the start of the picture, as cameras write it.
+        std::ifstream in(plain, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        const std::vector<std::uint8_t> exif = zp::test::ExifBlock(false, "Zorbel", "Zorbel Cam Z1", 1, 125, 28, 10, 200);
+        std::string app1 = {'\xFF', '\xE1', static_cast<char>((exif.size() + 2) >> 8), static_cast<char>((exif.size() + 2) & 0xFF)};
+        app1.append(exif.begin(), exif.end());
+        std::ofstream(shot, std::ios::binary) << bytes.substr(0, 2) << app1 << bytes.substr(2);
+    }
+    ASSERT_NE(Start(Options(shot)), nullptr);
+    ASSERT_EQ(m_pFrame->MediaType(), 2);
+    Key('I');
+    const std::u16string status(m_pFrame->Bar().GetStatus());
+    EXPECT_EQ(status.rfind(u"64 x 48  ", 0), 0u) << Utf8(m_pFrame->Bar().GetStatus());
+    EXPECT_NE(status.find(u"IMG_0001.jpg (JPG)"), std::u16string::npos) << Utf8(m_pFrame->Bar().GetStatus());
+    EXPECT_NE(status.find(u"Zorbel Cam Z1, 1/125 s, f/2.8, ISO 200"), std::u16string::npos)
+        << Utf8(m_pFrame->Bar().GetStatus());
+    // A picture without camera data says what it can.
+    ASSERT_TRUE(m_pFrame->OpenMedia(CString(fs::path(plain).u16string().c_str()), 0));
+    Key('I');
+    const std::u16string bare(m_pFrame->Bar().GetStatus());
+    EXPECT_NE(bare.find(u"plain.jpg (JPG)"), std::u16string::npos) << Utf8(m_pFrame->Bar().GetStatus());
+    EXPECT_EQ(bare.find(u"ISO"), std::u16string::npos);
+}
+
+// Stop goes back to the start, bar and time too; Shift and Ctrl make the arrows' jumps longer;
+// "." and "," step single frames of the paused video.
+TEST_F(ZorbelPlayWindow, StopSeekStepsAndFrameSteps) {
+    zp::test::ClipSpec spec;
+    spec.seconds = 70.0;
+    spec.fps = 25;
+    const std::string clip = zp::test::MediaClip(spec);
+    ASSERT_FALSE(clip.empty());
+    ASSERT_NE(Start(Options(clip)), nullptr);
+    CZorbelPlayWnd& host = m_pFrame->Player();
+    ASSERT_TRUE(PumpUntil([&] { return host.IsPlaying() == 1 && m_pFrame->Position() > 5000000; }));
+    Key('S');
+    EXPECT_EQ(m_pFrame->Position(), 0);
+    EXPECT_EQ(m_pFrame->Bar().ShownPosition(), 0);
+    EXPECT_EQ(std::u16string(m_pFrame->Osd().Lines()[0]).rfind(u"stopped  0:00 / 1:10", 0), 0u)
+        << Utf8(m_pFrame->Osd().Lines()[0]);
+    zp::test::Pump(300);
+    EXPECT_EQ(m_pFrame->Bar().ShownPosition(), 0) << "a late position report moved the bar again";
+
+    const struct {
+        UINT modifier;
+        LONGLONG step;
+    } jumps[] = {{0, 5 * 10000000LL}, {VK_SHIFT, 60 * 10000000LL}};
+    for (const auto& j : jumps) {
+        SCOPED_TRACE(j.modifier);
+        Key(VK_SPACE);
+        ASSERT_TRUE(PumpUntil([&] { return host.IsPlaying() == 1; }));
+        host.SetCurrentPos(0);
+        zp::test::Pump(1100);  // past the chaining of quick seeks
+        const LONGLONG from = m_pFrame->Position();
+        if (j.modifier) zp::automation::KeyDown(j.modifier);
+        Key(VK_RIGHT);
+        if (j.modifier) zp::automation::KeyUp(j.modifier);
+        zp::test::Pump(20);
+        EXPECT_NEAR(static_cast<double>(m_pFrame->SeekTarget() - from), static_cast<double>(j.step), 3e6);
+        Key('S');
+    }
+    // Ctrl: ten minutes, held back at the last second of this short video.
+    Key(VK_SPACE);
+    ASSERT_TRUE(PumpUntil([&] { return host.IsPlaying() == 1; }));
+    zp::automation::KeyDown(VK_CONTROL);
+    Key(VK_RIGHT);
+    zp::automation::KeyUp(VK_CONTROL);
+    EXPECT_EQ(m_pFrame->SeekTarget(), m_pFrame->Duration() - 10000000LL);
+
+    // A frame on pauses the video and moves one 25 fps frame; a frame back returns.
+    zp::test::Pump(1100);
+    Key(VK_OEM_PERIOD);
+    EXPECT_FALSE(m_pFrame->IsPlaying());
+    const LONGLONG paused = m_pFrame->Position();
+    Key(VK_OEM_PERIOD);
+    EXPECT_EQ(m_pFrame->Position() - paused, 400000);
+    Key(VK_OEM_COMMA);
+    Key(VK_OEM_COMMA);
+    EXPECT_EQ(paused - m_pFrame->Position(), 400000);
+    EXPECT_EQ(m_pFrame->Bar().ShownPosition(), m_pFrame->Position());
+}
+
+// A file given at start that does not open: the window opens anyway, says why in words in its
+// middle (in red over the hint) and in the bar, and stays for the next file; each kind of problem
+// has words of its own.
+TEST_F(ZorbelPlayWindow, AFileThatDoesNotOpenAtStartIsExplainedInTheWindow) {
+    const fs::path dir = WorkDir() / "problems";
+    fs::create_directories(dir);
+    const std::string text = (dir / "notes.txt").string();
+    std::ofstream(text) << "shopping list\n";
+    const std::string whole = Video(1.0), cut = (dir / "cut.mp4").string();
+    ASSERT_FALSE(whole.empty());
+    ASSERT_TRUE(zp::test::CutShort(whole, cut, 1.0 / 3));
+    const std::string smi = (dir / "cut.smi").string();
+    std::ofstream(smi) << "<SAMI><BODY><SYNC Start=0><P Class=KRCC>x</SYNC></BODY></SAMI>\n";
+    struct Case {
+        std::string file;
+        const char16_t* words;
+    } const cases[] = {
+        {(dir / "missing.mp4").string(), u"no such file (error code 2)"},
+        {text, u"not a media file this program can play (error code 11)"},
+        {cut, u"the file is damaged or cut short (error code 1392)"},
+        {smi, u"a subtitle file, not a medium"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        PlayOptions o = Options(c.file);
+        theApp.m_options = o;
+        m_pFrame = theApp.CreateMainFrame();
+        ASSERT_NE(m_pFrame, nullptr);
+        m_hFrame = m_pFrame->GetSafeHwnd();
+        ASSERT_TRUE(PumpUntil([&] { return !m_pFrame->Problem().IsEmpty(); })) << "no problem reported";
+        EXPECT_TRUE(zp::test::Pump(100)) << "the window asked to quit";
+        EXPECT_TRUE(::IsWindow(m_hFrame));
+        EXPECT_TRUE(m_pFrame->IsHintShown());
+        const std::u16string problem(m_pFrame->Problem());
+        EXPECT_NE(problem.find(c.words), std::u16string::npos) << Utf8(m_pFrame->Problem());
+        EXPECT_EQ(std::u16string(m_pFrame->Bar().GetStatus()), problem);
+        // The words are drawn in the media area in their own colour.
+        std::vector<std::uint32_t> pixels;
+        int width = 0, height = 0;
+        ASSERT_TRUE(zp::automation::ReadPixels(m_hFrame, pixels, width, height));
+        int red = 0;
+        for (int y = 0; y < height - CControlBar::Height(); ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t px = pixels[static_cast<size_t>(y) * width + x];
+                if (((px >> 16) & 0xFF) > 180 && ((px >> 8) & 0xFF) < 170 && (px & 0xFF) < 150) ++red;
+            }
+        EXPECT_GT(red, 20) << "the problem is not drawn";
+        Close();
+    }
+    // The window then opens a file that plays, and the problem goes.
+    ASSERT_NE(Start(Options(GradientPng())), nullptr);
+    EXPECT_TRUE(m_pFrame->Problem().IsEmpty());
 }
 
 TEST_F(ZorbelPlayWindow, WithoutAFileTheWindowSaysHowToOpenOne) {
@@ -785,12 +1173,15 @@ TEST_F(ZorbelPlayWindow, WithoutAFileTheWindowSaysHowToOpenOne) {
     Key(VK_ESCAPE);
     EXPECT_FALSE(m_pFrame->KeyPanel().IsShown());
 
-    // O without a desktop chooser lists the folder; Down and Enter open the second file.
+    // O without a desktop chooser lists the folder (its parent first, selected is the first file);
+    // Down and Enter open the second file.
     Key('O');
     CFolderListWnd& list = m_pFrame->FileList();
     ASSERT_TRUE(list.IsOpen());
-    ASSERT_EQ(list.Names().size(), 2u);
-    EXPECT_EQ(std::u16string(list.Names()[0]), u"one.png");
+    ASSERT_EQ(list.Names().size(), 3u);
+    EXPECT_EQ(std::u16string(list.Names()[0]), u"..");
+    EXPECT_EQ(std::u16string(list.Names()[1]), u"one.png");
+    EXPECT_EQ(list.Selection(), 1);
     Key(VK_DOWN);
     Key(VK_RETURN);
     zp::test::Pump(100);
@@ -807,8 +1198,89 @@ TEST_F(ZorbelPlayWindow, WithoutAFileTheWindowSaysHowToOpenOne) {
     ASSERT_TRUE(PumpUntil([&] { return m_pFrame->FilePath() == CString(u"two.png"); }));
     Key('O');
     ASSERT_TRUE(list.IsOpen());
-    EXPECT_EQ(list.Selection(), 1);
+    EXPECT_EQ(list.Selection(), 2);
     Key(VK_ESCAPE);
+    fs::current_path(cwd);
+}
+
+// The VK codes that type a path made of lower-case letters, digits, dots, dashes and slashes.
+std::vector<UINT> KeysOf(const std::string& text) {
+    std::vector<UINT> keys;
+    for (char c : text) {
+        if (c >= 'a' && c <= 'z') keys.push_back(static_cast<UINT>(c - 'a' + 'A'));
+        else if (c >= '0' && c <= '9') keys.push_back(static_cast<UINT>(c));
+        else if (c == '/') keys.push_back(VK_OEM_2);
+        else if (c == '.') keys.push_back(VK_OEM_PERIOD);
+        else if (c == '-') keys.push_back(VK_OEM_MINUS);
+    }
+    return keys;
+}
+
+// Started from a folder with no media, the Open list goes up to the parent (Backspace), into a
+// folder (Enter), jumps by typed letters, opens a file by a typed path, and opens on a double
+// click only (one click selects).
+TEST_F(ZorbelPlayWindow, TheOpenListWalksTheFoldersByKeysAndTypedNames) {
+    const fs::path root = WorkDir() / "tree";
+    fs::remove_all(root);
+    fs::create_directories(root / "empty");
+    fs::create_directories(root / "pics");
+    ASSERT_TRUE(WriteGradient((root / "alpha.png").string(), 40, 30));
+    ASSERT_TRUE(WriteGradient((root / "beta.png").string(), 40, 30));
+    ASSERT_TRUE(WriteGradient((root / "bravo.png").string(), 40, 30));
+    ASSERT_TRUE(WriteGradient((root / "pics" / "inner.png").string(), 40, 30));
+    const fs::path cwd = fs::current_path();
+    fs::current_path(root / "empty");
+    ASSERT_NE(Start(Options("")), nullptr);
+    Key('O');
+    CFolderListWnd& list = m_pFrame->FileList();
+    ASSERT_TRUE(list.IsOpen());
+    EXPECT_EQ(list.Folder(), fs::canonical(root / "empty").string());
+    ASSERT_EQ(list.Names().size(), 1u) << "only the way up";
+    // Backspace: the parent, with the folder we came from selected.
+    Key(VK_BACK);
+    EXPECT_EQ(list.Folder(), fs::canonical(root).string());
+    std::vector<std::u16string> names;
+    for (const CString& n : list.Names()) names.emplace_back(n);
+    const std::vector<std::u16string> expected = {u"..", u"empty/", u"pics/", u"alpha.png", u"beta.png", u"bravo.png"};
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(list.Selection(), 1);
+    // Typing jumps: "b" to beta, "br" on to bravo; Q is a letter here, not the quit key.
+    Key('B');
+    EXPECT_EQ(list.Selection(), 4);
+    Key('R');
+    EXPECT_EQ(list.Selection(), 5);
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(list.IsOpen()) << "Esc first forgets what was typed";
+    Key('Q');
+    EXPECT_TRUE(list.IsOpen());
+    EXPECT_TRUE(zp::test::Pump(20)) << "Q quit while the list was open";
+    Key(VK_ESCAPE);
+    // Into a folder with Enter, back with Left.
+    Key('P');
+    EXPECT_EQ(list.Selection(), 2);
+    Key(VK_RETURN);
+    EXPECT_EQ(list.Folder(), fs::canonical(root / "pics").string());
+    EXPECT_EQ(std::u16string(list.Names()[static_cast<size_t>(list.Selection())]), u"inner.png");
+    Key(VK_LEFT);
+    EXPECT_EQ(list.Folder(), fs::canonical(root).string());
+    // One click selects; a second on the same row opens.
+    const CRect rcAlpha = list.ItemRect(3);
+    ASSERT_FALSE(rcAlpha.IsRectEmpty());
+    Click(list.GetSafeHwnd(), 0, rcAlpha.CenterPoint().x, rcAlpha.CenterPoint().y);
+    EXPECT_TRUE(list.IsOpen());
+    EXPECT_EQ(list.Selection(), 3);
+    Click(list.GetSafeHwnd(), 0, rcAlpha.CenterPoint().x, rcAlpha.CenterPoint().y);
+    ASSERT_TRUE(PumpUntil([&] { return fs::path(Narrow(m_pFrame->FilePath())).filename() == "alpha.png"; }));
+    EXPECT_FALSE(list.IsOpen());
+    EXPECT_FALSE(m_pFrame->IsFullScreen()) << "the double click also toggled full screen";
+    // A typed path opens the file it names.
+    Key('O');
+    ASSERT_TRUE(list.IsOpen());
+    const std::string target = fs::canonical(root / "pics" / "inner.png").string();
+    for (UINT vk : KeysOf(target)) Key(vk);
+    EXPECT_EQ(list.Typed(), target);
+    Key(VK_RETURN);
+    ASSERT_TRUE(PumpUntil([&] { return Narrow(m_pFrame->FilePath()) == target; })) << Narrow(m_pFrame->FilePath());
     fs::current_path(cwd);
 }
 

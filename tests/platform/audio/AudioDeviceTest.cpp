@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -131,6 +140,34 @@ TEST(WavWriterTest, WritesAReadablePcmFile) {
     for (std::size_t i = 0; i < samples.size(); ++i)
         EXPECT_EQ(static_cast<std::int16_t>(u16(44 + 2 * i)), samples[i]) << "sample " << i;
     std::remove(path.c_str());
+}
+
+// A capture that does not fit on the disk (a file size limit stands in for a full disk, in a child
+// process) leaves no partial WAV: the older file under the name stays and no temporary file remains.
+TEST(WavWriterTest, CaptureThatDoesNotFitLeavesNoPartialFile) {
+    const std::string dir = ::testing::TempDir() + "zp-wav-full-" + std::to_string(::getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/capture.wav";
+    { std::ofstream(path) << "older"; }
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{8192, 8192};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const std::vector<std::int16_t> samples(48000 * 2, 1000);
+        ::_exit(WriteWav(path, Format{48000, 2}, samples) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write that did not fit was reported as done";
+    std::ifstream in(path);
+    std::string content((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(content, "older");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(WavWriterTest, RefusesBadArguments) {
