@@ -2,11 +2,14 @@
 // without an extension, a sound file named ".dat", a clip named ".bin".
 #include "MediaKind.h"
 
-#include <algorithm>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
-#include <fstream>
+#include <string>
 #include <vector>
+
+#include <zp/RegularFile.h>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -70,7 +73,9 @@ bool IsSoundOnly(const std::vector<std::uint8_t>& b) {
 
 // True when the demuxer finds sound and no moving pictures in the file: an ".mp4" or ".mkv" holding
 // only music (a cover picture does not count as video). False when it cannot open the file.
-bool HoldsSoundOnly(const std::string& path) {
+// FD is a descriptor of the regular file, which the demuxer opens again through /proc, so it
+// reads the file that was checked and never a FIFO or device put in its place.
+bool HoldsSoundOnly(int fd) {
     // The probe's complaints about files it cannot read are not the user's business: the player
     // reports its own error in words when it tries.
     av_log_set_level(AV_LOG_QUIET);
@@ -78,7 +83,8 @@ bool HoldsSoundOnly(const std::string& path) {
     // Only the local file: a name that looks like a URL is not fetched, nor what a playlist names.
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const int opened = avformat_open_input(&ctx, path.c_str(), nullptr, &options);
+    const std::string url = "file:/proc/self/fd/" + std::to_string(fd);
+    const int opened = avformat_open_input(&ctx, url.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (opened < 0) return false;
     // Containers with headers (MP4, Matroska) list their streams on opening; others need a look
@@ -101,13 +107,33 @@ bool HoldsSoundOnly(const std::string& path) {
 }  // namespace
 
 int MediaTypeFromContent(const std::string& path, const std::string& extension) {
+    // Only a regular file is looked into: a FIFO, device or socket would block the probe or never
+    // end. Such a path gets the video player, whose open reports the error.
+    const int fd = zp::OpenRegularFileForRead(path);
+    if (fd < 0) return 3;
+    int type = 3;
+    bool known = false;
     for (const char* e : kVideoExtensions)
-        if (extension == e) return HoldsSoundOnly(path) ? 4 : 3;
-    std::vector<std::uint8_t> head(kSniffBytes);
-    std::ifstream in(path, std::ios::binary);
-    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-    head.resize(in ? head.size() : static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-    if (IsPicture(head)) return 2;
-    if (IsSoundOnly(head)) return 4;
-    return !head.empty() && HoldsSoundOnly(path) ? 4 : 3;
+        if (extension == e) {
+            type = HoldsSoundOnly(fd) ? 4 : 3;
+            known = true;
+        }
+    if (!known) {
+        std::vector<std::uint8_t> head(kSniffBytes);
+        std::size_t got = 0;
+        while (got < head.size()) {
+            const ssize_t n = ::pread(fd, head.data() + got, head.size() - got, static_cast<off_t>(got));
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        head.resize(got);
+        if (IsPicture(head))
+            type = 2;
+        else if (IsSoundOnly(head))
+            type = 4;
+        else
+            type = !head.empty() && HoldsSoundOnly(fd) ? 4 : 3;
+    }
+    ::close(fd);
+    return type;
 }
