@@ -13,6 +13,7 @@ PACKAGES=(
   libfluidsynth-dev fluidsynth fluid-soundfont-gm
   libgtest-dev libgmock-dev libbenchmark-dev
   imagemagick xvfb xauth xdotool dbus-daemon
+  midicsv binutils
   dpkg-dev
 )
 # scripts/fuzz.sh also needs clang (libFuzzer and its sanitizers) and llvm's symbolizer.

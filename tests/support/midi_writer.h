@@ -16,7 +16,12 @@ public:
     MidiTrack& Controller(std::uint32_t delta, int channel, int controller, int value);
     MidiTrack& Tempo(std::uint32_t delta, std::uint32_t usPerQuarter);
     MidiTrack& TimeSignature(std::uint32_t delta, int numerator, int denominatorPower);
+    MidiTrack& PolyPressure(std::uint32_t delta, int channel, int key, int value);
+    MidiTrack& ChannelPressure(std::uint32_t delta, int channel, int value);
+    MidiTrack& PitchBend(std::uint32_t delta, int channel, int value14);
     MidiTrack& SysEx(std::uint32_t delta, const std::vector<std::uint8_t>& body);
+    // An F7 packet: the continuation of a SysEx sent in several packets (or an escape).
+    MidiTrack& SysExPacket(std::uint32_t delta, const std::vector<std::uint8_t>& body);
     MidiTrack& End(std::uint32_t delta);
     // Running status: the next channel message of the same status omits its status byte.
     MidiTrack& UseRunningStatus(bool on) { m_running = on; return *this; }
