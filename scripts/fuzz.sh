@@ -82,12 +82,12 @@ REGRESSIONS=()
 KEPT="$ROOT/fuzz/corpus/$TARGET"
 cd "$ARTIFACTS"
 if [ "$MERGE" = 1 ]; then
-  # The kept corpus: the smallest set of inputs up to 16 KB that covers what the grown corpus,
-  # the seeds and the kept corpus cover together.
+  # The kept corpus: the smallest set of inputs of at most ZP_FUZZ_KEEP_LEN bytes (1024) that
+  # covers what the grown corpus, the seeds and the kept corpus cover together.
   mkdir -p "$KEPT"
   NEW="$BUILD/merge.$TARGET.$$"
   rm -rf "$NEW" && mkdir -p "$NEW"
-  "$BUILD/bin/fuzz_$TARGET" -merge=1 -timeout=2 -rss_limit_mb=4096 -max_len=16384 -detect_leaks=0 \
+  "$BUILD/bin/fuzz_$TARGET" -merge=1 -timeout=2 -rss_limit_mb=4096 -max_len="${ZP_FUZZ_KEEP_LEN:-1024}" -detect_leaks=0 \
     "$NEW" "$KEPT" "$CORPUS" "$BUILD/seeds/$TARGET"
   rm -rf "$KEPT" && mv "$NEW" "$KEPT"
   echo "fuzz/corpus/$TARGET: $(ls "$KEPT" | wc -l) inputs, $(du -sk "$KEPT" | cut -f1) KB" >&2

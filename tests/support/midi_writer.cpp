@@ -76,20 +76,19 @@ MidiTrack& MidiTrack::PitchBend(std::uint32_t delta, int channel, int value14) {
     return *this;
 }
 MidiTrack& MidiTrack::SysEx(std::uint32_t delta, const std::vector<std::uint8_t>& body) {
-    Delta(delta);
-    m_bytes.push_back(0xF0);
-    PutVlq(m_bytes, static_cast<std::uint32_t>(body.size()));
-    m_bytes.insert(m_bytes.end(), body.begin(), body.end());
-    m_lastStatus = 0;
+    Packet(delta, 0xF0, body);
     return *this;
 }
 MidiTrack& MidiTrack::SysExPacket(std::uint32_t delta, const std::vector<std::uint8_t>& body) {
+    Packet(delta, 0xF7, body);
+    return *this;
+}
+void MidiTrack::Packet(std::uint32_t delta, std::uint8_t kind, const std::vector<std::uint8_t>& body) {
     Delta(delta);
-    m_bytes.push_back(0xF7);
+    m_bytes.push_back(kind);
     PutVlq(m_bytes, static_cast<std::uint32_t>(body.size()));
     m_bytes.insert(m_bytes.end(), body.begin(), body.end());
     m_lastStatus = 0;
-    return *this;
 }
 MidiTrack& MidiTrack::End(std::uint32_t delta) {
     Delta(delta);

@@ -31,6 +31,8 @@ public:
 private:
     void Delta(std::uint32_t delta);
     void Channel(std::uint32_t delta, std::uint8_t status, std::initializer_list<std::uint8_t> data);
+    // A SysEx packet (F0 or F7), its length and its bytes; running status ends there.
+    void Packet(std::uint32_t delta, std::uint8_t kind, const std::vector<std::uint8_t>& body);
 
     std::vector<std::uint8_t> m_bytes;
     bool m_running = false;
