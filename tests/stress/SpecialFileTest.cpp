@@ -30,6 +30,7 @@
 #include "Options.h"
 #include "ZorbelPlayWnd.h"
 #include "media_fixtures.h"
+#include "TimeScale.h"
 #include "midi_writer.h"
 
 namespace fs = std::filesystem;
@@ -198,7 +199,11 @@ const std::vector<Interface>& Interfaces() {
     return interfaces;
 }
 
-enum ChildExit { kAnswered = 0, kWrongAnswer = 10, kSetupFailed = 11 };
+enum ChildExit { kAnswered = 0, kWrongAnswer = 10 };
+
+// The bound of one call: a second, times the build's slowness (a sanitizer build's instrumented
+// open of the real video beside a subtitle path takes longer without hanging).
+int CallLimitSeconds() { return static_cast<int>(zp::test::TimeScale() + 0.5); }
 
 // Runs one row in a child process; returns empty when it ended in its error in time.
 std::string RunRow(const Interface& in, const std::string& path, const Files& files) {
@@ -210,9 +215,9 @@ std::string RunRow(const Interface& in, const std::string& path, const Files& fi
         ::alarm(60);
         std::unique_ptr<Child> child;
         if (in.needsHost) child = std::make_unique<Child>();
-        // The call itself has one second; SIGALRM's default action ends the process.
+        // The call itself has its bound; SIGALRM's default action ends the process.
         itimerval limit{};
-        limit.it_value.tv_sec = 1;
+        limit.it_value.tv_sec = CallLimitSeconds();
         ::setitimer(ITIMER_REAL, &limit, nullptr);
         const std::string wrong = in.call(child.get(), path, files);
         itimerval off{};
@@ -232,7 +237,7 @@ std::string RunRow(const Interface& in, const std::string& path, const Files& fi
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (WIFSIGNALED(status))
-        return WTERMSIG(status) == SIGALRM ? "did not answer within 1 s"
+        return WTERMSIG(status) == SIGALRM ? "did not answer within " + std::to_string(CallLimitSeconds()) + " s"
                                            : "ended by signal " + std::to_string(WTERMSIG(status));
     if (WEXITSTATUS(status) == kWrongAnswer) return "answered without its error (see the child's line above)";
     return WEXITSTATUS(status) == kAnswered ? std::string() : "exit code " + std::to_string(WEXITSTATUS(status));
