@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
+#include <string>
+#include <utility>
 
 namespace zp::fuzz {
 namespace {
@@ -16,12 +17,18 @@ std::filesystem::path TempFolder() {
     return std::filesystem::path(tmp && *tmp ? tmp : "/tmp");
 }
 
-// The files written by this process, removed when it ends.
+// The input files of this process: one per extension, made with mkstemps in a folder of its own
+// (mkdtemp, mode 0700), so no other user can put a link or another file in their place; each
+// input is written through the descriptor kept from its creation. Removed when the process ends.
 struct Written {
-    std::map<std::string, std::string> byExtension;
+    std::string folder;
+    std::map<std::string, std::pair<std::string, int>> byExtension;  // path and descriptor
     ~Written() {
-        std::error_code ec;
-        for (const auto& [ext, path] : byExtension) std::filesystem::remove(path, ec);
+        for (const auto& [ext, file] : byExtension) {
+            ::close(file.second);
+            ::unlink(file.first.c_str());
+        }
+        if (!folder.empty()) ::rmdir(folder.c_str());
     }
 };
 Written g_written;
@@ -36,14 +43,28 @@ void UseHeadlessEnvironment() {
 }
 
 const std::string& WriteInput(const std::uint8_t* data, std::size_t size, const char* extension) {
-    std::string& path = g_written.byExtension[extension];
-    if (path.empty())
-        path = (TempFolder() / ("zp-fuzz-" + std::to_string(::getpid()) + "-input" + extension)).string();
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    out.close();
-    if (!out) Fail("cannot write the temporary input file");
-    return path;
+    if (g_written.folder.empty()) {
+        std::string pattern = (TempFolder() / "zp-fuzz-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) Fail("cannot create the folder for the input files");
+        g_written.folder = pattern;
+    }
+    auto found = g_written.byExtension.find(extension);
+    if (found == g_written.byExtension.end()) {
+        const std::string suffix = std::string("-input") + extension;
+        std::string pattern = g_written.folder + "/XXXXXX" + suffix;
+        const int fd = ::mkstemps(pattern.data(), static_cast<int>(suffix.size()));
+        if (fd < 0) Fail("cannot create the temporary input file");
+        found = g_written.byExtension.emplace(extension, std::make_pair(pattern, fd)).first;
+    }
+    const int fd = found->second.second;
+    if (::ftruncate(fd, 0) != 0) Fail("cannot empty the temporary input file");
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+        if (n <= 0) Fail("cannot write the temporary input file");
+        done += static_cast<std::size_t>(n);
+    }
+    return found->second.first;
 }
 
 std::u16string Utf16(const std::string& utf8) { return std::filesystem::path(utf8).u16string(); }

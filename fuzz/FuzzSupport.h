@@ -15,7 +15,8 @@ namespace zp::fuzz {
 void UseHeadlessEnvironment();
 
 // Writes the input to this process's temporary file with the given extension (".mid", ...) and
-// returns its UTF-8 path. The file is rewritten for every input and removed at exit.
+// returns its UTF-8 path: a file of its own in a private folder of this process, rewritten for
+// every input and removed with the folder at exit.
 const std::string& WriteInput(const std::uint8_t* data, std::size_t size, const char* extension);
 
 // The UTF-16 form of a UTF-8 path.

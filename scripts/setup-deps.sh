@@ -13,6 +13,7 @@ PACKAGES=(
   libfluidsynth-dev fluidsynth fluid-soundfont-gm
   libgtest-dev libgmock-dev libbenchmark-dev
   imagemagick xvfb xauth xdotool dbus-daemon time openbox x11-utils
+  midicsv binutils
   dpkg-dev
   # The Debian packages (dpkg-buildpackage, lintian), the manual page and the reference documentation.
   debhelper fakeroot lintian help2man man-db doxygen desktop-file-utils

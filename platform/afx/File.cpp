@@ -1,8 +1,14 @@
 // CFile over the system's file functions, and the file-status query.
 #include "afx.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <string>
+
+#include "zp/RegularFile.h"
+#include "zp/crt.h"
 
 IMPLEMENT_DYNAMIC(CFile, CObject)
 
@@ -183,7 +189,20 @@ BOOL CFile::Open(LPCWSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
     if (nOpenFlags & modeCreate)
         creation = (nOpenFlags & modeNoTruncate) ? OPEN_ALWAYS : CREATE_ALWAYS;
 
-    HANDLE h = ::CreateFileW(lpszFileName, access, share, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = INVALID_HANDLE_VALUE;
+    if (access == GENERIC_READ && creation == OPEN_EXISTING) {
+        // A file opened only to be read must be a regular one: a FIFO, a device or a socket would
+        // block the reader or stream for ever. The handle is opened through the checked
+        // descriptor, so it names the very file that was checked even if the path changed since.
+        int fd = zp::OpenRegularFileForRead(lpszFileName);
+        if (fd >= 0) {
+            std::u16string self = zp::PathFromNative("/proc/self/fd/" + std::to_string(fd));
+            h = ::CreateFileW(self.c_str(), access, share, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+            ::close(fd);
+        }
+    } else {
+        h = ::CreateFileW(lpszFileName, access, share, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     if (h == INVALID_HANDLE_VALUE || !h) {
         if (pError) {
             pError->m_lOsError = static_cast<LONG>(::GetLastError());

@@ -11,13 +11,47 @@
 #include <objbase.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <uuids.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 // The view mode saved on entering full screen; one for all host windows of the process.
 int g_nSavedViewMode = 0;
 
 namespace {
+
+// Every medium starts threads of its own (streaming and decoding threads, renderer windows,
+// visualization frames, the GIF play thread) that come and go by the thousand in a long session.
+// With the C library's default of eight allocator arenas per core, what they free stays spread
+// over many arenas whose free tops are never handed back, and resident memory climbs with every
+// switch of media. Two arenas keep it flat while the streaming threads still do not queue behind
+// the window thread's allocations. A host that chose the arena count itself (MALLOC_ARENA_MAX or
+// the glibc.malloc.arena_max tunable) keeps its choice.
+void BoundAllocatorArenas()
+{
+#if defined(__GLIBC__)
+    static const bool bBounded = [] {
+        const char* pszMax = std::getenv("MALLOC_ARENA_MAX");
+        const char* pszTunables = std::getenv("GLIBC_TUNABLES");
+        if ((pszMax && *pszMax) || (pszTunables && std::strstr(pszTunables, "glibc.malloc.arena_max")))
+            return false;
+        return mallopt(M_ARENA_MAX, 2) == 1;
+    }();
+    (void)bBounded;
+#endif
+}
+
+// Hands the memory that a released medium freed back to the system, in every arena.
+void ReleaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 const DWORD kChildStyle = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN;  // 0x52000000
 
@@ -96,6 +130,7 @@ CZorbelPlayWnd::CZorbelPlayWnd()
       m_nVisualGridIndex(0),
       m_nVisualSampleIndex(1)
 {
+    BoundAllocatorArenas();
     g_EmuLibrary.Load(u"M5_EmuMapi30.dll");
 }
 
@@ -218,6 +253,7 @@ int CZorbelPlayWnd::SetMediaFile(CString strPath, int nMediaType)
         m_pAudioWnd->Stop();
         m_pAudioWnd->Cleannup();
     }
+    ReleaseFreedMemory();
 
     m_strMediaFile = strPath;
     const bool bPathSet = !m_strMediaFile.IsEmpty();
@@ -352,6 +388,7 @@ int CZorbelPlayWnd::CleanMedia()
     else if (m_nMediaType == 4 && m_pAudioWnd)
         m_pAudioWnd->Open(CString(), 0);
     m_strMediaFile.Empty();
+    ReleaseFreedMemory();
     return 1;
 }
 

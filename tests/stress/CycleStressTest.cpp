@@ -16,8 +16,10 @@ class CycleStressTest : public HostFixture {};
 
 TEST_F(CycleStressTest, SetMediaFileAlternationLeavesNothingBehind) {
     // ZP_STRESS_CYCLES shortens the run (the CI's short form).
-    const int cycles = std::max(12, CountFromEnv("ZP_STRESS_CYCLES", 500));
-    const int warmUp = std::min(50, cycles / 2);
+    // 3,000 switches: the threads each medium starts must leave no allocator arenas growing, so
+    // resident memory after them stays within a tenth of what it was after the first 100.
+    const int cycles = std::max(12, CountFromEnv("ZP_STRESS_CYCLES", 3000));
+    const int warmUp = std::min(100, cycles / 2);
     MediaFiles files;
     struct Entry {
         std::string path;

@@ -68,11 +68,6 @@ int CountEntries(const char* dir) {
 
 }  // namespace
 
-// One allocator arena for the whole process: with one per thread, memory freed by short-lived
-// decoder threads stays scattered over arenas, and resident memory would follow the threads'
-// comings and goings rather than what is still allocated.
-const int g_oneArena = mallopt(M_ARENA_MAX, 1);
-
 int ThreadCount() { return CountEntries("/proc/self/task"); }
 int OpenDescriptors() { return CountEntries("/proc/self/fd") - 1; }  // less the one reading the folder
 

@@ -62,13 +62,33 @@ MidiTrack& MidiTrack::TimeSignature(std::uint32_t delta, int numerator, int deno
     m_lastStatus = 0;
     return *this;
 }
+MidiTrack& MidiTrack::PolyPressure(std::uint32_t delta, int channel, int key, int value) {
+    Channel(delta, static_cast<std::uint8_t>(0xA0 | channel), {std::uint8_t(key), std::uint8_t(value)});
+    return *this;
+}
+MidiTrack& MidiTrack::ChannelPressure(std::uint32_t delta, int channel, int value) {
+    Channel(delta, static_cast<std::uint8_t>(0xD0 | channel), {std::uint8_t(value)});
+    return *this;
+}
+MidiTrack& MidiTrack::PitchBend(std::uint32_t delta, int channel, int value14) {
+    Channel(delta, static_cast<std::uint8_t>(0xE0 | channel),
+            {std::uint8_t(value14 & 0x7F), std::uint8_t((value14 >> 7) & 0x7F)});
+    return *this;
+}
 MidiTrack& MidiTrack::SysEx(std::uint32_t delta, const std::vector<std::uint8_t>& body) {
+    Packet(delta, 0xF0, body);
+    return *this;
+}
+MidiTrack& MidiTrack::SysExPacket(std::uint32_t delta, const std::vector<std::uint8_t>& body) {
+    Packet(delta, 0xF7, body);
+    return *this;
+}
+void MidiTrack::Packet(std::uint32_t delta, std::uint8_t kind, const std::vector<std::uint8_t>& body) {
     Delta(delta);
-    m_bytes.push_back(0xF0);
+    m_bytes.push_back(kind);
     PutVlq(m_bytes, static_cast<std::uint32_t>(body.size()));
     m_bytes.insert(m_bytes.end(), body.begin(), body.end());
     m_lastStatus = 0;
-    return *this;
 }
 MidiTrack& MidiTrack::End(std::uint32_t delta) {
     Delta(delta);

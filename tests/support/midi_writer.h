@@ -16,7 +16,12 @@ public:
     MidiTrack& Controller(std::uint32_t delta, int channel, int controller, int value);
     MidiTrack& Tempo(std::uint32_t delta, std::uint32_t usPerQuarter);
     MidiTrack& TimeSignature(std::uint32_t delta, int numerator, int denominatorPower);
+    MidiTrack& PolyPressure(std::uint32_t delta, int channel, int key, int value);
+    MidiTrack& ChannelPressure(std::uint32_t delta, int channel, int value);
+    MidiTrack& PitchBend(std::uint32_t delta, int channel, int value14);
     MidiTrack& SysEx(std::uint32_t delta, const std::vector<std::uint8_t>& body);
+    // An F7 packet: the continuation of a SysEx sent in several packets (or an escape).
+    MidiTrack& SysExPacket(std::uint32_t delta, const std::vector<std::uint8_t>& body);
     MidiTrack& End(std::uint32_t delta);
     // Running status: the next channel message of the same status omits its status byte.
     MidiTrack& UseRunningStatus(bool on) { m_running = on; return *this; }
@@ -26,6 +31,8 @@ public:
 private:
     void Delta(std::uint32_t delta);
     void Channel(std::uint32_t delta, std::uint8_t status, std::initializer_list<std::uint8_t> data);
+    // A SysEx packet (F0 or F7), its length and its bytes; running status ends there.
+    void Packet(std::uint32_t delta, std::uint8_t kind, const std::vector<std::uint8_t>& body);
 
     std::vector<std::uint8_t> m_bytes;
     bool m_running = false;

@@ -5,6 +5,9 @@
 
 #include <cerrno>
 
+#include <windows.h>
+#include <zp/RegularFile.h>
+
 bool FileProblem(const std::string& nativePath, std::string& words, unsigned long& code) {
     struct stat st {};
     if (nativePath.empty() || stat(nativePath.c_str(), &st) != 0) {
@@ -27,10 +30,15 @@ bool FileProblem(const std::string& nativePath, std::string& words, unsigned lon
         code = kErrorAccessDenied;
         return true;
     }
-    if (access(nativePath.c_str(), R_OK) != 0) {
-        words = "cannot read the file (permission)";
+    // The read-only open checks the kind again on the descriptor, so a FIFO put in place since the
+    // look above is refused too, and never blocks.
+    const int fd = zp::OpenRegularFileForRead(nativePath);
+    if (fd < 0) {
+        const bool special = GetLastError() == ERROR_BAD_FILE_TYPE;
+        words = special ? "not a regular file" : "cannot read the file (permission)";
         code = kErrorAccessDenied;
         return true;
     }
+    close(fd);
     return false;
 }

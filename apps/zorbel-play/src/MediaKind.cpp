@@ -4,12 +4,16 @@
 
 #include "FolderFiles.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
+#include <string>
 #include <vector>
+
+#include <zp/RegularFile.h>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -71,17 +75,35 @@ bool IsSoundOnly(const std::vector<std::uint8_t>& b) {
     return IsMpegAudioFrame(b);
 }
 
-// The demuxer on a local file, quietly; null when it cannot open it.
+// The demuxer's only open is the file it was given: what a playlist or a concatenation inside the
+// file names is refused, so a file cannot make the probe read another one (a FIFO would block it).
+int OpenOnlyTheFile(AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary** options) {
+    if (!url || !s->url || std::strcmp(url, s->url) != 0 || (flags & AVIO_FLAG_WRITE)) return AVERROR(EPERM);
+    return avio_open2(pb, url, flags, &s->interrupt_callback, options);
+}
+
+// The demuxer on a local regular file, quietly; null when it cannot open it. The file is opened
+// through the regular-file check (a FIFO, device or socket never blocks the probe) and the demuxer
+// reads that same file again through /proc, never one put in its place after the check.
 AVFormatContext* OpenLocalFile(const std::string& path) {
     // The probe's complaints about files it cannot read are not the user's business: the player
     // reports its own error in words when it tries.
     av_log_set_level(AV_LOG_QUIET);
-    AVFormatContext* ctx = nullptr;
-    // Only the local file: a name that looks like a URL is not fetched, nor what a playlist names.
+    const int fd = zp::OpenRegularFileForRead(path);
+    if (fd < 0) return nullptr;
+    AVFormatContext* ctx = avformat_alloc_context();
+    if (!ctx) {
+        ::close(fd);
+        return nullptr;
+    }
+    ctx->io_open = OpenOnlyTheFile;
+    // Only the local file: a name that looks like a URL is not fetched.
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const int opened = avformat_open_input(&ctx, path.c_str(), nullptr, &options);
+    const std::string url = "file:/proc/self/fd/" + std::to_string(fd);
+    const int opened = avformat_open_input(&ctx, url.c_str(), nullptr, &options);
     av_dict_free(&options);
+    ::close(fd);  // the demuxer holds a descriptor of its own
     return opened < 0 ? nullptr : ctx;
 }
 
@@ -117,11 +139,18 @@ bool IsContainer(const std::vector<std::uint8_t>& b) {
     return b.size() >= 189 && b[0] == 0x47 && b[188] == 0x47;  // MPEG-TS
 }
 
+// The first bytes of a regular file; empty for anything else (a FIFO, a device), which is never read.
 std::vector<std::uint8_t> Head(const std::string& path) {
     std::vector<std::uint8_t> head(kSniffBytes);
-    std::ifstream in(path, std::ios::binary);
-    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-    head.resize(in ? head.size() : static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    const int fd = zp::OpenRegularFileForRead(path);
+    std::size_t got = 0;
+    while (fd >= 0 && got < head.size()) {
+        const ssize_t n = ::pread(fd, head.data() + got, head.size() - got, static_cast<off_t>(got));
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (fd >= 0) ::close(fd);
+    head.resize(got);
     return head;
 }
 
@@ -166,6 +195,9 @@ void WhyNotPlayable(const std::string& path, int nMediaType, std::string& words,
 }
 
 int MediaTypeFromContent(const std::string& path, const std::string& extension) {
+    // Only a regular file is looked into: a FIFO, device or socket gets the video player, whose open
+    // reports the error.
+    if (!zp::IsRegularFile(path)) return 3;
     for (const char* e : kVideoExtensions)
         if (extension == e) return HoldsSoundOnly(path) ? 4 : 3;
     const std::vector<std::uint8_t> head = Head(path);

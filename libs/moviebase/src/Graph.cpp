@@ -3,6 +3,9 @@
 
 #include <amvideo.h>
 #include <mmreg.h>
+#include <unistd.h>
+
+#include "zp/RegularFile.h"
 
 CGraph::CGraph() : m_nOption(0), m_dwError(GRAPH_ERROR_NONE) { Reset(); }
 
@@ -38,19 +41,19 @@ HRESULT CGraph::Load() {
     m_pBuilder = nullptr;
     m_pSourceFilter = nullptr;
 
-    // A missing or unreadable file is told apart from one whose format nobody reads.
+    // A missing or unreadable file is told apart from one whose format nobody reads. Only a
+    // regular file is handed on: a FIFO, a device or a socket would block or never end.
     DWORD attributes = m_strFile.IsEmpty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(m_strFile);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         m_dwError = GRAPH_ERROR_FILE;
         return VFW_E_NOT_FOUND;
     }
-    HANDLE hFile = CreateFileW(m_strFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE) {
+    int fd = zp::OpenRegularFileForRead(static_cast<LPCWSTR>(m_strFile));
+    if (fd < 0) {
         m_dwError = GRAPH_ERROR_FILE;
-        return E_ACCESSDENIED;
+        return GetLastError() == ERROR_BAD_FILE_TYPE ? HRESULT_FROM_WIN32(ERROR_BAD_FILE_TYPE) : E_ACCESSDENIED;
     }
-    CloseHandle(hFile);
+    close(fd);
 
     CComPtr<IGraphBuilder> pBuilder;
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,

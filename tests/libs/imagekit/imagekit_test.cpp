@@ -601,3 +601,44 @@ TEST(ImageKitBitmaps, DCDrawsIntoTheBitmapAndPaintStretches)
     EXPECT_EQ(dst.At(10, 10), RGB(0, 0, 255));
     EXPECT_EQ(ikPaintBitmap(nullptr, &src, nullptr, nullptr, &rc, &rc, SRCCOPY), IK_ERR_ARGUMENT);
 }
+
+// Background disposal worked out by hand, without the peer: the area of a frame disposed to the
+// background shows the background colour in the next frame, and only that area.
+TEST(ImageKitCompose, BackgroundDisposalClearsOnlyTheFramesArea)
+{
+    TempDir dir;
+    GifPlan s{20, 10, Palette4(), 0, 0, {}};
+    GifFramePlan f1 = SolidFrame(0, 0, 20, 10, 1);
+    f1.disposal = 1;
+    GifFramePlan f2 = SolidFrame(4, 2, 6, 4, 2);
+    f2.disposal = 2;
+    GifFramePlan f3 = SolidFrame(12, 2, 4, 4, 3);
+    s.frames = {f1, f2, f3};
+    const std::string path = dir.Path("background.gif");
+    ASSERT_TRUE(WriteGif(path, s));
+    FrameListHolder list;
+    IKFILEINFO info{};
+    info.dwSize = sizeof info;
+    ASSERT_EQ(ikLoadFrameList(dir.WidePath("background.gif").c_str(), &list.h, 0, 0, 0, &info), IK_OK);
+    const COLORREF red = RGB(250, 30, 20), green = RGB(20, 240, 40), blue = RGB(30, 40, 230);
+    KitBitmap second, third;
+    ASSERT_EQ(ikGetFrame(list.h, 2, &second, kBmp), IK_OK);
+    ASSERT_EQ(ikGetFrame(list.h, 3, &third, kBmp), IK_OK);
+    struct Probe {
+        const char* where;
+        const KitBitmap& frame;
+        int x, y;
+        COLORREF colour;
+    } probes[] = {
+        {"frame 2 inside its area", second, 5, 3, green},
+        {"frame 2 outside its area", second, 1, 1, red},
+        {"frame 3 where frame 2 was: background", third, 5, 3, info.crBackground},
+        {"frame 3 at frame 2's last pixel", third, 9, 5, info.crBackground},
+        {"frame 3 just right of frame 2's area", third, 10, 3, red},
+        {"frame 3 just below frame 2's area", third, 5, 6, red},
+        {"frame 3 inside its own area", third, 13, 3, blue},
+    };
+    for (const Probe& p : probes)
+        EXPECT_EQ(p.frame.At(p.x, p.y), p.colour) << p.where << std::hex << ": " << p.frame.At(p.x, p.y);
+    EXPECT_NE(info.crBackground, red);
+}

@@ -166,6 +166,49 @@ TEST(PictureFormats, JpegExifOrientationsStandAsImageMagickAutoOrientsThem)
     }
 }
 
+// The same orientations worked out by hand from the EXIF definition, without ImageMagick: which
+// stored quarter each shown quarter of a four-colour picture comes from.
+TEST(PictureFormats, JpegExifOrientationsPutEachQuarterWhereTheTagSays)
+{
+    TempDir dir;
+    constexpr COLORREF R = RGB(255, 0, 0), G = RGB(0, 255, 0), B = RGB(0, 0, 255), W = RGB(255, 255, 255);
+    struct Case {
+        int orientation;
+        COLORREF topLeft, topRight, bottomLeft, bottomRight;  // as shown
+    } cases[] = {
+        {1, R, G, B, W}, {2, G, R, W, B}, {3, W, B, G, R}, {4, B, W, R, G},
+        {5, R, B, G, W}, {6, B, R, W, G}, {7, W, G, B, R}, {8, G, W, R, B},
+    };
+    for (const Case& c : cases) {
+        const std::string name = "q" + std::to_string(c.orientation) + ".jpg";
+        ASSERT_TRUE(WriteJpeg(dir.Path(name), QuadrantImage(64, 32), 95, c.orientation));
+        extImage img;
+        ASSERT_EQ(img.loadFile(dir.WidePath(name).c_str(), 0), 1) << c.orientation;
+        const bool turned = c.orientation >= 5;
+        const int w = turned ? 32 : 64, h = turned ? 64 : 32;
+        ASSERT_EQ(img.GetWidth(), w) << "orientation " << c.orientation;
+        ASSERT_EQ(img.GetHeight(), h) << "orientation " << c.orientation;
+        Target t(w, h);
+        ASSERT_TRUE(img.DrawPart(t.dc(), {0, 0, w, h}, {0, 0, w, h}, 1));
+        const struct {
+            const char* quarter;
+            int x, y;
+            COLORREF colour;
+        } probes[] = {{"top left", w / 4, h / 4, c.topLeft},
+                      {"top right", 3 * w / 4, h / 4, c.topRight},
+                      {"bottom left", w / 4, 3 * h / 4, c.bottomLeft},
+                      {"bottom right", 3 * w / 4, 3 * h / 4, c.bottomRight}};
+        for (const auto& p : probes) {
+            const COLORREF seen = t.At(p.x, p.y);
+            const COLORREF want = p.colour;
+            EXPECT_TRUE(std::abs(GetRValue(seen) - GetRValue(want)) < 40 && std::abs(GetGValue(seen) - GetGValue(want)) < 40 &&
+                        std::abs(GetBValue(seen) - GetBValue(want)) < 40)
+                << "orientation " << c.orientation << ", " << p.quarter << ": shows " << std::hex << seen << ", wanted "
+                << want;
+        }
+    }
+}
+
 TEST(PictureFormats, WebPVariantsDecodeAsImageMagickDecodesThem)
 {
     TempDir dir;

@@ -269,3 +269,43 @@ TEST(CStringResource, LoadStringFromTheStringTable)
 }
 
 }  // namespace
+
+namespace {
+
+// Replace scans left to right without overlaps and never looks into what it put in; it returns the
+// number of replacements.
+TEST(CStringReplace, CountsAndNonOverlappingScan)
+{
+    struct Case {
+        const char16_t* text;
+        const char16_t* from;
+        const char16_t* to;
+        const char16_t* expected;
+        int count;
+    } cases[] = {
+        {u"aaa", u"aa", u"b", u"ba", 1},
+        {u"aaaa", u"aa", u"b", u"bb", 2},
+        {u"aa", u"a", u"aa", u"aaaa", 2},
+        {u"abcabc", u"bc", u"", u"aa", 2},
+        {u"abc", u"abc", u"xyz!", u"xyz!", 1},
+        {u"abc", u"abcd", u"x", u"abc", 0},
+        {u"abc", u"", u"x", u"abc", 0},
+        {u"리모컨 리모컨", u"모", u"-", u"리-컨 리-컨", 2},
+        {u"", u"a", u"b", u"", 0},
+    };
+    for (const Case& c : cases) {
+        CString s(c.text);
+        EXPECT_EQ(s.Replace(c.from, c.to), c.count) << U8(CString(c.text)) << " / " << U8(CString(c.from));
+        EXPECT_EQ(U8(s), U8(CString(c.expected))) << U8(CString(c.text)) << " / " << U8(CString(c.from));
+    }
+    // A null replacement removes; the character form counts too.
+    CString s(u"a-b-c");
+    EXPECT_EQ(s.Replace(u"-", nullptr), 2);
+    EXPECT_EQ(U8(s), "abc");
+    CString t(u"a-b-c");
+    EXPECT_EQ(t.Replace(u'-', u'+'), 2);
+    EXPECT_EQ(U8(t), "a+b+c");
+    EXPECT_EQ(t.Replace(u'x', u'+'), 0);
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 // Playing generated clips through the graph into recording sinks: real-time positions, seeking to
 // a frame, rate changes, completion, and the decoded content itself.
 #include <cmath>
+#include <limits>
+#include <thread>
 
 #include "GraphTestSupport.h"
 #include "winuser.h"
@@ -176,6 +178,41 @@ TEST_F(PlaybackTest, RelativeSeekMovesFromTheCurrentPosition) {
     LONGLONG duration = 0;
     m_seeking->GetDuration(&duration);
     EXPECT_EQ(far, duration);
+}
+
+// A host may seek before the start: the position lands on 0 and reads 0 afterwards, paused or
+// running, whether asked absolutely or relatively.
+TEST_F(PlaybackTest, SeeksBeforeTheStartLandOnZero) {
+    zp::test::ClipSpec spec = TwoSeconds();
+    spec.audio = zp::test::AudioCodec::None;
+    Build(spec);
+    struct Case {
+        const char* name;
+        LONGLONG from;
+        LONGLONG target;
+        DWORD flags;
+    } cases[] = {
+        {"absolute -1 s", 600 * kMs, -1000 * kMs, AM_SEEKING_AbsolutePositioning},
+        {"absolute -1 unit", 600 * kMs, -1, AM_SEEKING_AbsolutePositioning},
+        {"absolute minimum", 600 * kMs, std::numeric_limits<LONGLONG>::min(), AM_SEEKING_AbsolutePositioning},
+        {"relative -0.8 s from 0.4 s", 400 * kMs, -800 * kMs, AM_SEEKING_RelativePositioning},
+    };
+    ASSERT_EQ(m_control->Pause(), S_OK);
+    for (const Case& c : cases) {
+        LONGLONG from = c.from;
+        ASSERT_EQ(m_seeking->SetPositions(&from, AM_SEEKING_AbsolutePositioning, nullptr, 0), S_OK) << c.name;
+        LONGLONG target = c.target;
+        EXPECT_EQ(m_seeking->SetPositions(&target, c.flags | AM_SEEKING_ReturnTime, nullptr, 0), S_OK) << c.name;
+        EXPECT_EQ(target, 0) << c.name << ": the position returned";
+        EXPECT_EQ(Position(), 0) << c.name;
+    }
+    // Running from there moves on from 0, never from below it.
+    ASSERT_EQ(m_control->Run(), S_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const LONGLONG running = Position();
+    EXPECT_GT(running, 0);
+    EXPECT_LT(running, 1000 * kMs);
+    m_control->Stop();
 }
 
 TEST_F(PlaybackTest, RateOneAndAHalfRunsTimeFaster) {

@@ -158,3 +158,63 @@ TEST_F(Text, DrawTextMeasuresAndAligns) {
 }
 
 }  // namespace
+
+// The reference point of TextOutW under each alignment a host may set: the ink lies on the side
+// of it that the flags name, measured against the font's own metrics.
+TEST_F(Text, AlignmentFlagsPlaceTheTextAroundTheReferencePoint) {
+    constexpr int kX = 150, kY = 50;
+    DibCanvas probe(10, 10);
+    HGDIOBJ oldProbe = SelectObject(probe.dc(), font);
+    TEXTMETRICW tm{};
+    ASSERT_TRUE(GetTextMetricsW(probe.dc(), &tm));
+    SIZE ext{};
+    ASSERT_TRUE(GetTextExtentPoint32W(probe.dc(), u"Hg", 2, &ext));
+    SelectObject(probe.dc(), oldProbe);
+    ASSERT_GT(tm.tmDescent, 0);
+
+    struct Case {
+        const char* name;
+        UINT align;
+        int left, right;   // where the extent's box must start and end horizontally
+        int top, bottom;   // and vertically
+    } cases[] = {
+        {"TA_TOP | TA_LEFT", TA_TOP | TA_LEFT, kX, kX + ext.cx, kY, kY + tm.tmHeight},
+        {"TA_BOTTOM", TA_BOTTOM | TA_LEFT, kX, kX + ext.cx, kY - tm.tmHeight, kY},
+        {"TA_BASELINE", TA_BASELINE | TA_LEFT, kX, kX + ext.cx, kY - tm.tmAscent, kY + tm.tmDescent},
+        {"TA_RIGHT", TA_TOP | TA_RIGHT, kX - ext.cx, kX, kY, kY + tm.tmHeight},
+        {"TA_CENTER | TA_BASELINE", TA_CENTER | TA_BASELINE, kX - ext.cx / 2 - 1, kX + ext.cx / 2 + 1, kY - tm.tmAscent,
+         kY + tm.tmDescent},
+    };
+    for (const Case& c : cases) {
+        DibCanvas canvas(300, 100);
+        canvas.Fill(kWhite);
+        HGDIOBJ old = SelectObject(canvas.dc(), font);
+        SetBkMode(canvas.dc(), TRANSPARENT);
+        SetTextColor(canvas.dc(), RGB(0, 0, 0));
+        SetTextAlign(canvas.dc(), c.align);
+        EXPECT_EQ(GetTextAlign(canvas.dc()), c.align) << c.name;
+        ASSERT_TRUE(TextOutW(canvas.dc(), kX, kY, u"Hg", 2)) << c.name;
+        SelectObject(canvas.dc(), old);
+        const RECT ink = canvas.BoxNot(kWhite);
+        ASSERT_LT(ink.left, ink.right) << c.name << ": nothing drawn";
+        EXPECT_GE(ink.left, c.left - 1) << c.name;
+        EXPECT_LE(ink.right, c.right + 1) << c.name;
+        EXPECT_GE(ink.top, c.top) << c.name;
+        EXPECT_LE(ink.bottom, c.bottom) << c.name;
+        // The ink reaches across most of its box, so a text drawn elsewhere fails above.
+        EXPECT_GT(ink.right - ink.left, ext.cx * 2 / 3) << c.name;
+        EXPECT_GT(ink.bottom - ink.top, tm.tmAscent / 2) << c.name;
+    }
+    // The descender of "g" hangs below the baseline, the "H" stands on it.
+    DibCanvas canvas(300, 100);
+    canvas.Fill(kWhite);
+    HGDIOBJ old = SelectObject(canvas.dc(), font);
+    SetBkMode(canvas.dc(), TRANSPARENT);
+    SetTextAlign(canvas.dc(), TA_BASELINE);
+    TextOutW(canvas.dc(), kX, kY, u"H", 1);
+    EXPECT_LE(canvas.BoxNot(kWhite).bottom, kY + 1);
+    canvas.Fill(kWhite);
+    TextOutW(canvas.dc(), kX, kY, u"g", 1);
+    EXPECT_GT(canvas.BoxNot(kWhite).bottom, kY + 2);
+    SelectObject(canvas.dc(), old);
+}

@@ -21,6 +21,8 @@
 #include "GifFrameCache.h"
 #include "GifFrameScaler.h"
 
+#include "zp/Automation.h"
+
 using namespace zptest;
 
 namespace {
@@ -509,4 +511,63 @@ TEST_F(GifCtrlTest, CachedFramesEqualFreshlyComposedOnesByteForByte)
         EXPECT_TRUE(seen.composed[i] == fresh) << "composed frame " << i + 1;
         EXPECT_TRUE(seen.cached[i] == fresh) << "cached frame " << i + 1;
     }
+}
+
+// What the window shows, not only the canvas: a frame that changes a small part of the animation
+// invalidates just that part, and the window's pixels there, at the fitted offset inside a control
+// that is itself placed off the parent's origin, must be the canvas's pixels.
+TEST_F(GifCtrlTest, APartialFrameReachesTheWindowAtTheFittedOffset)
+{
+    GifPlan s{100, 50, {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, 0, -1, {}};
+    s.frames.push_back(SolidFrame(0, 0, 100, 50, 1));
+    s.frames.push_back(SolidFrame(70, 30, 10, 10, 2));
+    s.frames.push_back(SolidFrame(5, 2, 6, 4, 3));
+    for (GifFramePlan& f : s.frames) {
+        f.delayCs = 3;
+        f.disposal = 1;
+    }
+    ASSERT_TRUE(WriteGif(m_dir.Path("patch.gif"), s));
+    CAniGIFViewCtrl ctrl;
+    ASSERT_TRUE(ctrl.Create(&m_parent, 1, RGB(0, 0, 0)));
+    constexpr int kLeft = 30, kTop = 20;
+    ctrl.MoveWindow(kLeft, kTop, 300, 250, TRUE);
+    ASSERT_EQ(ctrl.Load(CString(m_dir.WidePath("patch.gif"))), 1);
+    // 100 x 50 in 300 x 250: three times, 75 rows from the top.
+    ASSERT_EQ(Str(ctrl.m_rcFit), Str({0, 50, 300, 200}));
+    std::vector<std::uint32_t> pixels;
+    int width = 0, height = 0;
+    auto shown = [&](int x, int y) {
+        const std::uint32_t p = pixels[static_cast<std::size_t>(kTop + y) * width + kLeft + x];
+        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    };
+    auto read = [&] { return zp::automation::ReadPixels(m_parent.GetSafeHwnd(), pixels, width, height); };
+    ctrl.Play();
+    // The animation plays once (no loop extension); its last frame stays. Waits for the window
+    // to show the last patch, then for the paints in flight.
+    const DWORD until = ::GetTickCount() + 3000;
+    while (read() && shown(20, 60) != RGB(0, 0, 255) && static_cast<int>(until - ::GetTickCount()) > 0)
+        PumpFor(10);
+    PumpFor(100);
+    ctrl.Stop();
+    PumpFor(20);
+    ASSERT_TRUE(read());
+    struct Probe {
+        const char* where;
+        int x, y;  // in the control
+        COLORREF colour;
+    } probes[] = {
+        {"the first frame", 150, 100, RGB(255, 0, 0)},
+        {"the second frame's patch", 225, 50 + 105, RGB(0, 255, 0)},
+        {"the third frame's patch", 20, 50 + 10, RGB(0, 0, 255)},
+        {"above the fitted rectangle", 150, 25, RGB(0, 0, 0)},
+        {"below it", 150, 225, RGB(0, 0, 0)},
+    };
+    for (const Probe& p : probes)
+        EXPECT_EQ(shown(p.x, p.y), p.colour) << p.where << std::hex << " shows " << shown(p.x, p.y);
+    // Every pixel of the control shows what its canvas holds.
+    int differ = 0;
+    for (int y = 0; y < 250; ++y)
+        for (int x = 0; x < 300; ++x)
+            differ += shown(x, y) != CanvasAt(ctrl, x, y);
+    EXPECT_EQ(differ, 0) << "pixels of the window that are not the canvas's";
 }

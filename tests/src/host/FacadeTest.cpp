@@ -322,3 +322,25 @@ TEST_F(FacadeTest, VideoEffectsNeedThreeValuesAndTheVideoMedium) {
 }
 
 }  // namespace
+
+// The zoomed size the host reports is the medium's size times the factor, each side truncated
+// toward zero: for the photo's 64 x 48 and the video's 320 x 240 alike.
+TEST_F(FacadeTest, ZoomedSizesAreTruncatedTowardZero) {
+    struct Row {
+        double factor;
+        CSize photo, video;
+    } rows[] = {
+        {0.7, CSize(44, 33), CSize(224, 168)},     // 44.8 x 33.6; 224.0 x 168.0
+        {1.01, CSize(64, 48), CSize(323, 242)},    // 64.64 x 48.48; 323.2 x 242.4
+        {2.99, CSize(191, 143), CSize(956, 717)},  // 191.36 x 143.52; 956.8 x 717.6
+        {0.01, CSize(0, 0), CSize(3, 2)},          // 0.64 x 0.48; 3.2 x 2.4
+    };
+    zp::test::ClipSpec video;
+    video.width = 320;
+    video.height = 240;
+    m_strPhoto = QuadrantBmp();
+    ASSERT_EQ(0, m_host.SetMediaFile(Wide(m_strPhoto), 2));
+    for (const Row& r : rows) EXPECT_EQ(r.photo, m_host.SetZoomScale(r.factor)) << "photo, factor " << r.factor;
+    ASSERT_EQ(0, m_host.SetMediaFile(Wide(zp::test::MediaClip(video)), 3));
+    for (const Row& r : rows) EXPECT_EQ(r.video, m_host.SetZoomScale(r.factor)) << "video, factor " << r.factor;
+}

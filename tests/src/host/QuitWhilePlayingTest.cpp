@@ -23,6 +23,7 @@
 
 #include <zp/Settings.h>
 
+#include "TimeScale.h"
 #include "../../libs/imagekit/GifWriter.h"
 #include "ZorbelPlayWnd.h"
 #include "media_fixtures.h"
@@ -193,12 +194,7 @@ void PumpUntil(const std::function<bool()>& done, int milliseconds) {
     std::exit(0);
 }
 
-// Sanitizer builds run several times slower: scripts/sanitize.sh says by how much.
-double TimeScale() {
-    const char* scale = std::getenv("ZP_TEST_TIME_SCALE");
-    const double v = scale ? std::atof(scale) : 1.0;
-    return v >= 1.0 ? v : 1.0;
-}
+using zp::test::TimeScale;
 
 struct ChildResult {
     int status = -1;

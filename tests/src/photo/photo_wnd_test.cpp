@@ -654,3 +654,50 @@ TEST_F(PhotoWndTest, IconShowsItsLargestImage)
     EXPECT_EQ(m_photo.m_image.GetPixelColor(1, 1), RGB(0, 0, 0));
     EXPECT_EQ(m_photo.m_image.GetPixelColor(6, 1), RGB(255, 0, 0));
 }
+
+// A partial invalidation away from the window's origin (a menu closing over part of the picture):
+// the window paints that part again, pixel for pixel as a full paint shows it, and nothing else.
+TEST_F(PhotoWndTest, APartialInvalidationRepaintsExactlyThatPart)
+{
+    OpenPng(400, 200);  // fitted to 800 x 400, centred from y = 100
+    m_photo.UpdateWindow();
+    // The reference: a whole repaint in the drawing mode of the paints that follow a first one.
+    m_photo.Invalidate(FALSE);
+    m_photo.UpdateWindow();
+    zp::automation::PumpUntilIdle();
+    std::vector<std::uint32_t> full, after;
+    int w = 0, h = 0;
+    ASSERT_TRUE(zp::automation::ReadPixels(m_host.GetSafeHwnd(), full, w, h));
+
+    struct Case {
+        const char* name;
+        RECT invalid;
+    } cases[] = {
+        {"across the quarters' corner", {350, 250, 470, 330}},
+        {"over the picture's top edge", {600, 60, 700, 140}},
+        {"one pixel at the right bottom", {799, 599, 800, 600}},
+    };
+    for (const Case& c : cases) {
+        // Stale pixels everywhere, as if something had covered the window.
+        {
+            CClientDC dc(&m_photo);
+            dc.FillSolidRect(CRect(0, 0, 800, 600), RGB(1, 2, 3));
+        }
+        m_photo.InvalidateRect(&c.invalid, FALSE);
+        m_photo.UpdateWindow();
+        zp::automation::PumpUntilIdle();
+        ASSERT_TRUE(zp::automation::ReadPixels(m_host.GetSafeHwnd(), after, w, h));
+        int wrongInside = 0, paintedOutside = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * w + x;
+                const POINT pt{x, y};
+                if (::PtInRect(&c.invalid, pt))
+                    wrongInside += (after[i] & 0xFFFFFF) != (full[i] & 0xFFFFFF);
+                else
+                    paintedOutside += (after[i] & 0xFFFFFF) != 0x010203;
+            }
+        EXPECT_EQ(wrongInside, 0) << c.name << ": pixels of the invalid part that differ from a full paint";
+        EXPECT_EQ(paintedOutside, 0) << c.name << ": pixels painted outside the invalid part";
+    }
+}

@@ -345,3 +345,30 @@ TEST_F(RingtoneHostTest, WithoutThePluginARingtoneDoesNotPlay) {
     EXPECT_EQ(m_host->IsPlaying(), 0);
     ASSERT_NE(g_EmuLibrary.Load(u"M5_EmuMapi30.dll"), 0);
 }
+
+// A seek while paused moves the real emulator's position there and keeps it still and silent;
+// the next play resumes from it.
+TEST_F(RingtonePlayerTest, SeekWhilePausedLandsStaysAndResumesThere) {
+    m_player.m_bEmuLoaded = FALSE;
+    ASSERT_EQ(m_player.Open(Write("seek.mid", OneNote(69, 4000)), 3), 0);
+    ASSERT_EQ(m_player.Play(), 0);
+    Pump(300ms);
+    m_player.PlayPause();  // pauses
+    ASSERT_NE(m_player.m_FilterState, 2);
+    ASSERT_EQ(m_player.SetCurrentPos(2000LL * 10000), 0);
+    const long landed = m_player.m_mmfPlayer.GetPosition();
+    EXPECT_NEAR(landed, 2000, 30) << "the seek while paused did not land";
+    zp::audio::StartCapture(zp::audio::Format{kRate, 2});
+    Pump(300ms);
+    auto paused = zp::audio::StopCapture();
+    EXPECT_EQ(m_player.m_mmfPlayer.GetPosition(), landed) << "the position moved while paused";
+    ASSERT_GT(paused.size(), 2u * kRate / 10);
+    EXPECT_LT(Rms(paused, paused.size() - 2 * kRate / 10), 5.0) << "sound while paused";
+
+    m_player.PlayPause();  // resumes
+    EXPECT_EQ(m_player.m_FilterState, 2);
+    Pump(400ms);
+    const long resumed = m_player.m_mmfPlayer.GetPosition();
+    EXPECT_GT(resumed, landed + 150) << "did not play on from the seek";
+    EXPECT_LT(resumed, landed + 1000) << "did not resume at the seek";
+}

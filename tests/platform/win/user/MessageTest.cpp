@@ -402,3 +402,26 @@ TEST_F(MessageTest, RegisteredMessagesAreStableAndCaseBlind) {
     EXPECT_NE(RegisterWindowMessageW(u"ZpOtherMessage"), a);
     EXPECT_EQ(RegisterWindowMessageW(nullptr), 0u);
 }
+
+// A host may ask for 0 or 1 ms: the system's minimum of 10 ms holds, so a timer never fires
+// faster than that (and no thread spins on it), and it still fires.
+TEST_F(MessageTest, TimersBelowTheMinimumRunEveryTenMilliseconds) {
+    HWND h = Make();
+    for (UINT asked : {0u, 1u, 9u}) {
+        testwin::Pump();
+        TheLog().Clear();
+        ASSERT_EQ(SetTimer(h, 3, asked, nullptr), 3u) << asked << " ms";
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() < start + 200ms) {
+            MSG m;
+            while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_TRUE(KillTimer(h, 3));
+        const double elapsedMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const size_t ticks = TheLog().Only({WM_TIMER}).size();
+        EXPECT_GE(ticks, 5u) << asked << " ms";
+        EXPECT_LE(ticks, static_cast<size_t>(elapsedMs / 10) + 1) << asked << " ms: " << ticks << " ticks in " << elapsedMs << " ms";
+    }
+}

@@ -214,3 +214,68 @@ TEST_F(PaintTest, ParentPaintsBeforeItsChildren) {
     EXPECT_EQ(paints[0].hwnd, top);
     EXPECT_EQ(paints[1].hwnd, child);
 }
+
+// A window DC draws only where the window and every one of its ancestors show: a child that
+// reaches past its parent, or a grandchild past its grandparent, leaves the pixels outside alone.
+TEST_F(PaintTest, DrawingStaysInsideEveryAncestor) {
+    HWND top = Make(WS_POPUP | WS_VISIBLE, 0, 0, 240, 240);
+    HWND outer = Make(WS_CHILD | WS_VISIBLE, 20, 20, 160, 160, top, 1);    // (20,20)-(180,180)
+    HWND inner = Make(WS_CHILD | WS_VISIBLE, 40, 40, 200, 60, outer, 2);   // (60,60)-(260,120)
+    HWND leaf = Make(WS_CHILD | WS_VISIBLE, 10, 10, 300, 300, inner, 3);   // (70,70)-...
+    testwin::Pump();
+    Fill(top, kRed);
+    Fill(leaf, kBlue);
+    struct Probe {
+        const char* where;
+        int x, y;
+        COLORREF colour;
+    } probes[] = {
+        {"inside every ancestor", 100, 100, kBlue},
+        {"right of the outer window, inside the inner's rectangle", 200, 80, kRed},
+        {"below the inner window, inside the outer", 100, 150, kRed},
+        {"left of the leaf, inside the inner", 65, 80, kRed},
+        {"the leaf's last visible pixel", 179, 119, kBlue},
+        {"just past the outer window's right edge", 180, 100, kRed},
+        {"just past the inner window's bottom edge", 100, 120, kRed},
+    };
+    for (const Probe& p : probes) EXPECT_EQ(SurfacePixel(top, p.x, p.y), p.colour) << p.where;
+    // Hiding an ancestor hides every descendant's drawing.
+    Fill(top, kRed);
+    ShowWindow(outer, SW_HIDE);
+    Fill(leaf, kGreen);
+    EXPECT_EQ(SurfacePixel(top, 100, 100), kRed) << "drawn through a hidden ancestor";
+}
+
+// With WS_CLIPSIBLINGS a window is clipped by the visible siblings above it in the z-order, never
+// by those below it or hidden ones; without the style it draws over every sibling.
+TEST_F(PaintTest, SiblingsClipOnlyFromAboveAndWhenVisible) {
+    HWND top = Make(WS_POPUP | WS_VISIBLE, 0, 0, 240, 120);
+    // Created first is lowest: bottom (0..120), middle (40..160), upper (80..200), all 100 high.
+    HWND bottom = Make(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 10, 120, 100, top, 1);
+    HWND middle = Make(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 40, 10, 120, 100, top, 2);
+    HWND upper = Make(WS_CHILD | WS_VISIBLE, 80, 10, 120, 100, top, 3);
+    testwin::Pump();
+    Fill(top, RGB(255, 255, 255));
+    Fill(upper, kGreen);
+    Fill(middle, kRed);
+    Fill(bottom, kBlue);
+    struct Probe {
+        const char* where;
+        int x;
+        COLORREF colour;
+    } probes[] = {
+        {"the bottom window alone", 20, kBlue},
+        {"the middle over the bottom: the bottom is clipped", 60, kRed},
+        {"the upper over the middle: the middle is clipped", 100, kGreen},
+        {"the upper alone", 180, kGreen},
+    };
+    for (const Probe& p : probes) EXPECT_EQ(SurfacePixel(top, p.x, 50), p.colour) << p.where;
+    // The upper window has no WS_CLIPSIBLINGS, but nothing is above it: it draws all its area.
+    Fill(upper, kBlue);
+    EXPECT_EQ(SurfacePixel(top, 100, 50), kBlue);
+    // A hidden window above clips nothing.
+    ShowWindow(upper, SW_HIDE);
+    Fill(middle, kGreen);
+    EXPECT_EQ(SurfacePixel(top, 150, 50), kGreen) << "clipped by a hidden sibling";
+    EXPECT_EQ(SurfacePixel(top, 100, 50), kGreen);
+}
