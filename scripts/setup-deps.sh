@@ -12,7 +12,9 @@ PACKAGES=(
   libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev libgif-dev libwebp-dev webp libtiff-dev libtiff-tools
   libfluidsynth-dev fluidsynth fluid-soundfont-gm
   libgtest-dev libgmock-dev libbenchmark-dev
-  imagemagick xvfb xauth xdotool dbus-daemon
+  imagemagick xvfb xauth xdotool dbus-daemon x11-utils
+  libxcb1-dev libxcb-shm0-dev
+  libgtk-3-dev qtbase5-dev
   dpkg-dev
 )
 # scripts/fuzz.sh also needs clang (libFuzzer and its sanitizers) and llvm's symbolizer.
