@@ -790,6 +790,8 @@ int zorbel_viewer_screenshot(zorbel_viewer* viewer, void* pixels, size_t size, i
         const size_t need = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
         if (size < need)
             return ZORBEL_ERROR_BUFFER_TOO_SMALL;
+        // Paints that wait (a turn or flip just made) are done first, so the copy is what shows.
+        ::RedrawWindow(f.m_host.GetSafeHwnd(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
         CClientDC dc(&f.m_host);
         CDC mem;
         mem.CreateCompatibleDC(&dc);

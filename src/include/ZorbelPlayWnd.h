@@ -1,6 +1,19 @@
 // The exported host window: one child window in which a single media file is shown or played.
 #pragma once
 
+#if defined(__cplusplus) && __cplusplus < 202002L
+#error "ZorbelPlayWnd.h needs C++20 (-std=c++20 or later); C hosts and older C++ use zorbel_viewer.h"
+#endif
+
+// The system's short names (SendMessage for SendMessageW, interface, ERROR, IN, OUT...) stay with a
+// file that had them before (it included <windows.h> or <afxwin.h> first); a file that includes
+// only this header keeps its own names. BOOL is the system's int: a file that also needs
+// <X11/Xmd.h>, whose BOOL is a byte, includes it as `#define BOOL XBOOL` / `#include <X11/Xmd.h>` /
+// `#undef BOOL`, or keeps X11 and this header in separate files (or uses zorbel_viewer.h).
+#ifdef ZP_SYSTEM_NAMES_ON
+#define ZORBEL_KEEP_SYSTEM_NAMES
+#endif
+
 #include <afxwin.h>
 
 #include "ZorbelTypes.h"
@@ -18,7 +31,7 @@ class ZORBEL_API CZorbelPlayWnd : public CWnd {
 
 public:
     CZorbelPlayWnd();
-    virtual ~CZorbelPlayWnd();
+    ~CZorbelPlayWnd() override;
 
     // Media selection, play and stop.
     int SetMediaFile(CString strPath, int nMediaType);
@@ -78,7 +91,7 @@ public:
     // Length of a ringtone file in milliseconds; needs no window.
     static long GetMmfDuration(CString strPath);
 
-    virtual BOOL PreTranslateMessage(MSG* pMsg);
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
     // Message handlers.
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
@@ -128,3 +141,8 @@ private:
 
 // Shows the text of a DirectShow error in a message box (nothing for hr >= 0).
 ZORBEL_API void ShowError(long hr);
+
+#ifndef ZORBEL_KEEP_SYSTEM_NAMES
+#include <zp/SystemNamesOff.h>
+#endif
+#undef ZORBEL_KEEP_SYSTEM_NAMES

@@ -41,18 +41,18 @@ cmake -S "$WORK/src" -B "$WORK/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$PREFIX" 
 cmake --build "$WORK/consumer" > /dev/null
 export PKG_CONFIG_PATH="$PREFIX/lib/pkgconfig"
 # shellcheck disable=SC2046
-c++ "$SRC/consumer/Host.cpp" -o "$WORK/consumer-pc" $(pkg-config --cflags --libs zorbelplayerviewer)
+c++ -std=c++20 "$SRC/consumer/Host.cpp" -o "$WORK/consumer-pc" $(pkg-config --cflags --libs zorbelplayerviewer)
 HOSTS=("$WORK/consumer/consumer" "$WORK/consumer-pc")
 # The README's host builds as it is shown.
 awk '/^```cpp/ { f = 1; next } /^```/ { if (f) exit } f' "$SRC/../../README.md" > "$WORK/readme-host.cpp"
 [ -s "$WORK/readme-host.cpp" ] || fail "no host example in the README"
 # shellcheck disable=SC2046
-c++ "$WORK/readme-host.cpp" -o "$WORK/readme-host" $(pkg-config --cflags --libs zorbelplayerviewer) ||
+c++ -std=c++20 -Wall -Wextra -Werror "$WORK/readme-host.cpp" -o "$WORK/readme-host" $(pkg-config --cflags --libs zorbelplayerviewer) ||
   fail "the README's host does not build"
 # The headers are the same for clang, where it is installed.
 if command -v clang++ > /dev/null; then
   # shellcheck disable=SC2046
-  clang++ -std=c++20 "$WORK/readme-host.cpp" -o "$WORK/readme-host-clang" $(pkg-config --cflags --libs zorbelplayerviewer) ||
+  clang++ -std=c++20 -Wall -Wextra -Werror "$WORK/readme-host.cpp" -o "$WORK/readme-host-clang" $(pkg-config --cflags --libs zorbelplayerviewer) ||
     fail "the README's host does not build with clang"
 fi
 
