@@ -7,6 +7,7 @@ int BenchDecode(int argc, char** argv, double& figure);       // FILE W H: secon
 int BenchPlaybackCpu(int argc, char** argv, double& figure);  // FILE W H SECONDS: CPU seconds, real time
 int BenchParamEq(int argc, char** argv, double& figure);      // RAW.s16 (48 kHz stereo): seconds, ten bands
 int BenchSubtitle(int argc, char** argv, double& figure);     // FRAMES: milliseconds per 1080p frame
+int BenchSamiOpen(int argc, char** argv, double& figure);     // FILE [CUES]: seconds to open a SAMI file
 int BenchOpen(int argc, char** argv, double& figure);         // FILE: seconds to the first frame on screen
 int BenchSeek(int argc, char** argv, double& figure);         // FILE POS_S: seconds to the new frame
 int BenchDuration(int argc, char** argv, double& figure);     // FILE: seconds of GetMmfDuration

@@ -11,7 +11,7 @@
 int main(int argc, char** argv) {
     const std::map<std::string, BenchCommand> commands = {
         {"decode", BenchDecode},       {"playback-cpu", BenchPlaybackCpu}, {"parameq", BenchParamEq},
-        {"subtitle", BenchSubtitle},   {"open", BenchOpen},                {"seek", BenchSeek},
+        {"subtitle", BenchSubtitle},   {"sami-open", BenchSamiOpen}, {"open", BenchOpen},                {"seek", BenchSeek},
         {"duration", BenchDuration},        {"photo-open", BenchPhotoOpen},
         {"photo-repaint", BenchPhotoRepaint}, {"image-open", BenchImageOpen}, {"gif-cpu", BenchGifCpu},
         {"peer-time", BenchPeerTime},  {"peer-cpu", BenchPeerCpu},     {"write-midi", BenchWriteMidi},

@@ -1,4 +1,5 @@
-// Drawing a two-line cue onto 1080p frames through the subtitle filter's renderer.
+// Drawing a two-line cue onto 1080p frames through the subtitle filter's renderer, and opening a
+// SAMI file (read, decode, parse, index).
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -33,5 +34,18 @@ int BenchSubtitle(int argc, char** argv, double& figure) {
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < frames; ++i) renderer.Render(*frame, none ? 40 * (i % 25) : 1000 + 40 * i);
     figure = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+    return 0;
+}
+
+// FILE [CUES]: seconds to open the SAMI file as the subtitle filter does (read, decoded, parsed
+// and indexed); with CUES, fails unless the document holds that many cues.
+int BenchSamiOpen(int argc, char** argv, double& figure) {
+    if (argc < 1) return 2;
+    const long expected = argc > 1 ? std::atol(argv[1]) : -1;
+    auto start = std::chrono::steady_clock::now();
+    auto doc = zp::subtitle::CSamiParser::LoadFile(argv[0]);
+    figure = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!doc) return 3;
+    if (expected >= 0 && doc->m_cues.size() != static_cast<size_t>(expected)) return 4;
     return 0;
 }

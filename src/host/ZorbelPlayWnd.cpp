@@ -177,16 +177,16 @@ void CZorbelPlayWnd::CreateVisualWnd(bool bFromCreate)
     CRect rcClient;
     GetClientRect(&rcClient);
     m_pVisualWnd->Create(nullptr, nullptr, kChildStyle, rcClient, this, 3);
+    // Bitmap handles the host gave come first, however the window comes to be created; without
+    // them the resource ids.
+    if (m_hVisualBack)
+        m_pVisualWnd->SetImages(m_hVisualBack, m_hVisualBar);
+    else
+        m_pVisualWnd->SetImages(m_nVisualBackID, m_nVisualBarID);
+    m_pVisualWnd->m_nGridIndex = m_nVisualGridIndex;
     if (bFromCreate) {
-        if (m_hVisualBack)
-            m_pVisualWnd->SetImages(m_hVisualBack, m_hVisualBar);
-        else
-            m_pVisualWnd->SetImages(m_nVisualBackID, m_nVisualBarID);
-        m_pVisualWnd->m_nGridIndex = m_nVisualGridIndex;
         m_pVisualWnd->m_nSampleIndex = m_nVisualSampleIndex;
     } else {
-        m_pVisualWnd->SetImages(m_nVisualBackID, m_nVisualBarID);
-        m_pVisualWnd->m_nGridIndex = m_nVisualGridIndex;
         if (m_nVisualGridIndex == 1)
             m_pVisualWnd->m_bShowPeaks = FALSE;
         m_pVisualWnd->m_bUseMargins = TRUE;
@@ -271,6 +271,9 @@ void CZorbelPlayWnd::SetVisualImages(HBITMAP hBack, HBITMAP hBar)
 {
     m_hVisualBack = hBack;
     m_hVisualBar = hBar;
+    // A window made already takes them now (and owns them, as one made later would).
+    if (m_pVisualWnd && hBack)
+        m_pVisualWnd->SetImages(hBack, hBar);
 }
 
 void CZorbelPlayWnd::SetVisualImages(UINT nBackID, UINT nBarID)
@@ -703,6 +706,28 @@ int CZorbelPlayWnd::SetSubtitleFont(zorbel_subtitle_style* pStyle)
 {
     if (m_pVideoWnd)
         m_pVideoWnd->SetSubtitleFont(pStyle);
+    return 0;
+}
+
+int CZorbelPlayWnd::GetSubtitleClassCount()
+{
+    return m_pVideoWnd ? m_pVideoWnd->GetSubtitleClassCount() : 0;
+}
+
+BOOL CZorbelPlayWnd::GetSubtitleClassInfo(int nIndex, CString& strName, CString& strLang)
+{
+    return m_pVideoWnd ? m_pVideoWnd->GetSubtitleClassInfo(nIndex, strName, strLang) : FALSE;
+}
+
+int CZorbelPlayWnd::GetSubtitleClass()
+{
+    return m_pVideoWnd ? m_pVideoWnd->GetSubtitleClass() : -1;
+}
+
+int CZorbelPlayWnd::SetSubtitleClass(int nIndex)
+{
+    if (m_pVideoWnd)
+        m_pVideoWnd->SetSubtitleClass(nIndex);
     return 0;
 }
 

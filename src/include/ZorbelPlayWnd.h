@@ -79,6 +79,24 @@ public:
     int SetEQParam(float* pfFreq, float* pfGain, int nCount);
     int SetEnableSubtitle(bool bShow);
     int SetSubtitleFont(zorbel_subtitle_style* pStyle);
+    /// The number of language classes that the subtitle file in use declares (its <STYLE> block),
+    /// in declared order.
+    /// @return the class count; 0 without subtitles (no video, or a video without a subtitle file).
+    int GetSubtitleClassCount();
+    /// The name and language of one class of the subtitle file in use.
+    /// @param nIndex the class, 0 to GetSubtitleClassCount() - 1, in declared order.
+    /// @param strName receives the class's name (its Name property, else its selector, "KRCC").
+    /// @param strLang receives its language tag ("ko-KR"), empty when the class declares none.
+    /// @return TRUE when filled in; FALSE for an index out of range or without subtitles, leaving
+    ///         both strings unchanged.
+    BOOL GetSubtitleClassInfo(int nIndex, CString& strName, CString& strLang);
+    /// The class whose cues are shown now (cues without a class show with any class).
+    /// @return its index in declared order; -1 without subtitles or when the file declares none.
+    int GetSubtitleClass();
+    /// Shows the cues of one class, whether or not it has any, until the next file.
+    /// @param nIndex the class, 0 to GetSubtitleClassCount() - 1; another index changes nothing.
+    /// @return 0, like the other Set* operations; GetSubtitleClass tells the class shown.
+    int SetSubtitleClass(int nIndex);
     int SetMusicCaption(bool bShow);
     int SetVideoEffect(int* pnValues, int nCount);
     int RotateView(int nDegree);

@@ -311,6 +311,8 @@ int CPhotoPlayWnd::RotateView(int nDegrees)
     m_image.Rotate(nDegrees, FALSE);
     if (CPhotoGeometry::SwapsSides(nDegrees)) {
         std::swap(m_rcImage.right, m_rcImage.bottom);
+        // The size the host reports for a zoom, and lays out by, is that of the turned picture.
+        std::swap(m_nImageWidth, m_nImageHeight);
         RecalcView();
     }
     Invalidate(TRUE);

@@ -42,7 +42,7 @@ public:
     int m_nPlayState;          // 0 stopped, 2 playing
     int m_nViewMode;           // 0 fit to the window, 2 zoom by m_dZoomScale
     double m_dZoomScale;
-    int m_nImageWidth;         // the picture size at load
+    int m_nImageWidth;         // the picture size as shown: at load, then turned by each rotation
     int m_nImageHeight;
     BOOL m_bFullScreen;
     CRect m_rcView;            // the area the whole scaled picture occupies

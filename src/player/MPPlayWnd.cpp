@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include <zp/RegularFile.h>
+#include <zp/crt.h>
+
 #include "Dump2Notepad.h"
 #include "Graph.h"
 
@@ -55,20 +58,24 @@ CString SubtitlePathFor(LPCWSTR pszPath) {
     return strSubtitle;
 }
 
-bool IsPlainFile(const WIN32_FIND_DATAW& fd) { return (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0; }
+// Only a regular file (or a symbolic link to one) is a subtitle: a FIFO of that name would block
+// the reader for ever, and a device, a socket or a folder holds no subtitle document. The check
+// never opens the file, so it never blocks.
+bool IsSubtitleCandidate(const CString& strPath) { return zp::IsRegularFile(zp::NativePath(strPath)); }
 
 // The subtitle file for a path "folder/name.SMI": that very file when it exists, else a file of the
 // folder whose name matches it in any case ("name.smi", "NAME.Smi"), the first in name order when
 // several do. File systems here tell case apart where the system this player comes from does not,
 // and a subtitle saved as "movie.smi" beside "movie.mp4" is meant all the same. A folder of that
-// name is no subtitle. Returns the real path, or an empty string when there is none.
+// name is no subtitle, nor a FIFO, device or socket. Returns the real path, or an empty string
+// when there is none.
 CString FindSubtitleFile(const CString& strWanted) {
     if (strWanted.IsEmpty()) return CString();
     WIN32_FIND_DATAW fd;
     HANDLE hFind = FindFirstFileW(strWanted, &fd);
     if (hFind != INVALID_HANDLE_VALUE) {
         FindClose(hFind);
-        if (IsPlainFile(fd)) return strWanted;
+        if (IsSubtitleCandidate(strWanted)) return strWanted;
     }
     const int nForward = strWanted.ReverseFind(u'/'), nBack = strWanted.ReverseFind(u'\\');
     const int nSlash = nForward > nBack ? nForward : nBack;
@@ -78,7 +85,7 @@ CString FindSubtitleFile(const CString& strWanted) {
     if (hFind == INVALID_HANDLE_VALUE) return CString();
     CString strBest;
     do {
-        if (!IsPlainFile(fd) || lstrcmpiW(fd.cFileName, strName) != 0) continue;
+        if (lstrcmpiW(fd.cFileName, strName) != 0 || !IsSubtitleCandidate(strFolder + fd.cFileName)) continue;
         if (strBest.IsEmpty() || lstrcmpW(fd.cFileName, strBest) < 0) strBest = fd.cFileName;
     } while (FindNextFileW(hFind, &fd));
     FindClose(hFind);
@@ -96,6 +103,7 @@ CMPPlayWnd::CMPPlayWnd()
       m_bShowSubtitle(TRUE),
       m_bMusicCaption(FALSE),
       m_bCanSpeedUp(FALSE),
+      m_dRate(1.0),
       m_llLastPos(-1),
       m_dwErrorCode(0),
       m_bRingtone(FALSE) {}
@@ -112,6 +120,7 @@ int CMPPlayWnd::Open(CString strPath, int nOpenKind) {
     Stop();
     m_llLastPos = -1;
     m_dwErrorCode = 0;
+    m_dRate = 1.0;
     CPlayWnd::Cleannup();
     if (nOpenKind == 1) {
         m_bVideo = TRUE;
@@ -208,6 +217,9 @@ void CMPPlayWnd::EndTickTimer() {
 
 HRESULT CMPPlayWnd::Play() {
     if (m_bRingtone) {
+        // Nothing loaded (the emulator could not be initialised): nothing plays, and the player
+        // says so rather than reporting a silent play.
+        if (m_mmfPlayer.m_nState == MMF_STATE_EMPTY) return E_UNEXPECTED;
         m_FilterState = State_Running;
         SetVolumn(m_lVolume);
         m_mmfPlayer.Start(FALSE);
@@ -221,7 +233,7 @@ HRESULT CMPPlayWnd::Play() {
                                  AM_SEEKING_AbsolutePositioning);
     }
     m_FilterState = State_Running;
-    HRESULT hr = m_pSeeking->SetRate(1.0);
+    HRESULT hr = m_pSeeking->SetRate(m_dRate);
     if (FAILED(hr)) return hr;
     SetVolumn(m_lVolume);
     hr = m_pMediaControl->Run();
@@ -308,7 +320,8 @@ int CMPPlayWnd::SetSpeed(float fSpeed) {
         }
         m_mmfPlayer.SetTempo(nTempo);
     } else if (m_pSeeking) {
-        m_pSeeking->SetRate(fSpeed);
+        // Kept only when the graph takes it, so that a refused rate does not fail the next Play.
+        if (SUCCEEDED(m_pSeeking->SetRate(fSpeed))) m_dRate = fSpeed;
     }
     return 0;
 }

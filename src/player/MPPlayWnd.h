@@ -51,6 +51,12 @@ public:
     int SetVideoEffect(int nBrightness, int nContrast, int nSaturation);
     int SetEnableSubtitle(BOOL bShow);
     int SetSubtitleFont(zorbel_subtitle_style* pStyle);
+    // The language classes of the subtitle file in use (none without a subtitle filter).
+    int GetSubtitleClassCount();
+    BOOL GetSubtitleClassInfo(int nIndex, CString& strName, CString& strLang);
+    int GetSubtitleClass();
+    // 0 when the class shows now, a negative HRESULT otherwise (no subtitle filter, index out of range).
+    HRESULT SetSubtitleClass(int nIndex);
 
     // Ringtones.
     int OpenRingtone(CString strPath);
@@ -76,6 +82,7 @@ private:
     HRESULT StartVideoChain(VideoChainStart& start);
     // A subtitle filter put in at open gets the subtitle file found and the player's visibility.
     void HandSubtitleToFilter();
+    CComPtr<ISubTitleClasses> SubtitleClasses();
     void ApplySubtitleStyle(ISubTitleCtrl* pCtrl, const zorbel_subtitle_style& style);
     // The face name in the ANSI code page, cut after the last whole character within nMaxBytes
     // bytes and zero-terminated (pszOut holds nMaxBytes + 1 bytes).
@@ -99,6 +106,9 @@ public:
     BOOL m_bShowSubtitle;
     BOOL m_bMusicCaption;
     BOOL m_bCanSpeedUp;
+    // The playback rate the host set with SetSpeed for the medium open: every Play runs at it, so
+    // a pause or a stop keeps the speed the host shows; each Open starts again at 1.0.
+    double m_dRate;
     // The last position reported, written by the tick on the timer thread; UM_GRAPH_NOTIFY carries
     // its address, so the control window reads it with an atomic load as well.
     std::atomic<LONGLONG> m_llLastPos;

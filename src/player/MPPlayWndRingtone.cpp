@@ -32,5 +32,17 @@ int CMPPlayWnd::OpenRingtone(CString strPath)
 LRESULT CMPPlayWnd::OnMmfEvent(WPARAM /*wParam*/, LPARAM lParam)
 {
     m_mmfPlayer.OnEvent(static_cast<int>(lParam));
+    // Event 2: the ringtone played to its end. The player stops there, so that it reports not
+    // playing and the next play starts from the beginning; the control window's last report is
+    // the length.
+    if (lParam == 2 && m_bRingtone && m_FilterState == State_Running && m_mmfPlayer.m_nState == MMF_STATE_PLAYING) {
+        EndTickTimer();
+        m_mmfPlayer.Stop();
+        m_FilterState = State_Stopped;
+        m_llLastPos.store(m_llDuration);
+        CWnd* pControl = m_pControlWnd;
+        if (pControl && pControl->GetSafeHwnd())
+            ::PostMessageW(pControl->GetSafeHwnd(), UM_GRAPH_NOTIFY, 1, reinterpret_cast<LPARAM>(&m_llLastPos));
+    }
     return 0;
 }

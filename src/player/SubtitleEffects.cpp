@@ -101,6 +101,47 @@ void CMPPlayWnd::ApplySubtitleStyle(ISubTitleCtrl* pCtrl, const zorbel_subtitle_
     if (!m_bShowSubtitle) pCtrl->ShowSubtitle(FALSE);
 }
 
+// The subtitle filter's class interface; null without a filter, when the filter has none, or once
+// the medium was cleaned up (the filter left in the member belongs to no graph then).
+CComPtr<ISubTitleClasses> CMPPlayWnd::SubtitleClasses() {
+    CComPtr<ISubTitleClasses> pClasses;
+    if (m_pGraph && m_pSubTitleFilter &&
+        FAILED(m_pSubTitleFilter->QueryInterface(IID_ISubTitleClasses, reinterpret_cast<void**>(&pClasses))))
+        pClasses = nullptr;
+    return pClasses;
+}
+
+int CMPPlayWnd::GetSubtitleClassCount() {
+    CComPtr<ISubTitleClasses> pClasses = SubtitleClasses();
+    int nCount = 0;
+    if (!pClasses || FAILED(pClasses->GetClassCount(&nCount)) || nCount < 0) return 0;
+    return nCount;
+}
+
+BOOL CMPPlayWnd::GetSubtitleClassInfo(int nIndex, CString& strName, CString& strLang) {
+    CComPtr<ISubTitleClasses> pClasses = SubtitleClasses();
+    LPWSTR pszName = nullptr, pszLang = nullptr;
+    if (!pClasses || FAILED(pClasses->GetClassEntry(nIndex, &pszName, &pszLang))) return FALSE;
+    strName = pszName ? pszName : u"";
+    strLang = pszLang ? pszLang : u"";
+    CoTaskMemFree(pszName);
+    CoTaskMemFree(pszLang);
+    return TRUE;
+}
+
+int CMPPlayWnd::GetSubtitleClass() {
+    CComPtr<ISubTitleClasses> pClasses = SubtitleClasses();
+    int nIndex = -1;
+    if (!pClasses || FAILED(pClasses->GetShownClass(&nIndex))) return -1;
+    return nIndex;
+}
+
+HRESULT CMPPlayWnd::SetSubtitleClass(int nIndex) {
+    CComPtr<ISubTitleClasses> pClasses = SubtitleClasses();
+    if (!pClasses) return E_NOINTERFACE;
+    return pClasses->ShowClass(nIndex);
+}
+
 // The face name in the ANSI code page, cut after the last whole character that fits in nMaxBytes
 // bytes (never inside a multi-byte character or a surrogate pair) and always zero-terminated:
 // pszOut holds nMaxBytes + 1 bytes.

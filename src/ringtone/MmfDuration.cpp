@@ -1,4 +1,5 @@
-// The duration query: the length of a ringtone file without a window, through a temporary engine.
+// The duration query: the length of a ringtone file without a window, through a temporary engine,
+// or beside the content of the device when a player has it up.
 #include "ZorbelPlayWnd.h"
 
 #include "EmuLibrary.h"
@@ -9,6 +10,11 @@ long CZorbelPlayWnd::GetMmfDuration(CString strPath)
     // Bound already unless no host window has been constructed yet.
     if (lstrcmpW(g_EmuLibrary.GetPath(), u"M5_EmuMapi30.dll") != 0)
         g_EmuLibrary.Load(u"M5_EmuMapi30.dll");
+
+    // A device that is up belongs to a player whose ringtone may be playing: the length is read
+    // beside it rather than by starting the device anew, which would cut that ringtone off.
+    if (Mapi_EmuGetInfo(2) == 2)
+        return CMmfPlayer::MeasureLength(strPath, FALSE, TRUE, TRUE);
 
     CMmfPlayer player;
     player.GetEmuInfo(0);

@@ -34,10 +34,10 @@ const int kDevEffect = 0x1001A;
 
 enum EMmfFamily { FAMILY_NONE, FAMILY_MELODY, FAMILY_PHRASE, FAMILY_AUDIO, FAMILY_HVS };
 
-// The library family that plays the module's current content kind.
-EMmfFamily CurrentFamily()
+// The library family that plays a content kind.
+EMmfFamily FamilyOf(int nKind)
 {
-    switch (g_nContentKind) {
+    switch (nKind) {
     case MMF_KIND_MMF:
     case MMF_KIND_MLD:
     case MMF_KIND_MIDI:
@@ -59,6 +59,12 @@ EMmfFamily CurrentFamily()
     default:
         return FAMILY_NONE;
     }
+}
+
+// The library family that plays the module's current content kind.
+EMmfFamily CurrentFamily()
+{
+    return FamilyOf(g_nContentKind);
 }
 
 // The Melody load mode of a Melody content kind.
@@ -320,6 +326,43 @@ int CMmfPlayer::Load(BOOL bMmfAsAudio, BOOL bMldAlt, BOOL bMidAlt, const CString
     m_pData = std::move(pBuffer);
     m_nDataSize = nSize;
     return 0;
+}
+
+int CMmfPlayer::MeasureLength(const CString& strPath, BOOL bMmfAsAudio, BOOL bMldAlt, BOOL bMidAlt)
+{
+    std::unique_ptr<BYTE[]> pBuffer;
+    int nSize = 0;
+    if (strPath.IsEmpty() || !ReadWholeFile(strPath, pBuffer, nSize))
+        return 0;
+    int nDot = strPath.ReverseFind(u'.');
+    if (nDot < 0)
+        return 0;
+    CString strExt = strPath.Mid(nDot + 1);
+    strExt.MakeLower();
+    const int nKind = ContentKindOf(strExt, bMmfAsAudio, bMldAlt, bMidAlt);
+    // Loads the image as content of its own, asks its length, unloads it.
+    auto lengthOf = [&](int hContent, int (*control)(int, int, int*), int (*unload)(int)) {
+        if (hContent <= 0)
+            return 0;
+        const int nLength = control(hContent, kCtrlLength, nullptr);
+        unload(hContent);
+        return nLength;
+    };
+    switch (FamilyOf(nKind)) {
+    case FAMILY_MELODY:
+    case FAMILY_PHRASE:
+        // The Phrase family's one channel may be playing: its content is measured as Melody
+        // content, which the library reads from the same image.
+        return lengthOf(Mapi_Melody_Load(pBuffer.get(), nSize, MelodyLoadMode(nKind), 1), Mapi_Melody_Control,
+                        Mapi_Melody_Unload);
+    case FAMILY_AUDIO:
+        return lengthOf(Mapi_Phrase_AudioLoad(pBuffer.get(), nSize, 1), Mapi_Phrase_AudioControl,
+                        Mapi_Phrase_AudioUnload);
+    case FAMILY_HVS:
+        return nSize;
+    default:
+        return 0;
+    }
 }
 
 int CMmfPlayer::LoadMelody(const BYTE* pData, int nSize)

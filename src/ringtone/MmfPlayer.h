@@ -92,6 +92,12 @@ public:
     int GetLength();
     void OnEvent(int nCode);
 
+    // The length of a ringtone file, read through content of its own on the device already
+    // initialised: the device, the content it plays, the module's content kind and the notify
+    // window stay as they are. Milliseconds (a negative answer of the library unchanged), the file
+    // size for Hvs content, 0 when the file cannot be read or loaded.
+    static int MeasureLength(const CString& strPath, BOOL bMmfAsAudio, BOOL bMldAlt, BOOL bMidAlt);
+
     // Callbacks given to the library; they reach the window through g_pNotifyWnd.
     static int MmfEventCallback(int hContent, int nEvent, void* pUser);
     static void PhraseEventHandler(void* pEvent);

@@ -8,6 +8,7 @@
 // "Zorbel SubTitle Filter"
 DEFINE_GUID(CLSID_ZorbelSubTitleFilter, 0x11FB3571, 0xB10A, 0x45F2, 0x93, 0x09, 0x2F, 0x62, 0x05, 0x35, 0xE8, 0x78);
 DEFINE_GUID(IID_ISubTitleCtrl, 0x214C52B5, 0xE0E0, 0x432C, 0xBA, 0x7D, 0x02, 0xF9, 0x37, 0x33, 0xF2, 0x84);
+DEFINE_GUID(IID_ISubTitleClasses, 0x0EDF128A, 0x9EA6, 0x49BD, 0xBC, 0xDB, 0xD1, 0x24, 0x00, 0x3F, 0xED, 0x10);
 // "Zorbel Audio EQ Filter"
 DEFINE_GUID(CLSID_ZorbelAudioEQFilter, 0xFA1EFAEA, 0x8EF2, 0x4705, 0x81, 0x14, 0xF1, 0x4F, 0xAA, 0x5E, 0xAC, 0x24);
 DEFINE_GUID(IID_ISampleTap, 0xAF6830E2, 0x4507, 0x4493, 0x9E, 0xBB, 0x87, 0x3B, 0xC3, 0x65, 0x78, 0x40);
@@ -48,6 +49,21 @@ interface DECLSPEC_NOVTABLE ISubTitleCtrl : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE ShowSubtitle(BOOL bShow) = 0;
 };
 ZP_UUIDOF(ISubTitleCtrl, IID_ISubTitleCtrl);
+
+// The language classes of the subtitle document in use, and which of them shows. A filter
+// without a document has no classes and shows class -1.
+interface DECLSPEC_NOVTABLE ISubTitleClasses : public IUnknown {
+    // The classes the document declares, in declared order (0 without a document).
+    virtual HRESULT STDMETHODCALLTYPE GetClassCount(int* pnCount) = 0;
+    // The class's name and language (either may be empty), allocated with CoTaskMemAlloc; the
+    // caller frees both with CoTaskMemFree. E_INVALIDARG for an index out of range.
+    virtual HRESULT STDMETHODCALLTYPE GetClassEntry(int nIndex, LPWSTR* ppszName, LPWSTR* ppszLanguage) = 0;
+    // The index of the class shown, -1 when there is none.
+    virtual HRESULT STDMETHODCALLTYPE GetShownClass(int* pnIndex) = 0;
+    // Shows exactly that class (whether or not it has cues); E_INVALIDARG for an index out of range.
+    virtual HRESULT STDMETHODCALLTYPE ShowClass(int nIndex) = 0;
+};
+ZP_UUIDOF(ISubTitleClasses, IID_ISubTitleClasses);
 
 interface DECLSPEC_NOVTABLE ISampleTap : public IUnknown {
     // A new registration replaces the old one; a null callback ends the calls. Returns once no

@@ -52,6 +52,11 @@ HRESULT CSubTitleFilter::QueryFilterInterface(REFIID riid, void** ppv) {
         AddRef();
         return S_OK;
     }
+    if (IsEqualGUID(riid, IID_ISubTitleClasses)) {
+        *ppv = static_cast<ISubTitleClasses*>(this);
+        AddRef();
+        return S_OK;
+    }
     return TransformFilter::QueryFilterInterface(riid, ppv);
 }
 
@@ -116,7 +121,7 @@ void CSubTitleFilter::LoadBesideSourceFile() {
                 size_t dot = path.find_last_of(u'.');
                 if (dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash)) path.resize(dot);
                 path += u".SMI";
-                if (SUCCEEDED(LoadDocument(path.c_str()))) m_renderer.SelectClass(0);
+                LoadDocument(path.c_str());
             }
             return;
         }
@@ -126,7 +131,7 @@ void CSubTitleFilter::LoadBesideSourceFile() {
 
 HRESULT CSubTitleFilter::LoadDocument(LPCWSTR pszSource) {
     if (!pszSource || !*pszSource) return E_INVALIDARG;
-    auto document = subtitle::CSamiParser::LoadFile(ToUtf8(pszSource));
+    auto document = subtitle::CSamiParser::LoadFile(zp::NativePath(pszSource));
     if (!document) return VFW_E_NOT_FOUND;
     m_renderer.SetDocument(std::make_shared<const subtitle::CSamiDocument>(std::move(*document)));
     m_bLoaded = true;
@@ -152,14 +157,13 @@ STDMETHODIMP CSubTitleFilter::LoadSubtitle(LPCWSTR pszSource, SUBTITLE_ENTRY_LIS
     return S_OK;
 }
 
-STDMETHODIMP CSubTitleFilter::SetSubtitleFile(LPCWSTR pszSource) {
-    HRESULT hr = LoadDocument(pszSource);
-    if (SUCCEEDED(hr)) m_renderer.SelectClass(0);
-    return hr;
-}
+// The document loaded shows its choice of class (the renderer makes it when the document changes).
+STDMETHODIMP CSubTitleFilter::SetSubtitleFile(LPCWSTR pszSource) { return LoadDocument(pszSource); }
 
+// The entry asked for, or, when it has no cues, the class that the document's choice gives, so that
+// a file whose first class is empty still shows its text.
 STDMETHODIMP CSubTitleFilter::SelectEntry(int nIndex) {
-    return m_renderer.SelectClass(nIndex) ? S_OK : E_INVALIDARG;
+    return m_renderer.SelectClassWithCues(nIndex) ? S_OK : E_INVALIDARG;
 }
 
 STDMETHODIMP CSubTitleFilter::SetStyle(const SUBTITLE_STYLE_RECORD* pStyle) {
@@ -190,6 +194,40 @@ STDMETHODIMP CSubTitleFilter::SetStyle(const SUBTITLE_STYLE_RECORD* pStyle) {
 STDMETHODIMP CSubTitleFilter::ShowSubtitle(BOOL bShow) {
     m_renderer.Show(bShow != FALSE);
     return S_OK;
+}
+
+STDMETHODIMP CSubTitleFilter::GetClassCount(int* pnCount) {
+    if (!pnCount) return E_POINTER;
+    auto document = m_renderer.Document();
+    *pnCount = document ? static_cast<int>(document->m_classes.size()) : 0;
+    return S_OK;
+}
+
+STDMETHODIMP CSubTitleFilter::GetClassEntry(int nIndex, LPWSTR* ppszName, LPWSTR* ppszLanguage) {
+    if (!ppszName || !ppszLanguage) return E_POINTER;
+    *ppszName = *ppszLanguage = nullptr;
+    auto document = m_renderer.Document();
+    if (!document || nIndex < 0 || static_cast<size_t>(nIndex) >= document->m_classes.size()) return E_INVALIDARG;
+    const subtitle::SamiClass& cls = document->m_classes[static_cast<size_t>(nIndex)];
+    *ppszName = TaskString(cls.m_strName);
+    *ppszLanguage = TaskString(cls.m_strLanguage);
+    if (!*ppszName || !*ppszLanguage) {
+        CoTaskMemFree(*ppszName);
+        CoTaskMemFree(*ppszLanguage);
+        *ppszName = *ppszLanguage = nullptr;
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+STDMETHODIMP CSubTitleFilter::GetShownClass(int* pnIndex) {
+    if (!pnIndex) return E_POINTER;
+    *pnIndex = m_renderer.SelectedClass();
+    return S_OK;
+}
+
+STDMETHODIMP CSubTitleFilter::ShowClass(int nIndex) {
+    return m_renderer.SelectClass(nIndex) ? S_OK : E_INVALIDARG;
 }
 
 HRESULT CSubTitleFilter::Receive(IMediaSample* in) {

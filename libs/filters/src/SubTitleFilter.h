@@ -12,7 +12,7 @@
 
 namespace zp::filters {
 
-class CSubTitleFilter final : public dshow::TransformFilter, public ISubTitleCtrl {
+class CSubTitleFilter final : public dshow::TransformFilter, public ISubTitleCtrl, public ISubTitleClasses {
 public:
     CSubTitleFilter();
     ~CSubTitleFilter() override;
@@ -28,6 +28,12 @@ public:
     STDMETHODIMP SelectEntry(int nIndex) override;
     STDMETHODIMP SetStyle(const SUBTITLE_STYLE_RECORD* pStyle) override;
     STDMETHODIMP ShowSubtitle(BOOL bShow) override;
+
+    // ISubTitleClasses
+    STDMETHODIMP GetClassCount(int* pnCount) override;
+    STDMETHODIMP GetClassEntry(int nIndex, LPWSTR* ppszName, LPWSTR* ppszLanguage) override;
+    STDMETHODIMP GetShownClass(int* pnIndex) override;
+    STDMETHODIMP ShowClass(int nIndex) override;
 
     // TransformFilter hooks
     HRESULT CheckInputType(const AM_MEDIA_TYPE* pmt) override;

@@ -63,6 +63,15 @@ public:
     // classIndex -1 means the classless cues only. Results are indices into m_cues, in order.
     std::vector<size_t> ActiveCues(int classIndex, int64_t timeMs) const;
 
+    // True when the class at classIndex has cues of its own (classless cues do not count).
+    bool ClassHasCues(int classIndex) const;
+
+    // The class to show when `preferred` is asked for: `preferred` itself when it has cues; else
+    // the first declared class with cues whose language is the system's (language and region
+    // alike, then the language alone); else the first declared class with cues; else `preferred`
+    // (0 when out of range). -1 without classes. systemLanguage is a tag such as "ko-KR" or "ko".
+    int ChooseClass(int preferred, std::u16string_view systemLanguage) const;
+
     // Rebuilds the lookup tables; call after changing m_classes or m_cues.
     void BuildIndex();
 
@@ -71,5 +80,9 @@ private:
     // For each class (and one more slot for classless cues), the indices of its cues by start time.
     std::vector<std::vector<size_t>> m_byClass;
 };
+
+// The user's language as a tag ("ko-KR"), from LC_ALL, LC_MESSAGES or LANG, the first one set, as
+// the C library takes them ("ko_KR.UTF-8" gives "ko-KR"); empty for "C", "POSIX" or none.
+std::u16string SystemLanguageTag();
 
 }  // namespace zp::subtitle

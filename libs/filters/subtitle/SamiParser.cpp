@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <map>
 #include <vector>
 
+#include <zp/RegularFile.h>
 #include <zp/WideText.h>
 
 #include "subtitle/SamiTextDecoder.h"
@@ -622,20 +625,60 @@ private:
 
 CSamiDocument CSamiParser::ParseText(std::u16string_view text) { return SamiReader(text).Read(); }
 
+// The languages the <STYLE> block's classes declare, read before the text is decoded: the block
+// is ASCII in every encoding a file without a byte-order mark comes in, so its bytes are taken
+// one character each. Nothing when the file has no </STYLE>.
+std::vector<std::u16string> CSamiParser::DeclaredLanguages(std::span<const uint8_t> bytes) {
+    static constexpr std::u16string_view kStyleEnd = u"</style";
+    size_t end = std::u16string_view::npos;
+    for (size_t i = 0; i + kStyleEnd.size() <= bytes.size(); ++i) {
+        size_t k = 0;
+        while (k < kStyleEnd.size() && Fold(char16_t(bytes[i + k])) == kStyleEnd[k]) ++k;
+        if (k == kStyleEnd.size()) {
+            end = i + k;
+            break;
+        }
+    }
+    std::vector<std::u16string> languages;
+    if (end == std::u16string_view::npos) return languages;
+    std::u16string head(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    head += u">";
+    for (const SamiClass& cls : ParseText(head).m_classes) {
+        if (!cls.m_strLanguage.empty()) languages.push_back(cls.m_strLanguage);
+    }
+    return languages;
+}
+
 CSamiDocument CSamiParser::Parse(std::span<const uint8_t> bytes) {
-    const SamiDecodedText decoded = DecodeSamiText(bytes);
+    // The classes' languages matter only for a file neither marked nor UTF-8.
+    std::vector<std::u16string> languages;
+    if (!HasSamiByteOrderMark(bytes) && !IsValidUtf8(bytes)) languages = DeclaredLanguages(bytes);
+    const SamiDecodedText decoded = DecodeSamiText(bytes, languages);
     return ParseText(decoded.m_strText);
 }
 
-std::optional<CSamiDocument> CSamiParser::LoadFile(const std::string& utf8Path) {
-    std::ifstream file(utf8Path, std::ios::binary | std::ios::ate);
-    if (!file) return std::nullopt;
-    const std::streamoff size = file.tellg();
-    if (size < 0 || static_cast<uint64_t>(size) > kMaxFileBytes) return std::nullopt;
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    file.seekg(0);
-    if (size > 0 && !file.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
-    return Parse(bytes);
+std::optional<CSamiDocument> CSamiParser::LoadFile(const std::string& nativePath) {
+    // Regular files only, opened without blocking: a FIFO, a device, a socket or a folder fails
+    // here at once instead of blocking the caller or streaming without end.
+    const int fd = zp::OpenRegularFileForRead(nativePath);
+    if (fd < 0) return std::nullopt;
+    std::optional<CSamiDocument> document;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size >= 0 && static_cast<uint64_t>(st.st_size) <= kMaxFileBytes) {
+        std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+        size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        // A file that shrank while it was read is parsed as far as it goes.
+        bytes.resize(got);
+        document = Parse(bytes);
+    }
+    ::close(fd);
+    return document;
 }
 
 }  // namespace zp::subtitle

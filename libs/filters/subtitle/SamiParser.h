@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "subtitle/SamiDocument.h"
 
@@ -23,11 +24,16 @@ public:
     // that could be read; parsing always ends and never fails.
     static CSamiDocument Parse(std::span<const uint8_t> bytes);
 
+    // The language tags the <STYLE> block's classes declare, in declared order, read from the raw
+    // bytes of a file without a byte-order mark (so before its encoding is known).
+    static std::vector<std::u16string> DeclaredLanguages(std::span<const uint8_t> bytes);
+
     // Parses text already decoded to UTF-16.
     static CSamiDocument ParseText(std::u16string_view text);
 
-    // Reads and parses a file; nullopt when it cannot be read or is larger than kMaxFileBytes.
-    static std::optional<CSamiDocument> LoadFile(const std::string& utf8Path);
+    // Reads and parses a file (the operating system's bytes for its path); nullopt when it is
+    // missing, unreadable, not a regular file (or a link to one) or larger than kMaxFileBytes.
+    static std::optional<CSamiDocument> LoadFile(const std::string& nativePath);
 };
 
 }  // namespace zp::subtitle

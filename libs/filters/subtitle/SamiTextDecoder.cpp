@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <vector>
 
+#include <winnls.h>
 #include <zp/WideText.h>
 
 namespace zp::subtitle {
@@ -83,11 +84,31 @@ std::u16string DecodeUtf16(std::span<const uint8_t> bytes, bool bigEndian) {
     return out;
 }
 
-// CP949 (the Korean superset of EUC-KR) through iconv, to UTF-16LE; a byte iconv rejects becomes U+FFFD.
-std::u16string DecodeCp949(std::span<const uint8_t> bytes) {
-    iconv_t cd = iconv_open("UTF-16LE", "CP949");
+std::u16string DecodeUtf32(std::span<const uint8_t> bytes, bool bigEndian) {
+    std::u16string out;
+    out.reserve(bytes.size() / 4);
+    for (size_t i = 0; i + 3 < bytes.size(); i += 4) {
+        const char32_t cp = bigEndian ? (char32_t(bytes[i]) << 24) | (char32_t(bytes[i + 1]) << 16) |
+                                            (char32_t(bytes[i + 2]) << 8) | bytes[i + 3]
+                                      : (char32_t(bytes[i + 3]) << 24) | (char32_t(bytes[i + 2]) << 16) |
+                                            (char32_t(bytes[i + 1]) << 8) | bytes[i];
+        zp::AppendUtf16(out, cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ? kReplacement : cp);
+    }
+    if (bytes.size() % 4 != 0) out.push_back(kReplacement);
+    return out;
+}
+
+// iconv's name for a Windows code page. Text of 936 is read as GB 18030, its superset, so that
+// files written in either show right.
+std::string IconvName(unsigned codePage) {
+    return codePage == 936 ? std::string("GB18030") : "CP" + std::to_string(codePage);
+}
+
+// A code page's text through iconv, to UTF-16LE; a byte iconv rejects becomes U+FFFD. Without
+// the converter, ASCII stays and the rest is marked undecodable.
+std::u16string DecodeCodePage(std::span<const uint8_t> bytes, unsigned codePage) {
+    iconv_t cd = iconv_open("UTF-16LE", IconvName(codePage).c_str());
     if (cd == reinterpret_cast<iconv_t>(-1)) {
-        // Without the converter, keep ASCII and mark the rest as undecodable.
         std::u16string out;
         for (uint8_t b : bytes) out.push_back(b < 0x80 ? char16_t(b) : kReplacement);
         return out;
@@ -119,7 +140,73 @@ std::u16string DecodeCp949(std::span<const uint8_t> bytes) {
     return out;
 }
 
+bool IsConvertible(unsigned codePage) {
+    iconv_t cd = iconv_open("UTF-16LE", IconvName(codePage).c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv_close(cd);
+    return true;
+}
+
+bool IsEastAsian(unsigned codePage) { return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950; }
+
+// The code page to read a file that is neither marked nor UTF-8 in.
+unsigned ChooseCodePage(std::span<const std::u16string> languages) {
+    unsigned single = 0;
+    for (const std::u16string& tag : languages) {
+        const unsigned cp = CodePageOfLanguage(tag);
+        if (IsEastAsian(cp)) return cp;
+        if (cp != 0 && single == 0) single = cp;
+    }
+    if (single != 0) return single;
+    const unsigned ansi = GetACP();
+    if (ansi != CP_UTF8 && ansi != 0 && IsConvertible(ansi)) return ansi;
+    return 949;
+}
+
+char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
+
 }  // namespace
+
+unsigned CodePageOfLanguage(std::u16string_view tag) {
+    std::u16string folded;
+    for (char16_t c : tag) folded.push_back(c == u'_' ? u'-' : FoldAscii(c));
+    const size_t cut = folded.find(u'-');
+    const std::u16string primary = folded.substr(0, cut);
+    const std::u16string rest = cut == std::u16string::npos ? std::u16string() : folded.substr(cut);
+    if (primary == u"ja") return 932;
+    if (primary == u"ko") return 949;
+    if (primary == u"zh") {
+        // Traditional Chinese (Taiwan, Hong Kong, Macao, or the script named) is Big5; the rest GB.
+        for (const char16_t* traditional : {u"-tw", u"-hk", u"-mo", u"-hant"}) {
+            if (rest.find(traditional) != std::u16string::npos) return 950;
+        }
+        return 936;
+    }
+    static const struct {
+        const char16_t* language;
+        unsigned codePage;
+    } kSingleByte[] = {
+        {u"th", 874},   {u"cs", 1250},  {u"pl", 1250},  {u"hu", 1250},  {u"sk", 1250},  {u"sl", 1250},  {u"hr", 1250},
+        {u"ro", 1250},  {u"sq", 1250},  {u"bs", 1250},  {u"ru", 1251},  {u"uk", 1251},  {u"be", 1251},  {u"bg", 1251},
+        {u"sr", 1251},  {u"mk", 1251},  {u"kk", 1251},  {u"mn", 1251},  {u"en", 1252},  {u"fr", 1252},  {u"de", 1252},
+        {u"es", 1252},  {u"it", 1252},  {u"pt", 1252},  {u"nl", 1252},  {u"sv", 1252},  {u"da", 1252},  {u"no", 1252},
+        {u"nb", 1252},  {u"nn", 1252},  {u"fi", 1252},  {u"is", 1252},  {u"ca", 1252},  {u"eu", 1252},  {u"gl", 1252},
+        {u"id", 1252},  {u"ms", 1252},  {u"af", 1252},  {u"el", 1253},  {u"tr", 1254},  {u"az", 1254},  {u"he", 1255},
+        {u"iw", 1255},  {u"yi", 1255},  {u"ar", 1256},  {u"fa", 1256},  {u"ur", 1256},  {u"et", 1257},  {u"lv", 1257},
+        {u"lt", 1257},  {u"vi", 1258},
+    };
+    for (const auto& entry : kSingleByte) {
+        if (primary == entry.language) return entry.codePage;
+    }
+    return 0;
+}
+
+bool HasSamiByteOrderMark(std::span<const uint8_t> bytes) {
+    return (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) ||
+           (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) ||
+           (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) ||
+           (bytes.size() >= 4 && bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 0xFE && bytes[3] == 0xFF);
+}
 
 bool IsValidUtf8(std::span<const uint8_t> bytes) {
     size_t i = 0;
@@ -132,11 +219,18 @@ bool IsValidUtf8(std::span<const uint8_t> bytes) {
     return true;
 }
 
-SamiDecodedText DecodeSamiText(std::span<const uint8_t> bytes) {
+SamiDecodedText DecodeSamiText(std::span<const uint8_t> bytes, std::span<const std::u16string> languages) {
     SamiDecodedText result;
     if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
         result.m_encoding = SamiEncoding::Utf8Bom;
         result.m_strText = DecodeUtf8(bytes.subspan(3));
+    } else if (bytes.size() >= 4 && bytes[0] == 0xFF && bytes[1] == 0xFE && bytes[2] == 0 && bytes[3] == 0) {
+        // Before UTF-16LE, whose mark it begins with.
+        result.m_encoding = SamiEncoding::Utf32LE;
+        result.m_strText = DecodeUtf32(bytes.subspan(4), false);
+    } else if (bytes.size() >= 4 && bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 0xFE && bytes[3] == 0xFF) {
+        result.m_encoding = SamiEncoding::Utf32BE;
+        result.m_strText = DecodeUtf32(bytes.subspan(4), true);
     } else if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
         result.m_encoding = SamiEncoding::Utf16LE;
         result.m_strText = DecodeUtf16(bytes.subspan(2), false);
@@ -147,8 +241,9 @@ SamiDecodedText DecodeSamiText(std::span<const uint8_t> bytes) {
         result.m_encoding = SamiEncoding::Utf8;
         result.m_strText = DecodeUtf8(bytes);
     } else {
-        result.m_encoding = SamiEncoding::Cp949;
-        result.m_strText = DecodeCp949(bytes);
+        result.m_encoding = SamiEncoding::CodePage;
+        result.m_nCodePage = ChooseCodePage(languages);
+        result.m_strText = DecodeCodePage(bytes, result.m_nCodePage);
     }
     return result;
 }

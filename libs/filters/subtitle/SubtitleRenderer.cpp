@@ -90,7 +90,7 @@ bool CSubtitleRenderer::IsReady() const { return m_pRenderer != nullptr; }
 void CSubtitleRenderer::SetDocument(std::shared_ptr<const CSamiDocument> document) {
     std::lock_guard lock(m_mutex);
     m_pDocument = std::move(document);
-    m_nClass = (m_pDocument && !m_pDocument->m_classes.empty()) ? 0 : -1;
+    m_nClass = m_pDocument ? m_pDocument->ChooseClass(0, SystemLanguageTag()) : -1;
     m_bDirty = true;
 }
 
@@ -106,6 +106,19 @@ bool CSubtitleRenderer::SelectClass(int classIndex) {
     }
     if (m_nClass != classIndex) {
         m_nClass = classIndex;
+        m_bDirty = true;
+    }
+    return true;
+}
+
+bool CSubtitleRenderer::SelectClassWithCues(int classIndex) {
+    std::lock_guard lock(m_mutex);
+    if (!m_pDocument || classIndex < 0 || static_cast<size_t>(classIndex) >= m_pDocument->m_classes.size()) {
+        return false;
+    }
+    const int chosen = m_pDocument->ChooseClass(classIndex, SystemLanguageTag());
+    if (m_nClass != chosen) {
+        m_nClass = chosen;
         m_bDirty = true;
     }
     return true;

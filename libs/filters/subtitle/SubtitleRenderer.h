@@ -29,12 +29,16 @@ public:
     // False when libass could not be set up; Render then draws nothing.
     bool IsReady() const;
 
-    // Replaces the cues shown; the first class (or the classless cues) is selected.
+    // Replaces the cues shown; the class shown is the document's choice for class 0 (see
+    // CSamiDocument::ChooseClass) in the user's language.
     void SetDocument(std::shared_ptr<const CSamiDocument> document);
     std::shared_ptr<const CSamiDocument> Document() const;
 
     // Chooses the class whose cues show; false (and nothing changes) when the index is out of range.
     bool SelectClass(int classIndex);
+    // Chooses the document's choice for classIndex: the class itself when it has cues, else one
+    // that has (see CSamiDocument::ChooseClass); false when the index is out of range.
+    bool SelectClassWithCues(int classIndex);
     int SelectedClass() const;
 
     void SetStyle(const SubtitleStyle& style);

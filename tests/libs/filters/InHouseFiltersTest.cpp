@@ -2,6 +2,9 @@
 // audio EQ filter or the subtitle filter into a test sink that keeps what arrives.
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+#include <stdlib.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -199,6 +202,24 @@ std::string WriteSami(const std::string& name, const std::string& body) {
 
 std::u16string Utf16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
+// What reaches a sink of `count` grey 320 x 240 frames of 100 ms each that pass the subtitle
+// filter showing the file; empty when the graph cannot be built or run.
+std::vector<std::vector<BYTE>> FramesShowing(const std::string& path, int count) {
+    Graph graph;
+    const long kFrame = 320 * 240 * 3 / 2;
+    auto* source = new TestSource(MakeVideoType(MEDIASUBTYPE_I420, 320, 240, 1000000), kFrame, count, 1000000, GreyFrame);
+    CComPtr<IBaseFilter> sourceRef(source);
+    auto* sink = new TestSink(MEDIATYPE_Video);
+    CComPtr<IBaseFilter> sinkRef(sink);
+    CComPtr<IBaseFilter> filter = Create(CLSID_ZorbelSubTitleFilter);
+    if (!filter || FAILED(graph.Chain(sourceRef, filter, sinkRef))) return {};
+    CComPtr<ISubTitleCtrl> control;
+    filter->QueryInterface(IID_ISubTitleCtrl, reinterpret_cast<void**>(&control));
+    if (!control || FAILED(control->SetSubtitleFile(Utf16(path).c_str()))) return {};
+    if (graph.RunToEnd() != EC_COMPLETE) return {};
+    return sink->Samples();
+}
+
 }  // namespace
 
 TEST(AudioEQFilterTest, TapSeesEverySampleOnceAndBytesPassUnchanged) {
@@ -296,23 +317,10 @@ TEST(SubTitleFilterTest, LoadSubtitleListsTheLanguageClasses) {
 }
 
 TEST(SubTitleFilterTest, DrawsTheCueOnFramesAtItsTimeOnly) {
-    Graph graph;
     // Frames of 100 ms; the cue shows from 0 to 1000 ms.
-    const long kFrame = 320 * 240 * 3 / 2;
-    auto* source = new TestSource(MakeVideoType(MEDIASUBTYPE_I420, 320, 240, 1000000), kFrame, 15, 1000000, GreyFrame);
-    CComPtr<IBaseFilter> sourceRef(source);
-    auto* sink = new TestSink(MEDIATYPE_Video);
-    CComPtr<IBaseFilter> sinkRef(sink);
-    CComPtr<IBaseFilter> filter = Create(CLSID_ZorbelSubTitleFilter);
-    ASSERT_EQ(S_OK, graph.Chain(sourceRef, filter, sinkRef));
-    CComPtr<ISubTitleCtrl> control;
-    filter->QueryInterface(IID_ISubTitleCtrl, reinterpret_cast<void**>(&control));
     std::string path = WriteSami("cue.smi", "<SAMI><BODY><SYNC Start=0><P>Hello World<SYNC Start=1000><P>&nbsp;"
                                             "</BODY></SAMI>");
-    ASSERT_EQ(S_OK, control->SetSubtitleFile(Utf16(path).c_str()));
-    EXPECT_EQ(EC_COMPLETE, graph.RunToEnd());
-
-    auto frames = sink->Samples();
+    auto frames = FramesShowing(path, 15);
     ASSERT_EQ(15u, frames.size());
     auto brightLumaInBottomHalf = [](const std::vector<BYTE>& f) {
         int count = 0;
@@ -329,4 +337,184 @@ TEST(SubTitleFilterTest, DrawsTheCueOnFramesAtItsTimeOnly) {
     EXPECT_GT(brightLumaInBottomHalf(frames[5]), 50);   // 500 ms: the cue shows
     EXPECT_EQ(0, brightLumaInTopHalf(frames[5]));       // bottom-centred
     EXPECT_EQ(0, brightLumaInBottomHalf(frames[12]));   // 1200 ms: ended by &nbsp;
+}
+
+namespace {
+
+// The bytes of UTF-8 text in one of the encodings SAMI files come in (UTF-16 with its mark).
+enum class Encoding { Utf8, Utf8Bom, Utf16LE, Cp949 };
+
+const char* EncodingName(Encoding e) {
+    switch (e) {
+    case Encoding::Utf8: return "UTF-8";
+    case Encoding::Utf8Bom: return "UTF-8 with BOM";
+    case Encoding::Utf16LE: return "UTF-16LE";
+    case Encoding::Cp949: return "CP949";
+    }
+    return "?";
+}
+
+std::string Iconv(const std::string& utf8, const char* to) {
+    iconv_t cd = iconv_open(to, "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+    std::string out(utf8.size() * 4 + 4, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    size_t inLeft = utf8.size();
+    char* o = out.data();
+    size_t outLeft = out.size();
+    const size_t rc = iconv(cd, &in, &inLeft, &o, &outLeft);
+    iconv_close(cd);
+    if (rc == static_cast<size_t>(-1)) return {};
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+std::string Encode(const std::string& utf8, Encoding e) {
+    switch (e) {
+    case Encoding::Utf8: return utf8;
+    case Encoding::Utf8Bom: return "\xEF\xBB\xBF" + utf8;
+    case Encoding::Utf16LE: return "\xFF\xFE" + Iconv(utf8, "UTF-16LE");
+    case Encoding::Cp949: return Iconv(utf8, "CP949");
+    }
+    return {};
+}
+
+// The frame at 500 ms of a run of grey frames through the subtitle filter showing the file.
+std::vector<BYTE> FrameShowing(const std::string& path) {
+    auto frames = FramesShowing(path, 8);
+    return frames.size() == 8 ? frames[5] : std::vector<BYTE>();
+}
+
+const char kEnglish[] = "Hello there";
+const char kKorean[] = "\xEC\x95\x88\xEB\x85\x95\xED\x95\x98\xEC\x84\xB8\xEC\x9A\x94";  // 안녕하세요
+
+// What a file that has only this text, without classes, shows.
+std::vector<BYTE> ReferenceFrame(const std::string& utf8Text) {
+    return FrameShowing(WriteSami("reference.smi", "<SAMI><BODY><SYNC Start=0><P>" + utf8Text +
+                                                       "<SYNC Start=5000><P>&nbsp;</BODY></SAMI>"));
+}
+
+// A SAMI file of two classes, English (ENCC) and Korean (KRCC), declared in the order given, with
+// cues in the classes named.
+std::string TwoClassSami(bool bEnglishFirst, bool bEnglishCue, bool bKoreanCue) {
+    const std::string en = ".ENCC { Name: English; lang: en-US; }\n";
+    const std::string ko = ".KRCC { Name: Korean; lang: ko-KR; }\n";
+    std::string text = "<SAMI><HEAD><STYLE TYPE=\"text/css\"><!--\nP { margin-left: 8pt; }\n" +
+                       (bEnglishFirst ? en + ko : ko + en) + "--></STYLE></HEAD><BODY>\n";
+    if (bEnglishCue) text += std::string("<SYNC Start=0><P Class=ENCC>") + kEnglish + "\n";
+    if (bKoreanCue) text += std::string("<SYNC Start=0><P Class=KRCC>") + kKorean + "\n";
+    text += "<SYNC Start=5000><P Class=ENCC>&nbsp;\n<SYNC Start=5000><P Class=KRCC>&nbsp;\n</BODY></SAMI>\n";
+    return text;
+}
+
+}  // namespace
+
+// Whatever order the classes are declared in and whatever the encoding, a file shows the cues of
+// the first declared class that has any: a file whose cues are all in its second class shows them.
+TEST(SubTitleFilterTest, TheFirstDeclaredClassWithCuesShows) {
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_MESSAGES");
+    ::setenv("LANG", "C", 1);
+    const std::vector<BYTE> english = ReferenceFrame(kEnglish);
+    const std::vector<BYTE> korean = ReferenceFrame(kKorean);
+    std::vector<BYTE> blank(320 * 240 * 3 / 2);
+    GreyFrame(0, blank.data(), static_cast<long>(blank.size()));
+    ASSERT_EQ(blank.size(), english.size());
+    ASSERT_NE(blank, english);
+    ASSERT_NE(blank, korean);
+    ASSERT_NE(english, korean);
+
+    struct Row {
+        bool bEnglishFirst;
+        bool bEnglishCue, bKoreanCue;
+        const std::vector<BYTE>* shown;
+        int shownClass;
+    } rows[] = {
+        {true, false, true, &korean, 1},  {true, true, false, &english, 0},  {true, true, true, &english, 0},
+        {false, true, false, &english, 1}, {false, false, true, &korean, 0}, {false, true, true, &korean, 0},
+    };
+    for (Encoding e : {Encoding::Utf8, Encoding::Cp949, Encoding::Utf16LE, Encoding::Utf8Bom}) {
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(EncodingName(e)) + (r.bEnglishFirst ? ", English first" : ", Korean first") +
+                         (r.bEnglishCue ? ", English cue" : "") + (r.bKoreanCue ? ", Korean cue" : ""));
+            const std::string bytes = Encode(TwoClassSami(r.bEnglishFirst, r.bEnglishCue, r.bKoreanCue), e);
+            ASSERT_FALSE(bytes.empty());
+            const std::vector<BYTE> frame = FrameShowing(WriteSami("two-class.smi", bytes));
+            EXPECT_TRUE(frame == *r.shown) << "the frame is " << (frame == blank ? "blank" : frame == english ? "English"
+                                                                                  : frame == korean ? "Korean" : "other");
+        }
+    }
+}
+
+// The class asked for by index and the one the filter falls back to: an empty class gives way to
+// one with cues in the user's language, then to the first with cues; the class interface shows
+// exactly the class asked for.
+TEST(SubTitleFilterTest, AnEmptyClassGivesWayToOneInTheUsersLanguage) {
+    CoInitialize(nullptr);
+    RegisterZorbelFilters();
+    const std::string path = WriteSami(
+        "three-class.smi",
+        "<SAMI><HEAD><STYLE>.ENCC{Name:English;lang:en-US}.JPCC{Name:Japanese;lang:ja-JP}"
+        ".KRCC{Name:Korean;lang:ko-KR}.TWCC{Name:Taiwan;lang:zh-TW}.CNCC{Name:China;lang:zh-CN}</STYLE></HEAD><BODY>"
+        "<SYNC Start=0><P Class=JPCC>ja<SYNC Start=0><P Class=KRCC>ko<SYNC Start=0><P Class=TWCC>tw"
+        "<SYNC Start=0><P Class=CNCC>cn<SYNC Start=0><P>all</BODY></SAMI>");
+    struct Row {
+        const char* lcAll;
+        const char* lang;
+        int shown;
+    } rows[] = {
+        {nullptr, "ko_KR.UTF-8", 2}, {nullptr, "ko", 2},         {nullptr, "zh_CN.GB18030", 4},
+        {nullptr, "zh_TW.Big5", 3},  {nullptr, "zh_HK.UTF-8", 3}, {nullptr, "en_US.UTF-8", 1},
+        {nullptr, "C", 1},           {nullptr, "", 1},            {"ko_KR.UTF-8", "ja_JP.UTF-8", 2},
+        {nullptr, "ja_JP.eucJP", 1}, {nullptr, "de_DE@euro", 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string("LC_ALL=") + (r.lcAll ? r.lcAll : "(unset)") + " LANG=" + r.lang);
+        if (r.lcAll)
+            ::setenv("LC_ALL", r.lcAll, 1);
+        else
+            ::unsetenv("LC_ALL");
+        ::setenv("LANG", r.lang, 1);
+        CComPtr<IBaseFilter> filter = Create(CLSID_ZorbelSubTitleFilter);
+        CComPtr<ISubTitleCtrl> control;
+        CComPtr<ISubTitleClasses> classes;
+        ASSERT_EQ(S_OK, filter->QueryInterface(IID_ISubTitleCtrl, reinterpret_cast<void**>(&control)));
+        ASSERT_EQ(S_OK, filter->QueryInterface(IID_ISubTitleClasses, reinterpret_cast<void**>(&classes)));
+        int shown = -2;
+        EXPECT_EQ(S_OK, classes->GetShownClass(&shown));
+        EXPECT_EQ(-1, shown) << "without a document";
+        ASSERT_EQ(S_OK, control->SetSubtitleFile(Utf16(path).c_str()));
+        EXPECT_EQ(S_OK, classes->GetShownClass(&shown));
+        EXPECT_EQ(r.shown, shown);
+        // Asked by entry: a class with cues shows as asked, the empty one gives way again.
+        EXPECT_EQ(S_OK, control->SelectEntry(3));
+        classes->GetShownClass(&shown);
+        EXPECT_EQ(3, shown);
+        EXPECT_EQ(S_OK, control->SelectEntry(0));
+        classes->GetShownClass(&shown);
+        EXPECT_EQ(r.shown, shown);
+        // Asked through the class interface: exactly that class, empty or not.
+        EXPECT_EQ(S_OK, classes->ShowClass(0));
+        classes->GetShownClass(&shown);
+        EXPECT_EQ(0, shown);
+        EXPECT_EQ(E_INVALIDARG, classes->ShowClass(5));
+        EXPECT_EQ(E_INVALIDARG, classes->ShowClass(-1));
+        classes->GetShownClass(&shown);
+        EXPECT_EQ(0, shown);
+        int count = 0;
+        EXPECT_EQ(S_OK, classes->GetClassCount(&count));
+        EXPECT_EQ(5, count);
+        LPWSTR name = nullptr, lang = nullptr;
+        ASSERT_EQ(S_OK, classes->GetClassEntry(3, &name, &lang));
+        EXPECT_EQ(u"Taiwan", std::u16string(name));
+        EXPECT_EQ(u"zh-TW", std::u16string(lang));
+        CoTaskMemFree(name);
+        CoTaskMemFree(lang);
+        EXPECT_EQ(E_INVALIDARG, classes->GetClassEntry(5, &name, &lang));
+        EXPECT_EQ(nullptr, name);
+        EXPECT_EQ(E_POINTER, classes->GetClassEntry(0, nullptr, &lang));
+    }
+    ::unsetenv("LC_ALL");
+    ::setenv("LANG", "C", 1);
+    CoUninitialize();
 }

@@ -17,6 +17,8 @@ extern "C" {
 
 #include "subtitle/SamiParser.h"
 #include "subtitle/SamiTextDecoder.h"
+#include "zp/Settings.h"
+#include <winnls.h>
 
 using namespace zp::subtitle;
 
@@ -53,16 +55,24 @@ std::vector<uint8_t> Utf16Bytes(const std::string& utf8, bool bigEndian) {
     return out;
 }
 
-std::vector<uint8_t> Cp949Bytes(const std::string& utf8) {
-    iconv_t cd = iconv_open("CP949", "UTF-8");
-    std::vector<char> out(utf8.size() * 2 + 4);
+// UTF-8 text in another encoding through iconv; empty when iconv cannot write it all.
+std::vector<uint8_t> Encoded(const std::string& utf8, const char* encoding) {
+    iconv_t cd = iconv_open(encoding, "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+    std::vector<char> out(utf8.size() * 4 + 8);
     char* in = const_cast<char*>(utf8.data());
     size_t inLeft = utf8.size(), outLeft = out.size();
     char* o = out.data();
     const size_t rc = iconv(cd, &in, &inLeft, &o, &outLeft);
     iconv_close(cd);
-    EXPECT_NE(rc, static_cast<size_t>(-1));
+    if (rc == static_cast<size_t>(-1)) return {};
     return std::vector<uint8_t>(out.begin(), out.begin() + static_cast<ptrdiff_t>(out.size() - outLeft));
+}
+
+std::vector<uint8_t> Cp949Bytes(const std::string& utf8) {
+    std::vector<uint8_t> bytes = Encoded(utf8, "CP949");
+    EXPECT_FALSE(bytes.empty());
+    return bytes;
 }
 
 const char* kKoreanFile =
@@ -237,12 +247,104 @@ TEST(SamiParserTest, DetectsTheEncoding) {
         {Utf16Bytes(korean, false), SamiEncoding::Utf16LE},
         {Utf16Bytes(korean, true), SamiEncoding::Utf16BE},
         {Bytes(korean), SamiEncoding::Utf8},
-        {Cp949Bytes(korean), SamiEncoding::Cp949},
+        {Cp949Bytes(korean), SamiEncoding::CodePage},
     };
     for (const Row& row : rows) {
         const SamiDecodedText decoded = DecodeSamiText(row.bytes);
         EXPECT_EQ(decoded.m_encoding, row.encoding);
         EXPECT_EQ(decoded.m_strText, U16(korean));
+    }
+}
+
+std::vector<uint8_t> WithMark(std::vector<uint8_t> mark, const std::vector<uint8_t>& bytes) {
+    mark.insert(mark.end(), bytes.begin(), bytes.end());
+    return mark;
+}
+
+// The same cue written in each encoding a SAMI file comes in, with the classes' languages naming
+// the code page where the file has no mark and is not UTF-8: the text decoded is the text written.
+TEST(SamiParserTest, EveryEncodingDecodesToTheTextWritten) {
+    auto file = [](const std::string& langs, const std::string& text) {
+        return "<SAMI><HEAD><STYLE TYPE=\"text/css\"><!--\n" + langs + "--></STYLE></HEAD><BODY>\n<SYNC Start=0><P>" +
+               text + "\n</BODY></SAMI>\n";
+    };
+    auto cls = [](const char* name, const char* lang) {
+        return std::string(".") + name + " { Name: " + name + "; lang: " + lang + "; }\n";
+    };
+    const std::string japanese = "日本語の字幕です。カタカナ、ひらがな";
+    struct Row {
+        const char* what;
+        std::string langs;  // the <STYLE> block's classes
+        std::string text;
+        const char* encoding;          // iconv's name for writing the file
+        std::vector<uint8_t> mark;     // written before it
+        SamiEncoding expected;
+        unsigned codePage;             // for SamiEncoding::CodePage
+    } rows[] = {
+        {"Shift-JIS", cls("JPCC", "ja-JP"), japanese, "SHIFT_JIS", {}, SamiEncoding::CodePage, 932},
+        {"Windows-31J", cls("JPCC", "ja-JP"), japanese + "①㈱", "CP932", {}, SamiEncoding::CodePage, 932},
+        {"Big5", cls("TWCC", "zh-TW"), "繁體中文字幕，臺灣", "BIG5", {}, SamiEncoding::CodePage, 950},
+        {"Big5 for Hong Kong", cls("HKCC", "zh-HK"), "繁體中文字幕", "CP950", {}, SamiEncoding::CodePage, 950},
+        {"GBK", cls("CNCC", "zh-CN"), "简体中文字幕，你好", "GBK", {}, SamiEncoding::CodePage, 936},
+        {"GB 18030", cls("CNCC", "zh-CN"), "简体中文字幕𠀀€", "GB18030", {}, SamiEncoding::CodePage, 936},
+        {"CP949", cls("KRCC", "ko-KR"), "한국어 자막, 똠방각하", "CP949", {}, SamiEncoding::CodePage, 949},
+        {"CP1250", cls("PLCC", "pl-PL"), "Zażółć gęślą jaźń", "CP1250", {}, SamiEncoding::CodePage, 1250},
+        {"CP1251", cls("RUCC", "ru-RU"), "Русские субтитры", "CP1251", {}, SamiEncoding::CodePage, 1251},
+        {"CP1252", cls("FRCC", "fr-FR"), "Sous-titres français, à côté", "CP1252", {}, SamiEncoding::CodePage, 1252},
+        {"CP1253", cls("GRCC", "el-GR"), "Ελληνικοί υπότιτλοι", "CP1253", {}, SamiEncoding::CodePage, 1253},
+        {"CP1254", cls("TRCC", "tr-TR"), "Türkçe altyazı ğış", "CP1254", {}, SamiEncoding::CodePage, 1254},
+        {"CP1255", cls("HECC", "he-IL"), "כתוביות בעברית", "CP1255", {}, SamiEncoding::CodePage, 1255},
+        {"CP1256", cls("ARCC", "ar-SA"), "ترجمة عربية", "CP1256", {}, SamiEncoding::CodePage, 1256},
+        {"CP1257", cls("LTCC", "lt-LT"), "Lietuviški subtitrai", "CP1257", {}, SamiEncoding::CodePage, 1257},
+        {"CP874", cls("THCC", "th-TH"), "คำบรรยายภาษาไทย", "CP874", {}, SamiEncoding::CodePage, 874},
+        {"an East Asian class after an English one", cls("ENCC", "en-US") + cls("JPCC", "ja-JP"), japanese, "CP932", {},
+         SamiEncoding::CodePage, 932},
+        {"no language: CP949", "", "한국어 자막", "CP949", {}, SamiEncoding::CodePage, 949},
+        {"UTF-8", cls("JPCC", "ja-JP"), japanese, "UTF-8", {}, SamiEncoding::Utf8, 0},
+        {"UTF-8 with BOM", cls("JPCC", "ja-JP"), japanese, "UTF-8", {0xEF, 0xBB, 0xBF}, SamiEncoding::Utf8Bom, 0},
+        {"UTF-16LE", cls("JPCC", "ja-JP"), japanese + "𠀀", "UTF-16LE", {0xFF, 0xFE}, SamiEncoding::Utf16LE, 0},
+        {"UTF-16BE", cls("JPCC", "ja-JP"), japanese + "𠀀", "UTF-16BE", {0xFE, 0xFF}, SamiEncoding::Utf16BE, 0},
+        {"UTF-32LE", cls("JPCC", "ja-JP"), japanese + "𠀀", "UTF-32LE", {0xFF, 0xFE, 0, 0}, SamiEncoding::Utf32LE, 0},
+        {"UTF-32BE", cls("JPCC", "ja-JP"), japanese + "𠀀", "UTF-32BE", {0, 0, 0xFE, 0xFF}, SamiEncoding::Utf32BE, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string utf8 = file(row.langs, row.text);
+        const std::vector<uint8_t> body = Encoded(utf8, row.encoding);
+        ASSERT_FALSE(body.empty()) << "iconv cannot write the text in " << row.encoding;
+        const std::vector<uint8_t> bytes = WithMark(row.mark, body);
+        const SamiDecodedText decoded = DecodeSamiText(bytes, CSamiParser::DeclaredLanguages(bytes));
+        EXPECT_EQ(decoded.m_encoding, row.expected);
+        EXPECT_EQ(decoded.m_nCodePage, row.codePage);
+        EXPECT_TRUE(decoded.m_strText == U16(utf8)) << "the text decoded differs from the text written";
+        const CSamiDocument doc = CSamiParser::Parse(bytes);
+        ASSERT_EQ(doc.m_cues.size(), 1u);
+        EXPECT_TRUE(doc.m_cues[0].PlainText() == U16(row.text)) << "the cue's text differs from the text written";
+    }
+}
+
+// A file without languages read in the ANSI code page the platform is set to, when it is not UTF-8.
+TEST(SamiParserTest, WithoutLanguagesTheAnsiCodePageReadsTheFile) {
+    const std::string text = "<SAMI><BODY><SYNC Start=0><P>日本語の字幕</BODY></SAMI>";
+    const std::vector<uint8_t> bytes = Encoded(text, "CP932");
+    ASSERT_TRUE(zp::settings::SetAnsiCodePage(932));
+    const SamiDecodedText decoded = DecodeSamiText(bytes, CSamiParser::DeclaredLanguages(bytes));
+    zp::settings::SetAnsiCodePage(CP_UTF8);
+    EXPECT_EQ(decoded.m_nCodePage, 932u);
+    EXPECT_TRUE(decoded.m_strText == U16(text));
+    EXPECT_EQ(DecodeSamiText(bytes).m_nCodePage, 949u) << "with the ANSI code page UTF-8";
+}
+
+TEST(SamiParserTest, CodePagesOfLanguageTags) {
+    const struct {
+        const char16_t* tag;
+        unsigned codePage;
+    } rows[] = {{u"ja-JP", 932}, {u"ja", 932},     {u"zh-TW", 950},   {u"zh_HK", 950}, {u"zh-Hant-TW", 950},
+                {u"zh-CN", 936}, {u"zh-SG", 936},  {u"zh", 936},      {u"ko-KR", 949}, {u"KO-kr", 949},
+                {u"en-US", 1252}, {u"ru", 1251},   {u"el-GR", 1253},  {u"th", 874},    {u"xx-YY", 0},
+                {u"", 0},        {u"-", 0}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(CodePageOfLanguage(row.tag), row.codePage) << std::string(row.tag, row.tag + std::char_traits<char16_t>::length(row.tag));
     }
 }
 

@@ -18,6 +18,7 @@
 #include "PhotoPlayWnd.h"
 #include "VsualizationWnd.h"
 #include "ZorbelPlayWnd.h"
+#include "DibSection.h"
 #include "HostFrameTest.h"
 #include "media_fixtures.h"
 #include "midi_writer.h"
@@ -497,4 +498,101 @@ TEST_F(HostTest, OffscreenBufferCoversTheClipBoxAndPrinterDcStaysValid) {
     EXPECT_EQ(DT_RASPRINTER, GetDeviceCaps(hPrinter, TECHNOLOGY));
     printer.Detach();
     DeleteDC(hPrinter);
+}
+
+// The speed the host set holds through a pause and a play, and the video really plays at it; a new
+// file starts at the normal rate.
+TEST_F(HostTest, TheSpeedSetHoldsAcrossPauseAndPlayUntilTheNextFile) {
+    CreateHost();
+    const CString clip = Wide(VideoClip(6.0));
+    ASSERT_EQ(0, m_host.SetMediaFile(clip, 3));
+    CMPPlayWnd& video = *m_host.m_pVideoWnd;
+    auto rate = [&] {
+        double r = 0;
+        video.m_pSeeking->GetRate(&r);
+        return r;
+    };
+    auto position = [&] {
+        LONGLONG pos = 0;
+        video.m_pSeeking->GetCurrentPosition(&pos);
+        return pos;
+    };
+    m_host.MediaPlay();
+    ASSERT_EQ(1, m_host.IsPlaying());
+    EXPECT_EQ(0, m_host.SetSpeed(2.0f));
+    m_host.MediaPlay();
+    EXPECT_EQ(0, m_host.IsPlaying());
+    m_host.MediaPlay();
+    ASSERT_EQ(1, m_host.IsPlaying());
+    EXPECT_DOUBLE_EQ(2.0, rate());
+    // Media time runs at about twice the wall clock (a generous bound: faster than 1.5 times).
+    const LONGLONG before = position();
+    const DWORD start = GetTickCount();
+    Pump(600);
+    const double media = double(position() - before) / 1e4;
+    const double wall = double(GetTickCount() - start);
+    EXPECT_GT(media, 1.5 * wall) << media << " ms of media in " << wall << " ms";
+    m_host.MediaStop();
+
+    ASSERT_EQ(0, m_host.SetMediaFile(clip, 3));
+    m_host.MediaPlay();
+    ASSERT_EQ(1, m_host.IsPlaying());
+    EXPECT_DOUBLE_EQ(1.0, rate());
+    m_host.MediaStop();
+}
+
+// A 101 x 99 picture turned a quarter: the zoomed size reported is the turned picture's, whichever
+// way and however often it is turned.
+TEST_F(HostTest, TheZoomedSizeOfATurnedPhotoIsTheTurnedSize) {
+    CreateHost();
+    const std::string picture = zp::test::FfmpegFixture(
+        "photo-101x99-rgb.png", {"-f", "lavfi", "-i", "color=c=red:s=101x99,format=rgb24", "-frames:v", "1"});
+    ASSERT_FALSE(picture.empty());
+    ASSERT_EQ(0, m_host.SetMediaFile(Wide(picture), 2));
+    EXPECT_EQ(CSize(101, 99), m_host.SetZoomScale(1.0));
+    struct Turn {
+        int degrees;
+        CSize size;  // after this turn
+    } turns[] = {{90, {99, 101}}, {90, {101, 99}}, {-90, {99, 101}}, {180, {99, 101}}, {270, {101, 99}}};
+    for (const Turn& t : turns) {
+        EXPECT_EQ(0, m_host.RotateView(t.degrees));
+        EXPECT_EQ(t.size, m_host.SetZoomScale(1.0)) << t.degrees;
+        EXPECT_EQ(CSize(t.size.cx * 2, t.size.cy * 2), m_host.SetZoomScale(2.0)) << t.degrees;
+        EXPECT_EQ(CSize(t.size.cx * 2, t.size.cy * 2), m_host.ZoomAtPoint(2.0, CPoint(10, 10))) << t.degrees;
+    }
+    // A new picture starts from its own size.
+    ASSERT_EQ(0, m_host.SetMediaFile(Wide(picture), 2));
+    EXPECT_EQ(CSize(101, 99), m_host.SetZoomScale(1.0));
+}
+
+// Bitmap handles given with SetVisualImages show in the visualization window whether it is made
+// by SetMediaFile for a sound file or already exists.
+TEST_F(HostTest, VisualImagesGivenAsHandlesShowInTheVisualization) {
+    auto Bitmap = [](COLORREF colour) {
+        std::uint32_t* bits = nullptr;
+        HBITMAP bitmap = zp::test::CreateDib32(60, 40, &bits);
+        for (int i = 0; bits && i < 60 * 40; ++i) bits[i] = zp::test::DibPixel(colour);
+        return bitmap;
+    };
+    auto CentreColour = [&] {
+        Pump(100);
+        CRect rc;
+        m_host.m_pVisualWnd->GetWindowRect(&rc);
+        m_frame.ScreenToClient(&rc);
+        COLORREF colour = CLR_INVALID;
+        zp::automation::PixelAt(m_frame.GetSafeHwnd(), rc.CenterPoint().x, rc.CenterPoint().y, colour);
+        return colour;
+    };
+    CreateHost();
+    m_host.SetVisualImages(Bitmap(RGB(0, 160, 0)), Bitmap(RGB(200, 0, 0)));
+    ASSERT_FALSE(m_host.m_pVisualWnd);
+    ASSERT_EQ(0, m_host.SetMediaFile(Wide(AudioClip()), 4));
+    ASSERT_TRUE(m_host.m_pVisualWnd);
+    m_host.m_pVisualWnd->Invalidate(FALSE);
+    EXPECT_EQ(RGB(0, 160, 0), CentreColour()) << "the background given is not shown";
+
+    // Given again once the window exists, new handles show at once.
+    m_host.SetVisualImages(Bitmap(RGB(0, 0, 170)), Bitmap(RGB(200, 0, 0)));
+    m_host.m_pVisualWnd->Invalidate(FALSE);
+    EXPECT_EQ(RGB(0, 0, 170), CentreColour());
 }

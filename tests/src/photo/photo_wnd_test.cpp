@@ -161,7 +161,8 @@ TEST_F(PhotoWndTest, RotationsSwapTheSidesOfQuarterTurnsOnly)
         m_photo.m_image.GetImageInfo(&w, &h);
         EXPECT_EQ(w, m_photo.m_rcImage.Width()) << c.degrees;
         EXPECT_EQ(h, m_photo.m_rcImage.Height()) << c.degrees;
-        EXPECT_EQ(m_photo.m_nImageWidth, 400);  // the size from load stays
+        EXPECT_EQ(m_photo.m_nImageWidth, m_photo.m_rcImage.Width()) << c.degrees;  // the size shown
+        EXPECT_EQ(m_photo.m_nImageHeight, m_photo.m_rcImage.Height()) << c.degrees;
     }
     m_photo.RotateView(90);
     EXPECT_EQ(Str(m_photo.m_rcView), Str({175, 0, 625, 600}));  // the turned picture fitted anew

@@ -379,20 +379,40 @@ TEST_F(PlayerTest, SeekMovesTheReportedPosition) {
     m_player.Stop();
 }
 
-TEST_F(PlayerTest, PlayPauseTogglesAndSpeedResetsOnPlay) {
-    ASSERT_EQ(S_OK, m_player.Open(Wide(zp::test::MediaClip(VideoSpec())), 1));
+// The speed the host set holds through a pause and a stop; a new file starts at the normal rate.
+TEST_F(PlayerTest, PlayPauseTogglesAndTheSpeedSetHoldsUntilTheNextFile) {
+    const CString clip = Wide(zp::test::MediaClip(VideoSpec()));
+    ASSERT_EQ(S_OK, m_player.Open(clip, 1));
     m_player.PlayPause();
     EXPECT_EQ(2, m_player.GetState());
     m_player.SetSpeed(1.5f);
-    double rate = 0;
-    m_player.m_pSeeking->GetRate(&rate);
-    EXPECT_DOUBLE_EQ(1.5, rate);
+    auto rate = [&] {
+        double r = 0;
+        m_player.m_pSeeking->GetRate(&r);
+        return r;
+    };
+    EXPECT_DOUBLE_EQ(1.5, rate());
     m_player.PlayPause();
     EXPECT_EQ(1, m_player.GetState());
     m_player.PlayPause();
     EXPECT_EQ(2, m_player.GetState());
-    m_player.m_pSeeking->GetRate(&rate);
-    EXPECT_DOUBLE_EQ(1.0, rate);
+    EXPECT_DOUBLE_EQ(1.5, rate()) << "after a pause";
+    m_player.Stop();
+    m_player.PlayPause();
+    EXPECT_EQ(2, m_player.GetState());
+    EXPECT_DOUBLE_EQ(1.5, rate()) << "after a stop";
+    // A rate the graph refuses is not kept: the next play still runs at the last one taken.
+    m_player.SetSpeed(-2.0f);
+    m_player.PlayPause();
+    m_player.PlayPause();
+    EXPECT_EQ(2, m_player.GetState());
+    EXPECT_DOUBLE_EQ(1.5, rate()) << "after a refused rate";
+    m_player.Stop();
+
+    ASSERT_EQ(S_OK, m_player.Open(clip, 1));
+    m_player.PlayPause();
+    EXPECT_EQ(2, m_player.GetState());
+    EXPECT_DOUBLE_EQ(1.0, rate()) << "a new file";
     m_player.Stop();
 }
 

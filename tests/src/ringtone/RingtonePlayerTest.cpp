@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <memory>
 #include <filesystem>
@@ -236,4 +237,111 @@ TEST_F(RingtonePlayerTest, HostPlaysAMidiFileOfMediaType4AndStopsSilent) {
     ASSERT_GT(stopped.size(), 2u * kRate / 10);
     EXPECT_LT(Rms(stopped, stopped.size() - 2 * kRate / 10), 5.0);
     host->DestroyWindow();
+}
+
+namespace {
+
+// The host as an application holds it, over the test's top-level window, with the test's control
+// window taking its position reports.
+class RingtoneHostTest : public RingtonePlayerTest {
+protected:
+    void SetUp() override {
+        RingtonePlayerTest::SetUp();
+        m_host = std::make_unique<CZorbelPlayWnd>();
+        ASSERT_TRUE(m_host->Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 320, 240), &m_parent, 100));
+    }
+    void TearDown() override {
+        m_host->DestroyWindow();
+        m_host.reset();
+        RingtonePlayerTest::TearDown();
+    }
+    // Pumps until the condition holds or `limit` has passed; true when it held.
+    bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            Pump(20ms);
+        }
+        return true;
+    }
+    std::unique_ptr<CZorbelPlayWnd> m_host;
+};
+
+}  // namespace
+
+// Played to its end, a ringtone stops: not playing, the last report at its length, and the next
+// MediaPlay plays it again from the start.
+TEST_F(RingtoneHostTest, ARingtoneThatPlaysToItsEndStopsAndPlaysAgainFromTheStart) {
+    CString path = Write("short.mid", OneNote(72, 400));
+    m_host->SetMediaFile(path, 4);
+    m_host->SetControlWnd(&m_control);
+    ASSERT_EQ(m_host->GetDuration(), 400LL * 10000);
+    m_host->MediaPlay();
+    ASSERT_EQ(m_host->IsPlaying(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return m_host->IsPlaying() == 0; }, 5000ms)) << "still playing after its end";
+    Pump(100ms);
+    ASSERT_FALSE(m_positions.empty());
+    EXPECT_EQ(m_positions.back(), 400LL * 10000) << "the last report is not the length";
+
+    m_positions.clear();
+    zp::audio::StartCapture(zp::audio::Format{kRate, 2});
+    m_host->MediaPlay();
+    EXPECT_EQ(m_host->IsPlaying(), 1) << "MediaPlay after the end does not play";
+    Pump(250ms);
+    auto again = zp::audio::StopCapture();
+    ASSERT_FALSE(m_positions.empty());
+    EXPECT_GE(m_positions.front(), 0);
+    EXPECT_LT(m_positions.front(), 300LL * 10000) << "the second play does not start from the beginning";
+    ASSERT_GT(again.size(), 2u * kRate / 10);
+    EXPECT_GT(Rms(again, again.size() - 2 * kRate / 10), 300.0) << "the second play is silent";
+    m_host->MediaStop();
+}
+
+// The duration query while a ringtone plays answers the other file's length and leaves the one
+// playing as it was: still playing, heard, its position moving on.
+TEST_F(RingtoneHostTest, TheDurationQueryLeavesAPlayingRingtoneAlone) {
+    CString playing = Write("long.mid", OneNote(69, 4000));
+    CString other = Write("other.mid", OneNote(60, 1500));
+    m_host->SetMediaFile(playing, 4);
+    m_host->SetControlWnd(&m_control);
+    m_host->MediaPlay();
+    Pump(300ms);
+    ASSERT_EQ(m_host->IsPlaying(), 1);
+
+    EXPECT_EQ(CZorbelPlayWnd::GetMmfDuration(other), 1500);
+    EXPECT_EQ(CZorbelPlayWnd::GetMmfDuration(Write("score.txt", {'a', 'b', 'c'})), 3);
+    EXPECT_EQ(CZorbelPlayWnd::GetMmfDuration(Write("missing.ogg", {})), 0);
+
+    m_positions.clear();
+    zp::audio::StartCapture(zp::audio::Format{kRate, 2});
+    Pump(400ms);
+    auto after = zp::audio::StopCapture();
+    EXPECT_EQ(m_host->IsPlaying(), 1);
+    ASSERT_GE(m_positions.size(), 2u);
+    for (LONGLONG pos : m_positions) EXPECT_GT(pos, 2000000) << "the playing ringtone lost its place";
+    for (std::size_t i = 1; i < m_positions.size(); ++i) EXPECT_GT(m_positions[i], m_positions[i - 1]) << i;
+    ASSERT_GT(after.size(), 2u * kRate / 10);
+    EXPECT_GT(Rms(after, after.size() - 2 * kRate / 10), 300.0) << "the playing ringtone went silent";
+    m_host->MediaStop();
+    // With nothing up, the query starts the emulator for itself as before.
+    EXPECT_EQ(CZorbelPlayWnd::GetMmfDuration(other), 1500);
+}
+
+// Without the emulator plug-in the open shows its one error box; MediaPlay then reports not
+// playing, and the error code stays what the open left.
+TEST_F(RingtoneHostTest, WithoutThePluginARingtoneDoesNotPlay) {
+    ASSERT_EQ(g_EmuLibrary.Load(u"ZpNoSuchEmulator.dll"), 0);
+    const int before = zp::win::LastMessageBox().count;
+    m_host->SetMediaFile(Write("silent.mid", OneNote(60, 500)), 4);
+    EXPECT_EQ(zp::win::LastMessageBox().count, before + 1);
+    EXPECT_EQ(m_host->IsMmfFormat(), 1);
+    m_host->MediaPlay();
+    EXPECT_EQ(m_host->IsPlaying(), 0);
+    m_host->MediaPlay();
+    EXPECT_EQ(m_host->IsPlaying(), 0);
+    EXPECT_EQ(m_host->GetErrorCode(), 0u);
+    EXPECT_EQ(zp::win::LastMessageBox().count, before + 1) << "more than the one error box";
+    m_host->MediaStop();
+    EXPECT_EQ(m_host->IsPlaying(), 0);
+    ASSERT_NE(g_EmuLibrary.Load(u"M5_EmuMapi30.dll"), 0);
 }
