@@ -523,6 +523,68 @@ int zorbel_viewer_set_subtitle_file(zorbel_viewer* viewer, const char* path)
     });
 }
 
+int zorbel_viewer_get_subtitle_class_count(zorbel_viewer* viewer, int* count)
+{
+    if (!Find(viewer))
+        return ZORBEL_ERROR_INVALID_VIEWER;
+    if (!count)
+        return ZORBEL_ERROR_INVALID_ARGUMENT;
+    return OnViewer(viewer, [&](CViewerFrame& f, CViewer&) {
+        *count = f.m_host.GetSubtitleClassCount();
+        return ZORBEL_OK;
+    });
+}
+
+int zorbel_viewer_get_subtitle_class_info(zorbel_viewer* viewer, int index, char* name, size_t name_size, char* lang,
+                                          size_t lang_size)
+{
+    if (!Find(viewer))
+        return ZORBEL_ERROR_INVALID_VIEWER;
+    if ((name && name_size == 0) || (lang && lang_size == 0))
+        return ZORBEL_ERROR_INVALID_ARGUMENT;
+    return OnViewer(viewer, [&](CViewerFrame& f, CViewer&) {
+        CString strName, strLang;
+        if (!f.m_host.GetSubtitleClassInfo(index, strName, strLang))
+            return ZORBEL_ERROR_INVALID_ARGUMENT;
+        const std::string n = zp::Utf16ToUtf8(std::u16string_view(strName.GetString(), strName.GetLength()));
+        const std::string l = zp::Utf16ToUtf8(std::u16string_view(strLang.GetString(), strLang.GetLength()));
+        if ((name && n.size() + 1 > name_size) || (lang && l.size() + 1 > lang_size)) {
+            if (name)
+                name[0] = '\0';
+            if (lang)
+                lang[0] = '\0';
+            return ZORBEL_ERROR_BUFFER_TOO_SMALL;
+        }
+        if (name)
+            std::memcpy(name, n.c_str(), n.size() + 1);
+        if (lang)
+            std::memcpy(lang, l.c_str(), l.size() + 1);
+        return ZORBEL_OK;
+    });
+}
+
+int zorbel_viewer_get_subtitle_class(zorbel_viewer* viewer, int* index)
+{
+    if (!Find(viewer))
+        return ZORBEL_ERROR_INVALID_VIEWER;
+    if (!index)
+        return ZORBEL_ERROR_INVALID_ARGUMENT;
+    return OnViewer(viewer, [&](CViewerFrame& f, CViewer&) {
+        *index = f.m_host.GetSubtitleClass();
+        return ZORBEL_OK;
+    });
+}
+
+int zorbel_viewer_set_subtitle_class(zorbel_viewer* viewer, int index)
+{
+    return OnViewer(viewer, [&](CViewerFrame& f, CViewer&) {
+        if (index < 0 || index >= f.m_host.GetSubtitleClassCount())
+            return ZORBEL_ERROR_INVALID_ARGUMENT;
+        f.m_host.SetSubtitleClass(index);
+        return ZORBEL_OK;
+    });
+}
+
 int zorbel_viewer_set_video_effect(zorbel_viewer* viewer, int brightness, int contrast, int saturation)
 {
     if (!Find(viewer))

@@ -378,6 +378,44 @@ ZORBEL_VIEWER_API int zorbel_viewer_set_subtitle_style(zorbel_viewer* viewer, co
 ZORBEL_VIEWER_API int zorbel_viewer_set_subtitle_file(zorbel_viewer* viewer, const char* path);
 
 /**
+ * @brief The number of language classes the open video's subtitle file declares.
+ * @param count receives it; 0 without subtitles
+ * @return ZORBEL_OK; ZORBEL_ERROR_INVALID_ARGUMENT for NULL
+ * @note any thread
+ */
+ZORBEL_VIEWER_API int zorbel_viewer_get_subtitle_class_count(zorbel_viewer* viewer, int* count);
+
+/**
+ * @brief The name and language of one subtitle class.
+ * @param index 0 to the class count - 1, in declared order
+ * @param name receives the class's name, UTF-8 and a NUL (may be NULL)
+ * @param name_size the size of @p name in bytes
+ * @param lang receives its language tag ("ko-KR", "" when none), UTF-8 and a NUL (may be NULL)
+ * @param lang_size the size of @p lang in bytes
+ * @return ZORBEL_OK; ZORBEL_ERROR_INVALID_ARGUMENT for an index out of range or a size 0 with a
+ *         buffer; ZORBEL_ERROR_BUFFER_TOO_SMALL (both buffers then hold "")
+ * @note any thread
+ */
+ZORBEL_VIEWER_API int zorbel_viewer_get_subtitle_class_info(zorbel_viewer* viewer, int index, char* name,
+                                                            size_t name_size, char* lang, size_t lang_size);
+
+/**
+ * @brief The subtitle class whose cues show now.
+ * @param index receives its index; -1 without subtitles or classes
+ * @return ZORBEL_OK; ZORBEL_ERROR_INVALID_ARGUMENT for NULL
+ * @note any thread
+ */
+ZORBEL_VIEWER_API int zorbel_viewer_get_subtitle_class(zorbel_viewer* viewer, int* index);
+
+/**
+ * @brief Shows the cues of one subtitle class until the next file.
+ * @param index 0 to the class count - 1
+ * @return ZORBEL_OK; ZORBEL_ERROR_INVALID_ARGUMENT for an index out of range
+ * @note any thread
+ */
+ZORBEL_VIEWER_API int zorbel_viewer_set_subtitle_class(zorbel_viewer* viewer, int index);
+
+/**
  * @brief Brightness, contrast and saturation of the open video (0, 0, 0 is neutral).
  * @param brightness -1000 to 1000
  * @param contrast -1000 to 1000

@@ -165,6 +165,13 @@ std::vector<BadCall> BadCalls() {
              return zorbel_viewer_set_subtitle_style(v, &s);
          }, ZORBEL_ERROR_INVALID_ARGUMENT},
         {"subtitle file missing", [](zorbel_viewer* v) { return zorbel_viewer_set_subtitle_file(v, "/nonexistent.smi"); }, ZORBEL_ERROR_FILE_NOT_FOUND},
+        {"subtitle class 0 without subtitles", [](zorbel_viewer* v) { return zorbel_viewer_set_subtitle_class(v, 0); }, ZORBEL_ERROR_INVALID_ARGUMENT},
+        {"subtitle class info 0 without subtitles", [](zorbel_viewer* v) {
+             char n[16], l[16];
+             return zorbel_viewer_get_subtitle_class_info(v, 0, n, sizeof(n), l, sizeof(l));
+         }, ZORBEL_ERROR_INVALID_ARGUMENT},
+        {"subtitle class count null", [](zorbel_viewer* v) { return zorbel_viewer_get_subtitle_class_count(v, nullptr); }, ZORBEL_ERROR_INVALID_ARGUMENT},
+        {"subtitle class null", [](zorbel_viewer* v) { return zorbel_viewer_get_subtitle_class(v, nullptr); }, ZORBEL_ERROR_INVALID_ARGUMENT},
         {"video effect 1001", [](zorbel_viewer* v) { return zorbel_viewer_set_video_effect(v, 1001, 0, 0); }, ZORBEL_ERROR_INVALID_ARGUMENT},
         {"video effect nothing open", [](zorbel_viewer* v) { return zorbel_viewer_set_video_effect(v, 10, 0, 0); }, ZORBEL_ERROR_NOT_APPLICABLE},
         {"zoom NaN", [nan](zorbel_viewer* v) { return zorbel_viewer_set_zoom(v, nan, nullptr, nullptr); }, ZORBEL_ERROR_INVALID_ARGUMENT},
@@ -410,6 +417,40 @@ TEST_F(ViewerTest, ARingtoneHasItsLengthWithoutAViewer) {
     int ringtone = 0;
     EXPECT_EQ(zorbel_viewer_is_ringtone(m_v, &ringtone), ZORBEL_OK);
     EXPECT_EQ(ringtone, 1);
+}
+
+TEST_F(ViewerTest, TheSubtitleFilesLanguageClassesAreListedAndChosen) {
+    // A video with a SAMI file of the same name beside it: English declared first, Korean second.
+    const std::string video = TempDir() + "classes.mp4";
+    std::filesystem::copy_file(VideoClip(2.0), video, std::filesystem::copy_options::overwrite_existing);
+    const std::string smi =
+        "<SAMI><HEAD><STYLE TYPE=\"text/css\"><!--\n"
+        ".ENCC { Name: English; lang: en-US; }\n"
+        ".KRCC { Name: Korean; lang: ko-KR; }\n"
+        "--></STYLE></HEAD><BODY>\n"
+        "<SYNC Start=0><P Class=ENCC>EN\n"
+        "<SYNC Start=0><P Class=KRCC>KR\n"
+        "</BODY></SAMI>\n";
+    zp::test::WriteFile(TempDir() + "classes.SMI", std::vector<std::uint8_t>(smi.begin(), smi.end()));
+    ASSERT_EQ(zorbel_viewer_open(m_v, video.c_str(), ZORBEL_TYPE_VIDEO), ZORBEL_OK);
+    int count = 0;
+    ASSERT_EQ(zorbel_viewer_get_subtitle_class_count(m_v, &count), ZORBEL_OK);
+    ASSERT_EQ(count, 2);
+    char name[32], lang[32];
+    ASSERT_EQ(zorbel_viewer_get_subtitle_class_info(m_v, 1, name, sizeof(name), lang, sizeof(lang)), ZORBEL_OK);
+    EXPECT_STREQ(name, "Korean");
+    EXPECT_STREQ(lang, "ko-KR");
+    char small[3];
+    EXPECT_EQ(zorbel_viewer_get_subtitle_class_info(m_v, 1, small, sizeof(small), nullptr, 0),
+              ZORBEL_ERROR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(zorbel_viewer_get_subtitle_class_info(m_v, 2, name, sizeof(name), lang, sizeof(lang)),
+              ZORBEL_ERROR_INVALID_ARGUMENT);
+    ASSERT_EQ(zorbel_viewer_set_subtitle_class(m_v, 1), ZORBEL_OK);
+    int shown = -1;
+    ASSERT_EQ(zorbel_viewer_get_subtitle_class(m_v, &shown), ZORBEL_OK);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(zorbel_viewer_set_subtitle_class(m_v, 2), ZORBEL_ERROR_INVALID_ARGUMENT);
+    EXPECT_EQ(zorbel_viewer_set_subtitle_class(m_v, -1), ZORBEL_ERROR_INVALID_ARGUMENT);
 }
 
 TEST(ViewerLifeTest, DestroyingWhilePlayingIsPromptAndLeavesNoThread) {
