@@ -161,7 +161,13 @@ DWORD NativeEmbedder::NativeRect(std::uint64_t native, RECT& rc) {
     if (!ConnectLocked()) return ERROR_DEVICE_NOT_AVAILABLE;
     const auto w = static_cast<xcb_window_t>(native);
     if (native > 0xFFFFFFFFu) return ERROR_INVALID_WINDOW_HANDLE;
-    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(m_conn, xcb_get_geometry(m_conn, w), nullptr), &std::free);
+    // A window the host has just made may still be on its way to the server in the host's own
+    // connection (a toolkit sends its requests later): it is waited for a little.
+    Reply<xcb_get_geometry_reply_t> g(nullptr, &std::free);
+    for (int attempt = 0; attempt < 25 && !g; ++attempt) {
+        if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        g.reset(xcb_get_geometry_reply(m_conn, xcb_get_geometry(m_conn, w), nullptr));
+    }
     if (!g) {
         DisconnectIfUnusedLocked();
         return ERROR_INVALID_WINDOW_HANDLE;

@@ -2,6 +2,8 @@
 #include "Viewer.h"
 
 #include <objbase.h>
+#include <zp/DisplayBackend.h>
+#include <zp/Settings.h>
 #include <zpnative.h>
 
 #include "ViewerFrame.h"
@@ -59,6 +61,10 @@ UINT AFX_CDECL CViewer::ThreadMain(LPVOID pParam)
 
 int CViewer::CreateWindows()
 {
+    // The viewer's windows are shown by the native embedder or by nobody: a process that has no
+    // display backend yet needs no SDL display of its own (ZP_DISPLAY still decides when set).
+    if (!zp::win::GetDisplayBackend())
+        zp::settings::SetDefaultDisplay("headless");
     auto pFrame = std::make_unique<CViewerFrame>(this);
     const DWORD style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN |
                         (m_nativeParent == ZP_NATIVE_TOPLEVEL ? WS_CAPTION | WS_SYSMENU | WS_THICKFRAME : 0);
