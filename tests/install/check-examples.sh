@@ -81,6 +81,15 @@ if c++ -std=c++17 -fsyntax-only "$WORK/mfc-qt.cpp" $(pkg-config --cflags zorbelp
 fi
 grep -q "needs C++20" "$WORK/cxx17.err" || fail "below C++20, no clear #error: $(head -3 "$WORK/cxx17.err")"
 
+# The README's C host builds as it is shown.
+awk '/^```c$/ { f = 1; next } /^```/ { if (f) exit } f' "$SRC/README.md" > "$WORK/readme-c.c"
+[ -s "$WORK/readme-c.c" ] || fail "no C example in the README"
+printf 'int main(void) { return play_in(0, "/nonexistent.mp4") == ZORBEL_ERROR_FILE_NOT_FOUND ? 0 : 1; }\n' >> "$WORK/readme-c.c"
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Wextra -Werror "$WORK/readme-c.c" -o "$WORK/readme-c" $(pkg-config --cflags --libs zorbelviewer) ||
+  fail "the README's C host does not build"
+ZP_AUDIO=null "$WORK/readme-c" > /dev/null 2>&1 || fail "the README's C host gave the wrong result"
+
 # --- The examples, built as their comments say -----------------------------------------------
 # shellcheck disable=SC2046
 cc -Wall -Wextra "$EXAMPLES/gtk/viewer-gtk.c" -o "$WORK/viewer-gtk" $(pkg-config --cflags --libs gtk+-3.0 zorbelviewer) ||
