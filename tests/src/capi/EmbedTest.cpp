@@ -16,7 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include <afxwin.h>
+#include <objbase.h>
+#include <zpnative.h>
+
 #include "XvfbServer.h"
+#include "ZorbelPlayWnd.h"
 #include "media_fixtures.h"
 #include "zorbel_viewer.h"
 
@@ -216,6 +221,48 @@ TEST_F(EmbedTest, AViewerOfItsOwnIsATopLevelWindow) {
     ASSERT_EQ(zorbel_viewer_get_native_window(m_viewer, &own), ZORBEL_OK);
     EXPECT_EQ(ParentOf(static_cast<xcb_window_t>(own)), m_screen->root);
     EXPECT_EQ(SizeOf(static_cast<xcb_window_t>(own)), (std::pair<int, int>{640, 480}));
+}
+
+// A C++ host of the class itself: its X window wrapped as a parent window of the platform.
+TEST_F(EmbedTest, TheClassItselfLivesInAWrappedNativeWindow) {
+    ::CoInitialize(nullptr);
+    EXPECT_EQ(::ZpWrapNativeWindow(0x7FFFFFF0ul), nullptr);
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    HWND parent = ::ZpWrapNativeWindow(m_host);
+    ASSERT_NE(parent, nullptr);
+    const auto own = static_cast<xcb_window_t>(::ZpGetNativeWindow(parent));
+    EXPECT_EQ(ParentOf(own), m_host);
+    RECT rc{};
+    ::GetClientRect(parent, &rc);
+    EXPECT_EQ(rc.right, 400);
+    EXPECT_EQ(rc.bottom, 300);
+    {
+        CZorbelPlayWnd player;
+        ASSERT_TRUE(player.Create(nullptr, u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(rc), CWnd::FromHandle(parent), 1));
+        player.SetMediaFile(CString(m_png.c_str()), ZORBEL_MEDIA_PHOTO);
+        auto pump = [] {
+            MSG msg;
+            while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessageW(&msg);
+            }
+            return false;
+        };
+        EXPECT_TRUE(Eventually([&] { return pump() || ShowsQuadrants(400, 300); }));
+        // The wrapper keeps its child over its whole area when the host window changes size.
+        const std::uint32_t size[] = {240, 200};
+        xcb_configure_window(m_conn, m_host, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+        xcb_flush(m_conn);
+        EXPECT_TRUE(Eventually([&] {
+            pump();
+            CRect r;
+            player.GetClientRect(&r);
+            return r.Width() == 240 && r.Height() == 200;
+        }));
+        player.DestroyWindow();
+    }
+    EXPECT_TRUE(::DestroyWindow(parent));
+    ::CoUninitialize();
 }
 
 }  // namespace
