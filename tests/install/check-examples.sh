@@ -137,16 +137,8 @@ eventually() {
   for _ in $(seq 80); do "$@" && return 0; sleep 0.1; done
   return 1
 }
-wait_gone() {
-  local pid=$1 limit_ms=$(( $2 * 1000 )) start now
-  start=$(date +%s%3N)
-  while kill -0 "$pid" 2>/dev/null; do
-    now=$(date +%s%3N)
-    [ $(( now - start )) -gt "$limit_ms" ] && { echo $(( now - start )); return 1; }
-    sleep 0.02
-  done
-  echo $(( $(date +%s%3N) - start ))
-}
+# shellcheck source=wait-gone.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wait-gone.sh"
 
 for example in viewer-gtk viewer-qt viewer-xlib; do
   exe="$WORK/$example"

@@ -73,17 +73,8 @@ for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
 [ -s "$WORK/display" ] || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
 export DISPLAY=":$(head -n1 "$WORK/display")"
 
-# Waits until the process ends, at most $2 seconds; prints the milliseconds it took.
-wait_gone() {
-  local pid=$1 limit_ms=$(( $2 * 1000 )) start now
-  start=$(date +%s%3N)
-  while kill -0 "$pid" 2>/dev/null; do
-    now=$(date +%s%3N)
-    [ $(( now - start )) -gt "$limit_ms" ] && { echo $(( now - start )); return 1; }
-    sleep 0.02
-  done
-  echo $(( $(date +%s%3N) - start ))
-}
+# shellcheck source=wait-gone.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wait-gone.sh"
 
 QUIT_SLOW=""
 # The first host is closed ('q': its windows are destroyed, then the loop ends), the second quits

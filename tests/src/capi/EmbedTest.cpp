@@ -190,6 +190,35 @@ TEST_F(EmbedTest, AClickInsideComesBackAsAnEvent) {
     }
     EXPECT_TRUE(down);
     EXPECT_TRUE(up);
+
+    // The click gave the viewer the keyboard: ESC comes as a key and as ESCAPE; a second pair of
+    // clicks in quick succession is a double click.
+    auto run = [&](std::vector<const char*> args) {
+        args.insert(args.begin(), xdotool.c_str());
+        args.push_back(nullptr);
+        pid_t p = -1;
+        ASSERT_EQ(posix_spawn(&p, xdotool.c_str(), nullptr, nullptr, const_cast<char**>(args.data()), environ), 0);
+        int st = 0;
+        waitpid(p, &st, 0);
+    };
+    run({"key", "Escape"});
+    run({"click", "--repeat", "2", "--delay", "50", "1"});
+    bool key = false, escape = false, dbl = false;
+    const auto end2 = Clock::now() + std::chrono::seconds(5);
+    while (!(key && escape && dbl) && Clock::now() < end2) {
+        zorbel_event ev{};
+        ASSERT_EQ(zorbel_viewer_wait_event(m_viewer, 100, &ev), ZORBEL_OK);
+        key |= ev.id == ZORBEL_EVENT_KEY && ev.key == 27 && ev.key_down;
+        escape |= ev.id == ZORBEL_EVENT_ESCAPE;
+        if (ev.id == ZORBEL_EVENT_DOUBLE_CLICK) {
+            dbl = true;
+            EXPECT_EQ(ev.x, 123);
+            EXPECT_EQ(ev.y, 45);
+        }
+    }
+    EXPECT_TRUE(key);
+    EXPECT_TRUE(escape);
+    EXPECT_TRUE(dbl);
 }
 
 TEST_F(EmbedTest, TheHostWindowGoingFirstWhileAVideoPlaysBreaksNothing) {
