@@ -76,6 +76,17 @@ for cxx in g++ clang++; do
   "$cxx" -std=c++20 -fPIC -Wall -Wextra -Werror -c "$WORK/mfc-qt.cpp" -o "$WORK/mfc-qt.o" \
     $(pkg-config --cflags zorbelplayerviewer Qt5DBus) || fail "ZorbelPlayWnd.h beside QtDBus does not compile with $cxx"
 done
+# BOOL is the system's int; the remedy ZorbelPlayWnd.h gives for <X11/Xmd.h>'s byte BOOL works.
+cat > "$WORK/xmd.cpp" <<'EOF'
+#include <ZorbelPlayWnd.h>
+#define BOOL XBOOL
+#include <X11/Xmd.h>
+#undef BOOL
+int main() { BOOL b = TRUE; XBOOL x = 1; return sizeof(b) == sizeof(int) && sizeof(x) == 1 ? 0 : 1; }
+EOF
+# shellcheck disable=SC2046
+c++ -std=c++20 -Wall -Wextra -Werror -fsyntax-only "$WORK/xmd.cpp" $(pkg-config --cflags zorbelplayerviewer x11) ||
+  fail "the documented remedy for <X11/Xmd.h> beside ZorbelPlayWnd.h does not compile"
 if c++ -std=c++17 -fsyntax-only "$WORK/mfc-qt.cpp" $(pkg-config --cflags zorbelplayerviewer Qt5DBus) 2> "$WORK/cxx17.err"; then
   fail "ZorbelPlayWnd.h compiled below C++20"
 fi
