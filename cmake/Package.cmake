@@ -42,7 +42,9 @@ configure_file(${CMAKE_SOURCE_DIR}/cmake/zorbelplayerviewer.pc.in ${CMAKE_BINARY
 install(FILES ${CMAKE_BINARY_DIR}/ZorbelPlayerViewerConfig.cmake
               ${CMAKE_BINARY_DIR}/ZorbelPlayerViewerConfigVersion.cmake
         DESTINATION ${ZP_CMAKE_PACKAGE_DIR})
-install(FILES ${CMAKE_BINARY_DIR}/zorbelplayerviewer.pc DESTINATION ${ZP_PUBLIC_LIBDIR}/pkgconfig)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/zorbelviewer.pc.in ${CMAKE_BINARY_DIR}/zorbelviewer.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/zorbelplayerviewer.pc ${CMAKE_BINARY_DIR}/zorbelviewer.pc
+        DESTINATION ${ZP_PUBLIC_LIBDIR}/pkgconfig)
 
 # The bundled sample (made at build time when ffmpeg is there), for zorbel-play to open.
 if(TARGET zorbel-sample)

@@ -14,7 +14,7 @@ if [ -z "${ZP_BENCH_NO_BUILD:-}" ]; then
   if [ ! -f "$BUILD/CMakeCache.txt" ]; then
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${ZP_BUILD_TYPE:-RelWithDebInfo}" >/dev/null || exit 1
   fi
-  cmake --build "$BUILD" --target zp-bench zp-emu-render zorbel-play -j "${ZP_JOBS:-$(nproc)}" >/dev/null || exit 1
+  cmake --build "$BUILD" --target zp-bench zp-emu-render zp-embed-play zorbel-play -j "${ZP_JOBS:-$(nproc)}" >/dev/null || exit 1
 fi
 [ -x "$BUILD/bin/zp-bench" ] || { echo "no zp-bench in $BUILD/bin" >&2; exit 1; }
 BIN="$BUILD/bin/zp-bench"
@@ -281,6 +281,11 @@ if window_setup && command -v Xvfb >/dev/null && command -v mpv >/dev/null && [ 
     compare "window-playback-1080p-fullscreen-10s-cpu" "<= 1.0" \
       "$(median "$BIN" peer-cpu "${WIN_ENV[@]}" "$APP" --fullscreen --fit --play-for 10 "$DATA/clip1080.mp4")" \
       "$(median "$BIN" peer-cpu "${WIN_ENV[@]}" mpv --no-config --vo=x11 --ao=null --fs --length=10 "$DATA/clip1080.mp4")"
+    # The same file in a viewer of the C interface inside a host's X window, against zorbel-play's
+    # own window: drawing into a child of a foreign window costs no more.
+    compare "embedded-playback-10s-cpu" "<= 1.0" \
+      "$(median "$BIN" peer-cpu env DISPLAY=":$XNUM" ZP_AUDIO=null "$BUILD/bin/zp-embed-play" 1280x720 10 "$DATA/clip1080.mp4")" \
+      "$(median "$BIN" peer-cpu "${WIN_ENV[@]}" "$APP" --size 1280x720 --fit --play-for 10 "$DATA/clip1080.mp4")"
     # A photo shown and nothing changing: what the window costs while it waits.
     absolute "window-idle-photo-cpu" "< 0.005 of one core" "of one core" \
       "$(RUNS=3 median "$BIN" idle-cpu 3 10 "${WIN_ENV[@]}" "$APP" --size 1280x720 "$DATA/photo.jpg")"

@@ -36,13 +36,15 @@ tsan)
   export TSAN_OPTIONS="suppressions=$SUPP/tsan.supp:second_deadlock_stack=1:history_size=4:halt_on_error=0"
   # The threading tests: timers, cross-thread messages and waits, the streaming threads of every
   # filter and renderer, the players, the GIF thread, the emulator's callbacks and lanes, the host
-  # and the application quitting while they play, the visualization's drawing threads.
+  # and the application quitting while they play, the visualization's drawing threads, the C
+  # interface's viewer threads and the native embedder's.
   THREADED='MultimediaTimerTest|MessageTest|ThreadTest|WaitTest|CriticalSectionTest|AfxThreads'
   THREADED+='|GraphBuildingTest|VideoRendererTest|DSoundRendererTest|DecoderStartTest|SourceFailureTest'
   THREADED+='|ThreadedScalerTest|OverlayMixerTest|Vmr9Test|AudioEQFilterTest|SubTitleFilterTest'
   THREADED+='|PlayerTest|GifCtrlTest|ImageKitPlayback|EmulatorPlay|EmulatorLanes|EmulatorDevice'
   THREADED+='|RingtonePlayerTest|RingtoneHostTest|HostTest|ZorbelPlayCli|ZorbelPlayWindow|DestroyWhilePlayingTest|CycleStressTest|FaultTest'
   THREADED+='|VisualWindowTest|VisualPlaybackTest|ZorbelPlayVisual|EveryMediumAndEnding/QuitWhilePlaying|WindowTest'
+  THREADED+='|ViewerTest|ViewerLifeTest|EmbedTest'
   # Left out, each for a reason of its own (see the note beside each):
   #  - measures real-time sound or frame timing, which ThreadSanitizer's slowdown breaks:
   SKIP='ZorbelPlayCli\.AudioCaptureIsTheToneForAsLongAsItPlayed'

@@ -14,6 +14,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   imagemagick xvfb xauth xdotool dbus-daemon time openbox x11-utils
   midicsv binutils
+  libxcb1-dev libxcb-shm0-dev
+  libgtk-3-dev qtbase5-dev
   dpkg-dev
   # The Debian packages (dpkg-buildpackage, lintian), the manual page and the reference documentation.
   debhelper fakeroot lintian help2man man-db doxygen desktop-file-utils

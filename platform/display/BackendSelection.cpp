@@ -1,11 +1,13 @@
-// Chooses the display when the library loads: ZP_DISPLAY=headless or sdl, otherwise SDL2 when a
-// display server is reachable (DISPLAY or WAYLAND_DISPLAY) and headless when none is.
+// Chooses the display when the library loads: ZP_DISPLAY=headless or sdl, otherwise the program's
+// default (zp::settings::SetDefaultDisplay), otherwise SDL2 when a display server is reachable
+// (DISPLAY or WAYLAND_DISPLAY) and headless when none is.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 
 #include "HeadlessBackend.h"
+#include "zp/Settings.h"
 #include "SdlBackend.h"
 
 namespace zp::display {
@@ -53,6 +55,10 @@ struct AutoSelect {
         std::string want = env ? env : "";
         if (want != "headless" && want != "sdl") {
             if (!want.empty()) std::fprintf(stderr, "display: unknown ZP_DISPLAY '%s', choosing by display presence\n", env);
+            // The program's own default, when it set one before the library loaded.
+            want = zp::settings::GetDefaultDisplay();
+        }
+        if (want != "headless" && want != "sdl") {
             const char* x = std::getenv("DISPLAY");
             const char* wl = std::getenv("WAYLAND_DISPLAY");
             want = ((x && *x) || (wl && *wl)) ? "sdl" : "headless";

@@ -1,6 +1,7 @@
 // The class library's core: CObject with run-time class information, exceptions, diagnostics,
 // CTime and CFile. Windows-independent parts; afxwin.h adds windows, drawing and the application.
-#pragma once
+#ifndef ZP_AFX_H
+#define ZP_AFX_H
 
 #include <windows.h>
 #include <tchar.h>
@@ -394,3 +395,8 @@ protected:
 namespace zp::afx {
 ZP_EXPORT std::string OsPath(LPCWSTR lpszPath);
 }
+
+#endif  // ZP_AFX_H
+
+// Every inclusion gives the system's short names again (see zp/SystemNamesOn.h).
+#include "zp/SystemNamesOn.h"

@@ -8,7 +8,8 @@
 //     int main(int argc, char** argv) { return AfxWinMain(argc, argv); }
 // A program may write that main itself; its own then wins over the archive's.
 // AfxWinMain calls InitInstance, then Run (the message pump) and ExitInstance, as on the system.
-#pragma once
+#ifndef ZP_AFXWIN_H
+#define ZP_AFXWIN_H
 
 #include <cstring>
 #include <shellapi.h>
@@ -424,9 +425,13 @@ class ZP_EXPORT CFrameWnd : public CWnd {
 public:
     CFrameWnd() = default;
     static const CRect rectDefault;
+    // Hides CWnd::Create, as the system's class does (a frame is made with its menu name).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
     virtual BOOL Create(LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle = WS_OVERLAPPEDWINDOW,
                         const RECT& rect = rectDefault, CWnd* pParentWnd = nullptr, LPCWSTR lpszMenuName = nullptr,
                         DWORD dwExStyle = 0, void* pContext = nullptr);
+#pragma GCC diagnostic pop
     ZP_WIDE_TEXT_MEMBER(Create)
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     void PostNcDestroy() override;
@@ -842,3 +847,8 @@ public:
 protected:
     HWND m_hWnd;
 };
+
+#endif  // ZP_AFXWIN_H
+
+// Every inclusion gives the system's short names again (see zp/SystemNamesOn.h).
+#include "zp/SystemNamesOn.h"

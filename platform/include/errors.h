@@ -8,4 +8,3 @@
 // Copies the text for hr (cut to fit, always terminated) and returns its length in characters,
 // or 0 for a code the framework does not know or a null or empty buffer.
 extern "C" DWORD WINAPI AMGetErrorTextW(HRESULT hr, LPWSTR pbuffer, DWORD MaxLen);
-#define AMGetErrorText AMGetErrorTextW

@@ -14,4 +14,3 @@ ZP_EXPORT VOID WINAPI DragFinish(HDROP hDrop);
 ZP_EXPORT VOID WINAPI DragAcceptFiles(HWND hWnd, BOOL fAccept);
 }
 
-#define DragQueryFile DragQueryFileW

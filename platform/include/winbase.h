@@ -266,7 +266,6 @@ typedef struct _WIN32_FILE_ATTRIBUTE_DATA {
 #define MAKEINTRESOURCEW(i) ((LPWSTR)((ULONG_PTR)((WORD)(i))))
 #endif
 #ifndef MAKEINTRESOURCE
-#define MAKEINTRESOURCE MAKEINTRESOURCEW
 #endif
 #ifndef RT_CURSOR
 #define RT_CURSOR MAKEINTRESOURCEW(1)
@@ -480,41 +479,5 @@ inline PVOID InterlockedCompareExchangePointer(PVOID volatile* p, PVOID exchange
     return comparand;
 }
 
-// ---- The unsuffixed names of a UNICODE build ----------------------------------------------------
-#ifndef ZP_NO_UNICODE_MACROS
-#define CreateEvent CreateEventW
-#define CreateMutex CreateMutexW
-#define CreateSemaphore CreateSemaphoreW
-#define OutputDebugString OutputDebugStringW
-#define GetVersionEx GetVersionExW
-#define LoadLibrary LoadLibraryW
-#define LoadLibraryEx LoadLibraryExW
-#define GetModuleHandle GetModuleHandleW
-#define GetModuleFileName GetModuleFileNameW
-#define FindResource FindResourceW
-#define FindResourceEx FindResourceExW
-#define CreateFile CreateFileW
-#define GetFileAttributes GetFileAttributesW
-#define GetFileAttributesEx GetFileAttributesExW
-#define DeleteFile DeleteFileW
-#define MoveFile MoveFileW
-#define CreateDirectory CreateDirectoryW
-#define RemoveDirectory RemoveDirectoryW
-#define GetCurrentDirectory GetCurrentDirectoryW
-#define SetCurrentDirectory SetCurrentDirectoryW
-#define GetTempPath GetTempPathW
-#define FindFirstFile FindFirstFileW
-#define FindNextFile FindNextFileW
-#define lstrlen lstrlenW
-#define lstrcpy lstrcpyW
-#define lstrcpyn lstrcpynW
-#define lstrcat lstrcatW
-#define lstrcmp lstrcmpW
-#define lstrcmpi lstrcmpiW
-#define wsprintf wsprintfW
-#define wvsprintf wvsprintfW
-#define CharLower CharLowerW
-#define CharUpper CharUpperW
-#define CharLowerBuff CharLowerBuffW
-#define CharUpperBuff CharUpperBuffW
-#endif
+// The unsuffixed names of a UNICODE build (CreateFile for CreateFileW...) are in zp/SystemNamesOn.h,
+// which every inclusion of windef.h, windows.h, afx.h and afxwin.h gives.

@@ -1,6 +1,11 @@
 // Basic types of the system layer: the system's names and sizes on a 64-bit Linux build.
 // LONG and DWORD are 32 bits, pointer-sized types follow the pointer, WCHAR is UTF-16.
-#pragma once
+#ifndef ZP_WINDEF_H
+#define ZP_WINDEF_H
+
+#if defined(__cplusplus) && __cplusplus < 202002L
+#error "the platform headers (windows.h, afxwin.h, ...) need C++20 (-std=c++20 or later)"
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -226,3 +231,8 @@ typedef struct _FILETIME {
 #define GetBValue(rgb) (LOBYTE((rgb) >> 16))
 
 #define MAX_PATH 260
+
+#endif  // ZP_WINDEF_H
+
+// Every inclusion gives the system's short names again (see zp/SystemNamesOn.h).
+#include "zp/SystemNamesOn.h"

@@ -655,18 +655,6 @@ ZP_EXPORT UINT WINAPI GetSystemPaletteEntries(HDC hdc, UINT iStart, UINT cEntrie
 
 }  // extern "C"
 
-#define CreateDC CreateDCW
-#define CreateIC CreateICW
-#define GetObject GetObjectW
-#define StartDoc StartDocW
-#define CreateFont CreateFontW
-#define CreateFontIndirect CreateFontIndirectW
-#define TextOut TextOutW
-#define ExtTextOut ExtTextOutW
-#define GetTextExtentPoint32 GetTextExtentPoint32W
-#define GetTextMetrics GetTextMetricsW
-#define GetTextFace GetTextFaceW
-#define LoadBitmap LoadBitmapW
 
 // DrawTextW is a USER call drawn by this layer; its flags are declared here unless USER did already.
 #ifndef DT_SINGLELINE
@@ -703,4 +691,3 @@ ZP_WIDE_TEXT_CALL(LoadBitmapW)
 ZP_WIDE_TEXT_CALL(TextOutW)
 ZP_WIDE_TEXT_CALL(GetTextExtentPoint32W)
 ZP_WIDE_TEXT_CALL(DrawTextW)
-#define DrawText DrawTextW

@@ -23,7 +23,6 @@ typedef LRESULT(CALLBACK* HOOKPROC)(int code, WPARAM wParam, LPARAM lParam);
 #define MAKEINTRESOURCEW(i) ((LPWSTR)((ULONG_PTR)((WORD)(i))))
 #endif
 #ifndef MAKEINTRESOURCE
-#define MAKEINTRESOURCE MAKEINTRESOURCEW
 #endif
 #define MAKEINTATOM(i) ((LPWSTR)((ULONG_PTR)((WORD)(i))))
 
@@ -1126,47 +1125,9 @@ ZP_WIDE_TEXT_CALL(LoadCursorW)
 ZP_WIDE_TEXT_CALL(LoadIconW)
 ZP_WIDE_TEXT_CALL(MessageBoxW)
 
-// The unsuffixed names of a UNICODE build.
-#define RegisterClass RegisterClassW
-#define RegisterClassEx RegisterClassExW
-#define UnregisterClass UnregisterClassW
-#define GetClassInfo GetClassInfoW
-#define GetClassInfoEx GetClassInfoExW
-#define GetClassName GetClassNameW
-#define GetClassLongPtr GetClassLongPtrW
-#define SetClassLongPtr SetClassLongPtrW
-#define GetClassLong GetClassLongW
-#define SetClassLong SetClassLongW
-#define CreateWindowEx CreateWindowExW
+// The unsuffixed names of a UNICODE build (SendMessage for SendMessageW...) are in
+// zp/SystemNamesOn.h; CreateWindow, the one that is a call of another function, is here.
 #define CreateWindowW(lpClassName, lpWindowName, dwStyle, x, y, nWidth, nHeight, hWndParent, hMenu, hInstance, \
                       lpParam)                                                                              \
     CreateWindowExW(0L, lpClassName, lpWindowName, dwStyle, x, y, nWidth, nHeight, hWndParent, hMenu,      \
                     hInstance, lpParam)
-#define CreateWindow CreateWindowW
-#define GetWindowLong GetWindowLongW
-#define SetWindowLong SetWindowLongW
-#define GetWindowLongPtr GetWindowLongPtrW
-#define SetWindowLongPtr SetWindowLongPtrW
-#define SetWindowText SetWindowTextW
-#define GetWindowText GetWindowTextW
-#define GetWindowTextLength GetWindowTextLengthW
-#define SetProp SetPropW
-#define GetProp GetPropW
-#define RemoveProp RemovePropW
-#define FindWindow FindWindowW
-#define CallWindowProc CallWindowProcW
-#define DefWindowProc DefWindowProcW
-#define SendMessage SendMessageW
-#define SetWindowsHookEx SetWindowsHookExW
-#define SendMessageTimeout SendMessageTimeoutW
-#define SendNotifyMessage SendNotifyMessageW
-#define PostMessage PostMessageW
-#define PostThreadMessage PostThreadMessageW
-#define GetMessage GetMessageW
-#define PeekMessage PeekMessageW
-#define DispatchMessage DispatchMessageW
-#define RegisterWindowMessage RegisterWindowMessageW
-#define SystemParametersInfo SystemParametersInfoW
-#define LoadCursor LoadCursorW
-#define LoadIcon LoadIconW
-#define MessageBox MessageBoxW

@@ -3,6 +3,19 @@
 /// shown or played.
 #pragma once
 
+#if defined(__cplusplus) && __cplusplus < 202002L
+#error "ZorbelPlayWnd.h needs C++20 (-std=c++20 or later); C hosts and older C++ use zorbel_viewer.h"
+#endif
+
+// The system's short names (SendMessage for SendMessageW, interface, ERROR, IN, OUT...) stay with a
+// file that had them before (it included <windows.h> or <afxwin.h> first); a file that includes
+// only this header keeps its own names. BOOL is the system's int: a file that also needs
+// <X11/Xmd.h>, whose BOOL is a byte, includes it as `#define BOOL XBOOL` / `#include <X11/Xmd.h>` /
+// `#undef BOOL`, or keeps X11 and this header in separate files (or uses zorbel_viewer.h).
+#ifdef ZP_SYSTEM_NAMES_ON
+#define ZORBEL_KEEP_SYSTEM_NAMES
+#endif
+
 #include <afxwin.h>
 
 #include "ZorbelTypes.h"
@@ -41,7 +54,7 @@ public:
     CZorbelPlayWnd();
     /// Deletes the video player, the audio player, the photo window and the visualization window,
     /// in that order; no drawing thread of the visualization runs once it returns.
-    virtual ~CZorbelPlayWnd();
+    ~CZorbelPlayWnd() override;
 
     // Media selection, play and stop.
     /// \brief Opens a file in the child that the media type selects and shows that child.
@@ -251,7 +264,7 @@ public:
     /// Passes ESC key-downs and the mouse moves and left-button messages meant for the host or any
     /// of its children on to the parent window (sent, same wParam and lParam).
     /// \return FALSE for key-downs, else the default pre-translation's result.
-    virtual BOOL PreTranslateMessage(MSG* pMsg);
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
     // Message handlers.
     /// WM_CREATE: creates the video player, the photo window and the hidden audio player (and the
@@ -338,3 +351,8 @@ private:
 
 /// Shows the text of a DirectShow error in a message box (nothing for hr >= 0).
 ZORBEL_API void ShowError(long hr);
+
+#ifndef ZORBEL_KEEP_SYSTEM_NAMES
+#include <zp/SystemNamesOff.h>
+#endif
+#undef ZORBEL_KEEP_SYSTEM_NAMES

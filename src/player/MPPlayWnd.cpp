@@ -1,5 +1,6 @@
 // CMPPlayWnd: opening, playing, stopping and position reports of the media player window.
 #include "MPPlayWnd.h"
+#include "ZorbelPlayWnd.h"  // ShowError is exported as declared there
 
 #include <cstdint>
 #include <string>

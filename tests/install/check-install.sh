@@ -48,18 +48,18 @@ cmake -S "$WORK/src" -B "$WORK/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$PREFIX" 
 cmake --build "$WORK/consumer" > /dev/null
 export PKG_CONFIG_PATH="$PREFIX/$LIBDIR/pkgconfig"
 # shellcheck disable=SC2046
-c++ "$SRC/consumer/Host.cpp" -o "$WORK/consumer-pc" $(pkg-config --cflags --libs zorbelplayerviewer)
+c++ -std=c++20 "$SRC/consumer/Host.cpp" -o "$WORK/consumer-pc" $(pkg-config --cflags --libs zorbelplayerviewer)
 HOSTS=("$WORK/consumer/consumer" "$WORK/consumer-pc")
 # The README's host builds as it is shown.
 awk '/^```cpp/ { f = 1; next } /^```/ { if (f) exit } f' "$SRC/../../README.md" > "$WORK/readme-host.cpp"
 [ -s "$WORK/readme-host.cpp" ] || fail "no host example in the README"
 # shellcheck disable=SC2046
-c++ "$WORK/readme-host.cpp" -o "$WORK/readme-host" $(pkg-config --cflags --libs zorbelplayerviewer) ||
+c++ -std=c++20 -Wall -Wextra -Werror "$WORK/readme-host.cpp" -o "$WORK/readme-host" $(pkg-config --cflags --libs zorbelplayerviewer) ||
   fail "the README's host does not build"
 # The headers are the same for clang, where it is installed.
 if command -v clang++ > /dev/null; then
   # shellcheck disable=SC2046
-  clang++ -std=c++20 "$WORK/readme-host.cpp" -o "$WORK/readme-host-clang" $(pkg-config --cflags --libs zorbelplayerviewer) ||
+  clang++ -std=c++20 -Wall -Wextra -Werror "$WORK/readme-host.cpp" -o "$WORK/readme-host-clang" $(pkg-config --cflags --libs zorbelplayerviewer) ||
     fail "the README's host does not build with clang"
 fi
 
@@ -80,17 +80,8 @@ for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
 [ -s "$WORK/display" ] || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
 export DISPLAY=":$(head -n1 "$WORK/display")"
 
-# Waits until the process ends, at most $2 seconds; prints the milliseconds it took.
-wait_gone() {
-  local pid=$1 limit_ms=$(( $2 * 1000 )) start now
-  start=$(date +%s%3N)
-  while kill -0 "$pid" 2>/dev/null; do
-    now=$(date +%s%3N)
-    [ $(( now - start )) -gt "$limit_ms" ] && { echo $(( now - start )); return 1; }
-    sleep 0.02
-  done
-  echo $(( $(date +%s%3N) - start ))
-}
+# shellcheck source=wait-gone.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wait-gone.sh"
 
 QUIT_SLOW=""
 # The first host is closed ('q': its windows are destroyed, then the loop ends), the second quits

@@ -45,4 +45,11 @@ ZP_EXPORT std::string GetInstalledLibraryDirectory();
 ZP_EXPORT void SetDisplayLibrary(const std::string& utf8Name);
 ZP_EXPORT std::string GetDisplayLibrary();
 
+// The display the backend library chooses when it loads and ZP_DISPLAY names none: "headless" or
+// "sdl" (empty, the default: SDL2 when a display server is reachable). Takes effect only before
+// that load. A program whose windows all live inside other toolkits' windows (the C interface)
+// asks for "headless", so no second display connection of SDL's own is opened for nothing.
+ZP_EXPORT void SetDefaultDisplay(const std::string& name);
+ZP_EXPORT std::string GetDefaultDisplay();
+
 }  // namespace zp::settings

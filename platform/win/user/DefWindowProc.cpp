@@ -37,7 +37,7 @@ BOOL SetText(HWND hwnd, LPCWSTR text) {
         if (!w) return FALSE;
         w->text = t;
         topLevel = w->surface != nullptr;
-        backend = S().backend;
+        backend = DisplayOfLocked(w);
     }
     if (topLevel && backend) backend->TopLevelTitle(hwnd, t);
     return TRUE;
@@ -159,6 +159,10 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     case WM_PAINT: DefaultPaint(hWnd); return 0;
     case WM_ERASEBKGND: return EraseBackground(hWnd, reinterpret_cast<HDC>(wParam));
     case WM_CLOSE: DestroyWindow(hWnd); return 0;
+    case kNativeSizeMessage:
+        // The native window this top-level window is shown in changed size.
+        SetWindowPos(hWnd, nullptr, 0, 0, LOWORD(lParam), HIWORD(lParam), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
         case SC_CLOSE: SendMessageW(hWnd, WM_CLOSE, 0, 0); return 0;

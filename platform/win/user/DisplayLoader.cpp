@@ -28,6 +28,7 @@ namespace {
 struct DisplayLibrarySetting {
     std::mutex lock;
     std::string name = ZP_DISPLAY_LIBRARY;
+    std::string defaultDisplay;  // empty: chosen by the presence of a display server
 };
 DisplayLibrarySetting& TheSetting() {
     static DisplayLibrarySetting* s = new DisplayLibrarySetting;
@@ -45,6 +46,18 @@ std::string GetDisplayLibrary() {
     auto& s = TheSetting();
     std::lock_guard guard(s.lock);
     return s.name;
+}
+
+void SetDefaultDisplay(const std::string& name) {
+    auto& s = TheSetting();
+    std::lock_guard guard(s.lock);
+    s.defaultDisplay = name;
+}
+
+std::string GetDefaultDisplay() {
+    auto& s = TheSetting();
+    std::lock_guard guard(s.lock);
+    return s.defaultDisplay;
 }
 
 }  // namespace zp::settings

@@ -201,7 +201,9 @@ void SurfaceChanged(const std::shared_ptr<Surface>& surface, const RECT& rc) {
         std::unique_lock l(surface->lock, std::try_to_lock);
         if (l.owns_lock()) surface->dirty.Union(rc);
     }
-    if (DisplayBackend* b = S().backend) b->SurfaceChanged(hwnd);
+    // The embedder answers only for windows it shows; any other goes to the display backend.
+    if (NativeEmbedder* e = S().embedder; e && e->NativeWindowOf(hwnd)) e->SurfaceChanged(hwnd);
+    else if (DisplayBackend* b = S().backend) b->SurfaceChanged(hwnd);
 }
 
 }  // namespace zp::win

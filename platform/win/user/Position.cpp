@@ -141,7 +141,7 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
         if (!moved) wp.flags |= kNoClientMove;
         if (!sized) wp.flags |= kNoClientSize;
         newRect = nr;
-        backend = s.backend;
+        backend = DisplayOfLocked(w);
     }
     if (topLevel && backend) {
         if (moved) backend->TopLevelMoved(hWnd, newRect.left, newRect.top);

@@ -204,6 +204,17 @@ void SetDisplayBackend(DisplayBackend* backend) {
     }
 }
 
+void SetNativeEmbedder(NativeEmbedder* embedder) { S().embedder = embedder; }
+
+DisplayBackend* DisplayOfLocked(const Window* w) {
+    if (!w) return nullptr;
+    switch (w->shownBy) {
+    case Window::Shown::Native: return S().embedder.load();
+    case Window::Shown::Nowhere: return nullptr;
+    default: return S().backend.load();
+    }
+}
+
 DisplayBackend* GetDisplayBackend() {
     std::lock_guard lock(S().mutex);
     return S().backend;

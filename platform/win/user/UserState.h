@@ -76,6 +76,9 @@ struct Window {
     bool destroying = false;  // WM_DESTROY sent
     bool dead = false;        // removed from the table
     bool isDesktop = false;
+    // Who shows a top-level window: the display backend, the native embedder (inside a window of
+    // the native display that another toolkit owns), or nobody (an off-screen window).
+    enum class Shown { Backend, Native, Nowhere } shownBy = Shown::Backend;
 };
 
 // A message sent from another thread, waiting for its owner to handle it.
@@ -160,6 +163,7 @@ struct State {
     bool buttons[3]{};  // left, right, middle as the display last reported them
 
     std::atomic<DisplayBackend*> backend{nullptr};
+    std::atomic<NativeEmbedder*> embedder{nullptr};
     MessageBoxRecord lastBox;
 
     HCURSOR cursor = nullptr;  // SetCursor
@@ -170,6 +174,14 @@ struct State {
 };
 
 State& S();
+
+// The display that shows a top-level window (null for one that no display shows).
+DisplayBackend* DisplayOfLocked(const Window* w);
+// CreateWindowExW with the display that is to show the new top-level window; `native` is the
+// native parent of Window::Shown::Native.
+HWND CreateWindowShownBy(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y,
+                         int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam,
+                         Window::Shown shownBy, std::uint64_t native);
 
 // The tick clock in milliseconds (the same base as GetTickCount).
 std::uint64_t NowMs();

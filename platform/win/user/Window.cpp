@@ -93,7 +93,7 @@ void FreeWindow(HWND hwnd) {
             if (t->owner == w) t->owner = nullptr;
         w->dead = true;
         if (w->cls) w->cls->windows--;
-        backend = s.backend;
+        backend = DisplayOfLocked(w);
         s.windows.erase(reinterpret_cast<std::uintptr_t>(hwnd));
     }
     if (topLevel && backend) backend->TopLevelDestroyed(hwnd);
@@ -270,13 +270,24 @@ LRESULT WINAPI CallNextHookEx(HHOOK hhk, int nCode, WPARAM wParam, LPARAM lParam
 HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X,
                             int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
                             LPVOID lpParam) {
+    return zp::win::CreateWindowShownBy(dwExStyle, lpClassName, lpWindowName, dwStyle, X, Y, nWidth, nHeight,
+                                        hWndParent, hMenu, hInstance, lpParam, Window::Shown::Backend, 0);
+}
+
+}  // extern "C"
+
+namespace zp::win {
+
+HWND CreateWindowShownBy(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y,
+                         int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam,
+                         Window::Shown shownBy, std::uint64_t native) {
     HWND hwnd = nullptr;
     DisplayBackend* backend = nullptr;
     RECT screenRect{};
     bool topLevel = false;
     CREATESTRUCTW cs{};
     // A top-level window needs a display to show on (loaded here, outside the lock, the first time).
-    if (!(dwStyle & WS_CHILD) && hWndParent != HWND_MESSAGE) {
+    if (!(dwStyle & WS_CHILD) && hWndParent != HWND_MESSAGE && shownBy == Window::Shown::Backend) {
         if (DWORD error = EnsureDisplayBackend(); error != ERROR_SUCCESS) {
             SetError(error);
             return nullptr;
@@ -311,6 +322,10 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
             parent = nullptr;
         }
         topLevel = !parent && !messageOnly;
+        if (!topLevel && shownBy != Window::Shown::Backend) {
+            SetError(ERROR_INVALID_PARAMETER);  // only a top-level window can be shown elsewhere
+            return nullptr;
+        }
         LONG scx = s.desktop->rect.right, scy = s.desktop->rect.bottom;
         if (X == CW_USEDEFAULT) {
             X = topLevel ? 32 : 0;
@@ -341,6 +356,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
         w->extra.assign(static_cast<size_t>(cls->cbWndExtra), 0);
         w->queue = CurrentQueueLocked();
         w->threadId = w->queue->threadId;
+        w->shownBy = shownBy;
         if (topLevel) {
             w->surface = std::make_shared<Surface>();
             w->surface->width = nWidth;
@@ -351,7 +367,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
         s.windows[reinterpret_cast<std::uintptr_t>(hwnd)] = w;
         cls->windows++;
         LinkZOrderLocked(w.get(), HWND_TOP);
-        backend = s.backend;
+        backend = DisplayOfLocked(w.get());
         screenRect = w->rect;
 
         cs.lpCreateParams = lpParam;
@@ -367,8 +383,23 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
         cs.lpszClass = lpClassName;
         cs.dwExStyle = dwExStyle;
     }
-    if (topLevel && backend)
-        backend->TopLevelCreated(hwnd, screenRect, dwStyle, lpWindowName ? std::u16string(lpWindowName) : u"");
+    std::u16string title = lpWindowName ? std::u16string(lpWindowName) : u"";
+    if (topLevel && shownBy == Window::Shown::Native) {
+        // The native window comes first: a window that cannot be shown where asked is not made.
+        auto* embedder = S().embedder.load();
+        DWORD error = embedder ? embedder->Embed(hwnd, native, screenRect, dwStyle, title) : ERROR_DEVICE_NOT_AVAILABLE;
+        if (error != ERROR_SUCCESS) {
+            {
+                std::lock_guard lock(S().mutex);
+                if (Window* w = FindWindowLocked(hwnd)) w->shownBy = Window::Shown::Nowhere;
+            }
+            FreeWindow(hwnd);
+            SetError(error);
+            return nullptr;
+        }
+    } else if (topLevel && backend) {
+        backend->TopLevelCreated(hwnd, screenRect, dwStyle, title);
+    }
 
     CBT_CREATEWNDW cbt{&cs, HWND_TOP};
     if (CallCbtHooks(HCBT_CREATEWND, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(&cbt)) != 0) {
@@ -404,6 +435,10 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
     if (dwStyle & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
     return IsWindow(hwnd) ? hwnd : nullptr;
 }
+
+}  // namespace zp::win
+
+extern "C" {
 
 BOOL WINAPI DestroyWindow(HWND hWnd) {
     std::vector<HWND> owned;
@@ -627,6 +662,7 @@ HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent) {
     HWND old = nullptr;
     DisplayBackend* backend = nullptr;
     bool becameTop = false, leftTop = false;
+    DisplayBackend* oldDisplay = nullptr;
     RECT rc{};
     DWORD style = 0;
     std::u16string title;
@@ -655,6 +691,8 @@ HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent) {
         w->messageOnly = false;
         LinkZOrderLocked(w, HWND_TOP);
         if (wasTop && np) {
+            oldDisplay = DisplayOfLocked(w);
+            w->shownBy = Window::Shown::Backend;  // shown again by the display if it is made top-level again
             UnregisterSurface(w->surface.get());
             w->surface.reset();
             leftTop = true;
@@ -675,7 +713,7 @@ HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent) {
         style = w->style;
         title = w->text;
     }
-    if (backend && leftTop) backend->TopLevelDestroyed(hWndChild);
+    if (leftTop && oldDisplay) oldDisplay->TopLevelDestroyed(hWndChild);
     if (backend && becameTop) {
         backend->TopLevelCreated(hWndChild, rc, style, title);
         if (style & WS_VISIBLE) backend->TopLevelShown(hWndChild, true);

@@ -47,6 +47,29 @@ public:
     virtual void WarpPointer(int x, int y) = 0;
 };
 
+// Shows top-level windows inside windows of the native display (X11 window ids) that other
+// programs or toolkits own. Every call of the base interface is made only for those windows.
+class NativeEmbedder : public DisplayBackend {
+public:
+    // Where a native window is, in screen coordinates; an error code (ERROR_INVALID_WINDOW_HANDLE
+    // for a window that does not exist, ERROR_DEVICE_NOT_AVAILABLE without a display) when it
+    // cannot be asked.
+    virtual DWORD NativeRect(std::uint64_t native, RECT& rc) = 0;
+    // Makes the window's own native window under `native` at rc (screen coordinates), or a
+    // top-level native window of its own for ZP_NATIVE_TOPLEVEL; an error code when it cannot.
+    virtual DWORD Embed(HWND hwnd, std::uint64_t native, const RECT& rc, DWORD style, const std::u16string& title) = 0;
+    // The native window made for the window (0 for none).
+    virtual std::uint64_t NativeWindowOf(HWND hwnd) = 0;
+};
+
+// Posted by the native embedder to a window whose native window changed size (lParam: width in
+// the low word, height in the high word); DefWindowProcW sizes the window on its own thread, so
+// the embedder never waits for a window's thread.
+constexpr UINT kNativeSizeMessage = 0x0350;
+
+// Installs the native embedder (the display library does so when it loads).
+ZP_EXPORT void SetNativeEmbedder(NativeEmbedder* embedder);
+
 // Installs the backend (null to remove); the window manager does not own it.
 ZP_EXPORT void SetDisplayBackend(DisplayBackend* backend);
 ZP_EXPORT DisplayBackend* GetDisplayBackend();
