@@ -27,6 +27,7 @@
 
 #include "ZorbelVersion.h"
 
+/** Marks the functions the library exports (default visibility in a library built hidden). */
 #if defined(__GNUC__)
 #define ZORBEL_VIEWER_API __attribute__((visibility("default")))
 #else
@@ -108,8 +109,8 @@ typedef struct zorbel_event {
     int64_t length;      /**< OPENED, POSITION, LENGTH_CHANGED: the length, 100 ns units (0: unknown) */
     int action;          /**< MOUSE: ZORBEL_MOUSE_MOVE, _DOWN or _UP */
     int button;          /**< MOUSE: ZORBEL_BUTTON_LEFT, _RIGHT, or _NONE for a move */
-    int x;               /**< MOUSE, DOUBLE_CLICK: viewer coordinates (0,0 its top left) */
-    int y;
+    int x;               /**< MOUSE, DOUBLE_CLICK: viewer coordinate from the left */
+    int y;               /**< MOUSE, DOUBLE_CLICK: viewer coordinate from the top */
     int key;             /**< KEY: the key's virtual-key number (letters 'A'..'Z', digits, 27 ESC, 32 space, 37..40 arrows) */
     int key_down;        /**< KEY: 1 pressed, 0 released */
     int inside;          /**< MOUSE_RECT: 1 entered, 0 left */
@@ -120,7 +121,9 @@ typedef struct zorbel_subtitle_style_c {
     const char* face;      /**< font face, UTF-8 (NULL or "" keeps the default) */
     int height;            /**< font height in pixels, 0 to 512 */
     int weight;            /**< font weight, 0 to 1000 (400 normal, 700 bold) */
-    unsigned char red, green, blue; /**< text colour */
+    unsigned char red;     /**< text colour: red, 0 to 255 */
+    unsigned char green;   /**< text colour: green */
+    unsigned char blue;    /**< text colour: blue */
     int outline;           /**< outline width in pixels, 0 to 64 */
     int bottom_margin;     /**< bottom margin in pixels, 0 to 4096 */
 } zorbel_subtitle_style_c;
@@ -224,6 +227,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_open(zorbel_viewer* viewer, const char* path
 
 /**
  * @brief Stops and releases the open file; the picture stays until the next open.
+ * @param viewer the viewer the call is for
  * @return ZORBEL_OK, or ZORBEL_ERROR_INVALID_VIEWER
  * @note any thread
  */
@@ -231,6 +235,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_close(zorbel_viewer* viewer);
 
 /**
  * @brief The path of the open file.
+ * @param viewer the viewer the call is for
  * @param buffer receives the UTF-8 path and a NUL ("" when nothing is open)
  * @param size the buffer's size in bytes
  * @return ZORBEL_OK; ZORBEL_ERROR_INVALID_ARGUMENT for a NULL buffer or size 0;
@@ -241,6 +246,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_get_path(zorbel_viewer* viewer, char* buffer
 
 /**
  * @brief Plays (or resumes) the open medium; an animated picture animates.
+ * @param viewer the viewer the call is for
  * @return ZORBEL_OK (also when it already plays); ZORBEL_ERROR_NO_MEDIA
  * @note any thread
  */
@@ -248,6 +254,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_play(zorbel_viewer* viewer);
 
 /**
  * @brief Pauses a playing medium; nothing happens to one that does not play.
+ * @param viewer the viewer the call is for
  * @return ZORBEL_OK; ZORBEL_ERROR_NO_MEDIA
  * @note any thread
  */
@@ -255,6 +262,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_pause(zorbel_viewer* viewer);
 
 /**
  * @brief Stops the medium and goes back to its start.
+ * @param viewer the viewer the call is for
  * @return ZORBEL_OK; ZORBEL_ERROR_NO_MEDIA
  * @note any thread
  */
@@ -262,6 +270,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_stop(zorbel_viewer* viewer);
 
 /**
  * @brief Whether the medium plays.
+ * @param viewer the viewer the call is for
  * @param playing receives 1 while it plays, else 0
  * @return ZORBEL_OK; ZORBEL_ERROR_INVALID_ARGUMENT for NULL
  * @note any thread
@@ -270,6 +279,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_is_playing(zorbel_viewer* viewer, int* playi
 
 /**
  * @brief Seeks a video or sound; a paused video shows the picture there.
+ * @param viewer the viewer the call is for
  * @param position 100 ns units, 0 to the length
  * @return ZORBEL_OK; ZORBEL_ERROR_INVALID_ARGUMENT for a negative position or one past the
  *         length; ZORBEL_ERROR_NO_MEDIA; ZORBEL_ERROR_NOT_APPLICABLE for a photo
@@ -279,6 +289,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_seek(zorbel_viewer* viewer, int64_t position
 
 /**
  * @brief The position last reported by the player (or set by a seek).
+ * @param viewer the viewer the call is for
  * @param position receives it in 100 ns units
  * @return ZORBEL_OK; ZORBEL_ERROR_INVALID_ARGUMENT for NULL
  * @note any thread
@@ -287,6 +298,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_get_position(zorbel_viewer* viewer, int64_t*
 
 /**
  * @brief The length of the open video or sound.
+ * @param viewer the viewer the call is for
  * @param length receives it in 100 ns units (0 when unknown or nothing plays)
  * @return ZORBEL_OK; ZORBEL_ERROR_INVALID_ARGUMENT for NULL
  * @note any thread
@@ -295,6 +307,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_get_length(zorbel_viewer* viewer, int64_t* l
 
 /**
  * @brief The volume of every medium from now on.
+ * @param viewer the viewer the call is for
  * @param volume hundredths of a decibel, -10000 (silent) to 0 (loudest); the players keep -10000
  *        for anything at or below -3000
  * @return ZORBEL_OK; ZORBEL_ERROR_INVALID_ARGUMENT outside the range
@@ -304,6 +317,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_set_volume(zorbel_viewer* viewer, long volum
 
 /**
  * @brief The volume as the players keep it.
+ * @param viewer the viewer the call is for
  * @param volume receives it in hundredths of a decibel
  * @return ZORBEL_OK; ZORBEL_ERROR_INVALID_ARGUMENT for NULL
  * @note any thread
@@ -312,6 +326,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_get_volume(zorbel_viewer* viewer, long* volu
 
 /**
  * @brief Mutes or unmutes the open video or sound.
+ * @param viewer the viewer the call is for
  * @param mute 1 mutes, 0 unmutes
  * @return ZORBEL_OK; ZORBEL_ERROR_NOT_APPLICABLE for a photo or nothing open
  * @note any thread
@@ -320,6 +335,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_set_mute(zorbel_viewer* viewer, int mute);
 
 /**
  * @brief The balance of a video's sound.
+ * @param viewer the viewer the call is for
  * @param balance -10000 (left only) to 10000 (right only), 0 centred
  * @return ZORBEL_OK; ZORBEL_ERROR_INVALID_ARGUMENT outside the range
  * @note any thread
@@ -328,6 +344,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_set_balance(zorbel_viewer* viewer, long bala
 
 /**
  * @brief The playback speed of the open video or sound (ringtones: 0.5 to 2.0 take effect as tempo).
+ * @param viewer the viewer the call is for
  * @param speed 0.25 to 4.0, 1.0 normal
  * @return ZORBEL_OK; ZORBEL_ERROR_INVALID_ARGUMENT outside the range or NaN;
  *         ZORBEL_ERROR_NOT_APPLICABLE for a photo or nothing open
@@ -337,6 +354,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_set_speed(zorbel_viewer* viewer, double spee
 
 /**
  * @brief Whether the open medium can play faster than normal.
+ * @param viewer the viewer the call is for
  * @param can receives 1 or 0
  * @return ZORBEL_OK; ZORBEL_ERROR_INVALID_ARGUMENT for NULL
  * @note any thread
@@ -345,6 +363,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_can_speed_up(zorbel_viewer* viewer, int* can
 
 /**
  * @brief The ten equaliser bands (sound files).
+ * @param viewer the viewer the call is for
  * @param centres_hz ten centre frequencies, 20 to 20000 Hz
  * @param gains_db ten gains, -15 to 15 dB (applied in half-decibel steps)
  * @return ZORBEL_OK; ZORBEL_ERROR_INVALID_ARGUMENT for NULL arrays or values outside the ranges
@@ -355,6 +374,8 @@ ZORBEL_VIEWER_API int zorbel_viewer_set_equalizer(zorbel_viewer* viewer, const f
 
 /**
  * @brief Shows or hides a video's subtitles.
+ * @param viewer the viewer the call is for
+ * @param show 1 shows them, 0 hides them
  * @return ZORBEL_OK
  * @note any thread
  */
@@ -362,6 +383,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_set_subtitles(zorbel_viewer* viewer, int sho
 
 /**
  * @brief The text style of a video's subtitles.
+ * @param viewer the viewer the call is for
  * @param style the style (copied)
  * @return ZORBEL_OK; ZORBEL_ERROR_INVALID_ARGUMENT for NULL or values outside their ranges
  * @note any thread
@@ -370,6 +392,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_set_subtitle_style(zorbel_viewer* viewer, co
 
 /**
  * @brief Shows the cues of a SAMI file on the open video (instead of the one beside it).
+ * @param viewer the viewer the call is for
  * @param path the SAMI file, UTF-8
  * @return ZORBEL_OK; ZORBEL_ERROR_INVALID_ARGUMENT for NULL or ""; ZORBEL_ERROR_FILE_NOT_FOUND;
  *         ZORBEL_ERROR_NOT_A_FILE
@@ -379,6 +402,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_set_subtitle_file(zorbel_viewer* viewer, con
 
 /**
  * @brief The number of language classes the open video's subtitle file declares.
+ * @param viewer the viewer the call is for
  * @param count receives it; 0 without subtitles
  * @return ZORBEL_OK; ZORBEL_ERROR_INVALID_ARGUMENT for NULL
  * @note any thread
@@ -387,6 +411,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_get_subtitle_class_count(zorbel_viewer* view
 
 /**
  * @brief The name and language of one subtitle class.
+ * @param viewer the viewer the call is for
  * @param index 0 to the class count - 1, in declared order
  * @param name receives the class's name, UTF-8 and a NUL (may be NULL)
  * @param name_size the size of @p name in bytes
@@ -401,6 +426,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_get_subtitle_class_info(zorbel_viewer* viewe
 
 /**
  * @brief The subtitle class whose cues show now.
+ * @param viewer the viewer the call is for
  * @param index receives its index; -1 without subtitles or classes
  * @return ZORBEL_OK; ZORBEL_ERROR_INVALID_ARGUMENT for NULL
  * @note any thread
@@ -409,6 +435,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_get_subtitle_class(zorbel_viewer* viewer, in
 
 /**
  * @brief Shows the cues of one subtitle class until the next file.
+ * @param viewer the viewer the call is for
  * @param index 0 to the class count - 1
  * @return ZORBEL_OK; ZORBEL_ERROR_INVALID_ARGUMENT for an index out of range
  * @note any thread
@@ -417,6 +444,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_set_subtitle_class(zorbel_viewer* viewer, in
 
 /**
  * @brief Brightness, contrast and saturation of the open video (0, 0, 0 is neutral).
+ * @param viewer the viewer the call is for
  * @param brightness -1000 to 1000
  * @param contrast -1000 to 1000
  * @param saturation -1000 to 1000
@@ -429,6 +457,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_set_video_effect(zorbel_viewer* viewer, int 
 
 /**
  * @brief Zooms the video or photo by a factor of its own size.
+ * @param viewer the viewer the call is for
  * @param factor 0.01 to 32
  * @param width receives the zoomed picture's width (may be NULL)
  * @param height receives its height (may be NULL)
@@ -439,6 +468,10 @@ ZORBEL_VIEWER_API int zorbel_viewer_set_zoom(zorbel_viewer* viewer, double facto
 
 /**
  * @brief Zooms a photo keeping the picture point under (x, y) in place (other media: as set_zoom).
+ * @param viewer the viewer the call is for
+ * @param factor 0.01 to 32, as for zorbel_viewer_set_zoom()
+ * @param x the point's viewer coordinate from the left
+ * @param y the point's viewer coordinate from the top
  * @return ZORBEL_OK; ZORBEL_ERROR_INVALID_ARGUMENT for a factor outside 0.01 to 32
  * @note any thread
  */
@@ -446,6 +479,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_zoom_at(zorbel_viewer* viewer, double factor
 
 /**
  * @brief The factor last given to set_zoom, and the one the picture is drawn at now.
+ * @param viewer the viewer the call is for
  * @param factor receives the last factor set (may be NULL)
  * @param shown receives the factor in effect, fitted or zoomed (may be NULL)
  * @return ZORBEL_OK
@@ -455,6 +489,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_get_zoom(zorbel_viewer* viewer, double* fact
 
 /**
  * @brief Fits the video or photo to the viewer.
+ * @param viewer the viewer the call is for
  * @return ZORBEL_OK
  * @note any thread
  */
@@ -465,6 +500,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_fit(zorbel_viewer* viewer);
  *        and the mouse rectangle is watched. A viewer inside a host's window stays as large as
  *        that window (the host makes its window full screen); a viewer's own top-level window
  *        covers the screen.
+ * @param viewer the viewer the call is for
  * @param on 1 enters, 0 leaves (an earlier zoom comes back)
  * @return ZORBEL_OK
  * @note any thread
@@ -473,6 +509,11 @@ ZORBEL_VIEWER_API int zorbel_viewer_set_fullscreen(zorbel_viewer* viewer, int on
 
 /**
  * @brief The area watched in full screen for ZORBEL_EVENT_MOUSE_RECT, viewer coordinates.
+ * @param viewer the viewer the call is for
+ * @param x the area's left edge
+ * @param y the area's top edge
+ * @param width the area's width
+ * @param height the area's height
  * @return ZORBEL_OK; ZORBEL_ERROR_INVALID_ARGUMENT for a negative width or height
  * @note any thread
  */
@@ -480,6 +521,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_set_mouse_rect(zorbel_viewer* viewer, int x,
 
 /**
  * @brief Turns a photo.
+ * @param viewer the viewer the call is for
  * @param degrees a multiple of 90 (negative turns the other way)
  * @return ZORBEL_OK; ZORBEL_ERROR_INVALID_ARGUMENT for other values;
  *         ZORBEL_ERROR_NOT_APPLICABLE unless a photo is open
@@ -489,6 +531,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_rotate(zorbel_viewer* viewer, int degrees);
 
 /**
  * @brief Mirrors a photo.
+ * @param viewer the viewer the call is for
  * @param vertical 1 flips top and bottom, 0 flips left and right
  * @return ZORBEL_OK; ZORBEL_ERROR_NOT_APPLICABLE unless a photo is open
  * @note any thread
@@ -497,6 +540,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_flip(zorbel_viewer* viewer, int vertical);
 
 /**
  * @brief The information of the open photo.
+ * @param viewer the viewer the call is for
  * @param info receives it
  * @return ZORBEL_OK; ZORBEL_ERROR_INVALID_ARGUMENT for NULL; ZORBEL_ERROR_NOT_APPLICABLE unless
  *         a photo is open
@@ -506,6 +550,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_get_photo_info(zorbel_viewer* viewer, zorbel
 
 /**
  * @brief Whether the open photo is an animation.
+ * @param viewer the viewer the call is for
  * @param animated receives 1 or 0
  * @return ZORBEL_OK; ZORBEL_ERROR_INVALID_ARGUMENT for NULL
  * @note any thread
@@ -514,6 +559,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_is_animated(zorbel_viewer* viewer, int* anim
 
 /**
  * @brief The spectrum shown while sound plays, for the next sound file opened.
+ * @param viewer the viewer the call is for
  * @param grid 0 wide bars, 1 narrow bars
  * @param samples 0 to 3: 32, 64, 128 or 256 samples per frame
  * @return ZORBEL_OK; ZORBEL_ERROR_INVALID_ARGUMENT outside the ranges
@@ -523,6 +569,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_set_spectrum_layout(zorbel_viewer* viewer, i
 
 /**
  * @brief What sound files show: the spectrum (NULL or ""), or a picture or video file.
+ * @param viewer the viewer the call is for
  * @param path the file to show while sound plays, UTF-8, or NULL
  * @return ZORBEL_OK; ZORBEL_ERROR_FILE_NOT_FOUND; ZORBEL_ERROR_NOT_A_FILE
  * @note any thread; takes effect at the next open of a sound file
@@ -531,6 +578,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_set_audio_view(zorbel_viewer* viewer, const 
 
 /**
  * @brief Whether the open sound is ringtone music.
+ * @param viewer the viewer the call is for
  * @param ringtone receives 1 or 0
  * @return ZORBEL_OK; ZORBEL_ERROR_INVALID_ARGUMENT for NULL
  * @note any thread
@@ -539,6 +587,8 @@ ZORBEL_VIEWER_API int zorbel_viewer_is_ringtone(zorbel_viewer* viewer, int* ring
 
 /**
  * @brief Switches drawing a photo in parts (while it is being dragged) on or off.
+ * @param viewer the viewer the call is for
+ * @param on 1 switches it on, 0 off
  * @return ZORBEL_OK
  * @note any thread
  */
@@ -546,6 +596,8 @@ ZORBEL_VIEWER_API int zorbel_viewer_set_partial_redraw(zorbel_viewer* viewer, in
 
 /**
  * @brief Marks the music caption switch of ringtones.
+ * @param viewer the viewer the call is for
+ * @param on 1 or 0
  * @return ZORBEL_OK
  * @note any thread
  */
@@ -553,6 +605,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_set_music_caption(zorbel_viewer* viewer, int
 
 /**
  * @brief Resizes the viewer (a viewer inside a host's window follows that window by itself).
+ * @param viewer the viewer the call is for
  * @param width 1 to 16384
  * @param height 1 to 16384
  * @return ZORBEL_OK; ZORBEL_ERROR_INVALID_ARGUMENT outside the range
@@ -562,6 +615,9 @@ ZORBEL_VIEWER_API int zorbel_viewer_set_size(zorbel_viewer* viewer, int width, i
 
 /**
  * @brief The viewer's size.
+ * @param viewer the viewer the call is for
+ * @param width receives its width in pixels
+ * @param height receives its height in pixels
  * @return ZORBEL_OK; ZORBEL_ERROR_INVALID_ARGUMENT when both are NULL
  * @note any thread
  */
@@ -569,6 +625,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_get_size(zorbel_viewer* viewer, int* width, 
 
 /**
  * @brief The X11 window the viewer draws into (a child of the host's window, or its own).
+ * @param viewer the viewer the call is for
  * @param window receives the id; 0 for a headless viewer
  * @return ZORBEL_OK; ZORBEL_ERROR_INVALID_ARGUMENT for NULL
  * @note any thread
@@ -577,6 +634,7 @@ ZORBEL_VIEWER_API int zorbel_viewer_get_native_window(zorbel_viewer* viewer, uns
 
 /**
  * @brief Copies what the viewer shows into the caller's buffer.
+ * @param viewer the viewer the call is for
  * @param pixels 32-bit pixels, bytes blue, green, red, alpha (alpha 255), rows top to bottom,
  *        width * 4 bytes a row; NULL only asks for the size
  * @param size the buffer's size in bytes

@@ -9,15 +9,6 @@
 
 #include "Options.h"
 
-std::string LowerExtension(const std::string& path) {
-    const std::string name = NameOf(path);
-    size_t dot = name.find_last_of('.');
-    if (dot == std::string::npos || dot == 0) return {};
-    std::string ext = name.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext;
-}
-
 namespace {
 
 int Fold(unsigned char c) { return std::tolower(c); }

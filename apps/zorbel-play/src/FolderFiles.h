@@ -3,12 +3,11 @@
 // operating system's bytes, so names that are not UTF-8 are listed and opened as they are.
 #pragma once
 
+#include "MediaKind.h"  // LowerExtension
+
 #include <string>
 #include <vector>
 
-// The extension of a path's name in lower case, with its dot ("" for none or a name that only
-// starts with a dot).
-std::string LowerExtension(const std::string& path);
 // Whether a file name has the extension of a medium zorbel-play shows or plays.
 bool IsMediaFileName(const std::string& name);
 // Name order as people read it: letters without regard to case, runs of digits by their value

@@ -2,8 +2,6 @@
 // without an extension, a sound file named ".dat", a clip named ".bin".
 #include "MediaKind.h"
 
-#include "FolderFiles.h"
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -155,6 +153,16 @@ std::vector<std::uint8_t> Head(const std::string& path) {
 }
 
 }  // namespace
+
+std::string LowerExtension(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot == 0) return {};
+    std::string ext = name.substr(dot);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext;
+}
 
 int MediaTypeForExtension(const std::string& extension) {
     static const char* const kPhoto[] = {".jpg", ".jpeg", ".jpe", ".png", ".apng", ".bmp",

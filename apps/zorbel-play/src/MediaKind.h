@@ -10,6 +10,10 @@
 // holding sound alone), 3 for anything else, which the video player then tries.
 int MediaTypeFromContent(const std::string& path, const std::string& extension);
 
+// The extension of a path's file name in lower case, with its dot ("" for none, or a name that
+// only starts with a dot).
+std::string LowerExtension(const std::string& path);
+
 // The media type a lower-case extension (with its dot) names: 2 photo, 4 audio or ringtone, 3 video,
 // 0 none of them.
 int MediaTypeForExtension(const std::string& extension);
