@@ -150,7 +150,7 @@ export PKG_CONFIG_PATH="$ROOT/$LIB/pkgconfig"
 awk '/^```cpp/ { f = 1; next } /^```/ { if (f) exit } f' "$SRC/README.md" > "$WORK/readme-host.cpp"
 [ -s "$WORK/readme-host.cpp" ] || fail "no host example in the README"
 # shellcheck disable=SC2046
-c++ "$WORK/readme-host.cpp" -o "$WORK/readme-host" $(pkg-config --cflags --libs zorbelplayerviewer) 2> "$WORK/cc.log" ||
+c++ -std=c++20 "$WORK/readme-host.cpp" -o "$WORK/readme-host" $(pkg-config --cflags --libs zorbelplayerviewer) 2> "$WORK/cc.log" ||
   fail "the README's host does not build against the package: $(cat "$WORK/cc.log")"
 resolved="$(ldd "$WORK/readme-host" | grep libZorbelPlayerViewer)"
 grep -q "$ROOT" <<< "$resolved" || fail "the README's host resolves the library elsewhere: $resolved"
@@ -170,7 +170,7 @@ cat > "$WORK/version.cpp" <<'CPP'
 int main() { std::printf("%s %s\n", ZORBEL_VERSION_STRING, ZorbelGetVersionString()); }
 CPP
 # shellcheck disable=SC2046
-c++ "$WORK/version.cpp" -o "$WORK/version" $(pkg-config --cflags --libs zorbelplayerviewer) 2> "$WORK/cc.log" ||
+c++ -std=c++20 "$WORK/version.cpp" -o "$WORK/version" $(pkg-config --cflags --libs zorbelplayerviewer) 2> "$WORK/cc.log" ||
   fail "a program calling the version function does not build: $(cat "$WORK/cc.log")"
 read -r header_version library_version < <("$WORK/version")
 expected="zorbel-play $PROJECT_VERSION
