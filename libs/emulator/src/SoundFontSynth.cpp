@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -15,6 +16,9 @@ namespace zp::emu {
 namespace {
 
 std::atomic<int> g_loadCount{0};
+
+// About what reading a General MIDI SoundFont's presets and instruments allocates.
+constexpr std::size_t kLoadArenaBytes = 16u << 20;
 
 // Selecting a program reads its samples in (or lets them go) through FluidSynth's cache of sample
 // data, which the lanes' synthesizers share: one synthesizer at a time selects.
@@ -33,6 +37,29 @@ int Interpolation(int quality) {
     default: return FLUID_INTERP_7THORDER;
     }
 }
+
+// Reading a SoundFont's structure makes thousands of small allocations. In a new thread's malloc
+// arena each one past the arena's end grows it by a page, through a system call that holds up
+// every thread of the process (the other lanes load at the same time). Allocating and freeing
+// a large stretch first, with a small block above it so that the free space is not given back,
+// lets those allocations come from memory the arena already has; the destructor gives it back.
+class ArenaReserve {
+public:
+    explicit ArenaReserve(std::size_t bytes) {
+        constexpr std::size_t kChunk = 96 * 1024;  // below malloc's threshold for a mapping of its own
+        std::vector<void*> chunks;
+        chunks.reserve(bytes / kChunk + 1);
+        for (std::size_t n = 0; n < bytes; n += kChunk) chunks.push_back(std::malloc(kChunk));
+        m_guard = std::malloc(64);
+        for (void* c : chunks) std::free(c);
+    }
+    ~ArenaReserve() { std::free(m_guard); }
+    ArenaReserve(const ArenaReserve&) = delete;
+    ArenaReserve& operator=(const ArenaReserve&) = delete;
+
+private:
+    void* m_guard = nullptr;
+};
 
 }  // namespace
 
@@ -108,7 +135,11 @@ bool SoundFontSynth::Ensure(int sampleRate, int interpolationQuality, int lanes)
         std::array<fluid_synth_t*, kMaxLanes> made{};
         for (int i = m_created; i < lanes; ++i) made[i] = m_fluid->new_synth(m_settings);
         std::vector<std::thread> loaders;
-        for (int i = m_created + 1; i < lanes; ++i) loaders.emplace_back([this, i, &made] { made[i] = Loaded(made[i], m_loadedPath); });
+        for (int i = m_created + 1; i < lanes; ++i)
+            loaders.emplace_back([this, i, &made] {
+                const ArenaReserve reserve(kLoadArenaBytes);
+                made[i] = Loaded(made[i], m_loadedPath);
+            });
         made[m_created] = Loaded(made[m_created], m_loadedPath);
         for (auto& t : loaders) t.join();
         if (made[m_created]) ++g_loadCount;  // the lanes load together: one load of the device's
