@@ -179,9 +179,10 @@ int SoundFontSynth::RouteNote(int channel) {
     if (lanes <= 1) return 0;
     const auto ch = static_cast<size_t>(channel);
     if (m_pinned[ch] && m_channelLane[ch] >= 0 && m_channelLane[ch] < lanes) return m_channelLane[ch];
-    // The least loaded lane, the first of equals.
-    int best = 0;
-    for (int i = 1; i < lanes; ++i)
+    // The least loaded lane, the last of equals: lane 0 renders on the calling thread, which also
+    // reads the score and sums the lanes, so it takes a note only when it is the lightest.
+    int best = lanes - 1;
+    for (int i = lanes - 2; i >= 0; --i)
         if (m_laneLoad[static_cast<size_t>(i)] < m_laneLoad[static_cast<size_t>(best)]) best = i;
     if (m_pinned[ch]) m_channelLane[ch] = static_cast<std::int8_t>(best);
     m_laneLoad[static_cast<size_t>(best)] += 2;  // a note starts a voice or two; the next render tells
@@ -326,7 +327,9 @@ void SoundFontSynth::WorkerLoop(int lane, std::uint64_t seen) {
         }
         seen = m_job.load(std::memory_order_acquire);
         if (lane >= m_jobLanes.load(std::memory_order_relaxed)) continue;  // not in use for this stretch
-        RenderLane(m_lanes[static_cast<size_t>(lane)], m_jobFrames.load(std::memory_order_relaxed));
+        Lane& mine = m_lanes[static_cast<size_t>(lane)];
+        RenderLane(mine, m_jobFrames.load(std::memory_order_relaxed));
+        mine.rendered.store(seen, std::memory_order_release);
         if (m_jobPending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             std::lock_guard lock(m_poolMutex);
             m_poolDone.notify_one();
@@ -356,17 +359,29 @@ void SoundFontSynth::Finish(float* left, float* right, int frames) {
     std::copy_n(m_lanes[0].left.data(), frames, left);
     std::copy_n(m_lanes[0].right.data(), frames, right);
     if (lanes == 1) return;
-    if (!SpinFor([&] { return m_jobPending.load(std::memory_order_acquire) == 0; })) {
-        std::unique_lock lock(m_poolMutex);
-        m_poolDone.wait(lock, [&] { return m_jobPending.load(std::memory_order_acquire) == 0; });
-    }
-    for (int i = 1; i < lanes; ++i) {
-        const float* l = m_lanes[static_cast<size_t>(i)].left.data();
-        const float* r = m_lanes[static_cast<size_t>(i)].right.data();
-        for (int f = 0; f < frames; ++f) {
-            left[f] += l[f];
-            right[f] += r[f];
+    // Each lane is added as soon as it and the lanes before it are done, while the others still
+    // render; always in the lanes' order, so the sum does not depend on which finishes first.
+    const std::uint64_t job = m_job.load(std::memory_order_relaxed);
+    int next = 1;
+    auto addDone = [&] {
+        for (; next < lanes && m_lanes[static_cast<size_t>(next)].rendered.load(std::memory_order_acquire) == job; ++next) {
+            const float* l = m_lanes[static_cast<size_t>(next)].left.data();
+            const float* r = m_lanes[static_cast<size_t>(next)].right.data();
+            for (int f = 0; f < frames; ++f) {
+                left[f] += l[f];
+                right[f] += r[f];
+            }
         }
+        return next == lanes;
+    };
+    // The stretch ends once every worker has also counted itself out of it, so that no count
+    // from it reaches the next one.
+    if (!SpinFor([&] { return addDone() && m_jobPending.load(std::memory_order_acquire) == 0; })) {
+        {
+            std::unique_lock lock(m_poolMutex);
+            m_poolDone.wait(lock, [&] { return m_jobPending.load(std::memory_order_acquire) == 0; });
+        }
+        addDone();  // each worker marked its lane done before counting itself out
     }
 }
 
