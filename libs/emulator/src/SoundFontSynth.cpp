@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
+#include <sched.h>
 #include <sys/stat.h>
 
 namespace zp::emu {
@@ -86,9 +87,15 @@ std::string SoundFontSynth::FindSoundFont() const {
 }
 
 int SoundFontSynth::OfflineLanes() {
-    unsigned cores = std::thread::hardware_concurrency();
-    if (const char* env = std::getenv("ZP_EMU_LANES")) cores = static_cast<unsigned>(std::atoi(env));
-    return static_cast<int>(std::clamp<unsigned>(cores, 1, kMaxLanes));
+    // The cores this process may run on, not the machine's: more lanes than cores only take
+    // turns, and every stretch waits for the last of them.
+    int cores = 0;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
+    if (cores <= 0) cores = static_cast<int>(std::thread::hardware_concurrency());
+    if (const char* env = std::getenv("ZP_EMU_LANES")) cores = std::atoi(env);
+    return std::clamp(cores, 1, kMaxLanes);
 }
 
 // Loads the SoundFont at `path` into `synth`; deletes the synthesizer and gives null when that fails.
