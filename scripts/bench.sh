@@ -309,7 +309,7 @@ if [ -s "$SOUNDFONT" ]; then
     "$(median "$BIN" peer-time fluidsynth -ni -R 0 -C 0 -r 44100 -o synth.polyphony=128 -F "$DATA/peer.wav" "$SOUNDFONT" "$DATA/song.mid")"
   song_s="$("$EMU" "$DATA/song.mid" "$DATA/ours.wav" 44100 "$SOUNDFONT" length 2>/dev/null)"
   [ -n "$ours_emu" ] && [ -n "$song_s" ] && \
-    awk -v o="$ours_emu" -v l="$song_s" 'BEGIN { printf "emulator-render-real-time-factor: %.0f x for %.0f s (target >= 100)\n", l / o, l }'
+    awk -v o="$ours_emu" -v l="$song_s" 'BEGIN { printf "emulator-render-real-time-factor: %.0f x for %.0f s (target >= 150)\n", l / o, l }'
   # The same for a ringtone-like file (lead, bass, chords and drums, 40 s), which holds far fewer
   # voices at a time than the dense 50 KB file above.
   [ -s "$DATA/ringtone.mid" ] || "$BIN" write-ringtone "$DATA/ringtone.mid" 40 >/dev/null

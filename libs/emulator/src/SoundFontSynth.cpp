@@ -8,13 +8,18 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
+#include <sched.h>
 #include <sys/stat.h>
 
 namespace zp::emu {
 namespace {
 
 std::atomic<int> g_loadCount{0};
+
+// About what reading a General MIDI SoundFont's presets and instruments allocates.
+constexpr std::size_t kLoadArenaBytes = 16u << 20;
 
 // Selecting a program reads its samples in (or lets them go) through FluidSynth's cache of sample
 // data, which the lanes' synthesizers share: one synthesizer at a time selects.
@@ -33,6 +38,29 @@ int Interpolation(int quality) {
     default: return FLUID_INTERP_7THORDER;
     }
 }
+
+// Reading a SoundFont's structure makes thousands of small allocations. In a new thread's malloc
+// arena each one past the arena's end grows it by a page, through a system call that holds up
+// every thread of the process (the other lanes load at the same time). Allocating and freeing
+// a large stretch first, with a small block above it so that the free space is not given back,
+// lets those allocations come from memory the arena already has; the destructor gives it back.
+class ArenaReserve {
+public:
+    explicit ArenaReserve(std::size_t bytes) {
+        constexpr std::size_t kChunk = 96 * 1024;  // below malloc's threshold for a mapping of its own
+        std::vector<void*> chunks;
+        chunks.reserve(bytes / kChunk + 1);
+        for (std::size_t n = 0; n < bytes; n += kChunk) chunks.push_back(std::malloc(kChunk));
+        m_guard = std::malloc(64);
+        for (void* c : chunks) std::free(c);
+    }
+    ~ArenaReserve() { std::free(m_guard); }
+    ArenaReserve(const ArenaReserve&) = delete;
+    ArenaReserve& operator=(const ArenaReserve&) = delete;
+
+private:
+    void* m_guard = nullptr;
+};
 
 }  // namespace
 
@@ -59,9 +87,15 @@ std::string SoundFontSynth::FindSoundFont() const {
 }
 
 int SoundFontSynth::OfflineLanes() {
-    unsigned cores = std::thread::hardware_concurrency();
-    if (const char* env = std::getenv("ZP_EMU_LANES")) cores = static_cast<unsigned>(std::atoi(env));
-    return static_cast<int>(std::clamp<unsigned>(cores, 1, kMaxLanes));
+    // The cores this process may run on, not the machine's: more lanes than cores only take
+    // turns, and every stretch waits for the last of them.
+    int cores = 0;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
+    if (cores <= 0) cores = static_cast<int>(std::thread::hardware_concurrency());
+    if (const char* env = std::getenv("ZP_EMU_LANES")) cores = std::atoi(env);
+    return std::clamp(cores, 1, kMaxLanes);
 }
 
 // Loads the SoundFont at `path` into `synth`; deletes the synthesizer and gives null when that fails.
@@ -108,7 +142,11 @@ bool SoundFontSynth::Ensure(int sampleRate, int interpolationQuality, int lanes)
         std::array<fluid_synth_t*, kMaxLanes> made{};
         for (int i = m_created; i < lanes; ++i) made[i] = m_fluid->new_synth(m_settings);
         std::vector<std::thread> loaders;
-        for (int i = m_created + 1; i < lanes; ++i) loaders.emplace_back([this, i, &made] { made[i] = Loaded(made[i], m_loadedPath); });
+        for (int i = m_created + 1; i < lanes; ++i)
+            loaders.emplace_back([this, i, &made] {
+                const ArenaReserve reserve(kLoadArenaBytes);
+                made[i] = Loaded(made[i], m_loadedPath);
+            });
         made[m_created] = Loaded(made[m_created], m_loadedPath);
         for (auto& t : loaders) t.join();
         if (made[m_created]) ++g_loadCount;  // the lanes load together: one load of the device's
@@ -148,9 +186,10 @@ int SoundFontSynth::RouteNote(int channel) {
     if (lanes <= 1) return 0;
     const auto ch = static_cast<size_t>(channel);
     if (m_pinned[ch] && m_channelLane[ch] >= 0 && m_channelLane[ch] < lanes) return m_channelLane[ch];
-    // The least loaded lane, the first of equals.
-    int best = 0;
-    for (int i = 1; i < lanes; ++i)
+    // The least loaded lane, the last of equals: lane 0 renders on the calling thread, which also
+    // reads the score and sums the lanes, so it takes a note only when it is the lightest.
+    int best = lanes - 1;
+    for (int i = lanes - 2; i >= 0; --i)
         if (m_laneLoad[static_cast<size_t>(i)] < m_laneLoad[static_cast<size_t>(best)]) best = i;
     if (m_pinned[ch]) m_channelLane[ch] = static_cast<std::int8_t>(best);
     m_laneLoad[static_cast<size_t>(best)] += 2;  // a note starts a voice or two; the next render tells
@@ -295,7 +334,9 @@ void SoundFontSynth::WorkerLoop(int lane, std::uint64_t seen) {
         }
         seen = m_job.load(std::memory_order_acquire);
         if (lane >= m_jobLanes.load(std::memory_order_relaxed)) continue;  // not in use for this stretch
-        RenderLane(m_lanes[static_cast<size_t>(lane)], m_jobFrames.load(std::memory_order_relaxed));
+        Lane& mine = m_lanes[static_cast<size_t>(lane)];
+        RenderLane(mine, m_jobFrames.load(std::memory_order_relaxed));
+        mine.rendered.store(seen, std::memory_order_release);
         if (m_jobPending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             std::lock_guard lock(m_poolMutex);
             m_poolDone.notify_one();
@@ -325,17 +366,29 @@ void SoundFontSynth::Finish(float* left, float* right, int frames) {
     std::copy_n(m_lanes[0].left.data(), frames, left);
     std::copy_n(m_lanes[0].right.data(), frames, right);
     if (lanes == 1) return;
-    if (!SpinFor([&] { return m_jobPending.load(std::memory_order_acquire) == 0; })) {
-        std::unique_lock lock(m_poolMutex);
-        m_poolDone.wait(lock, [&] { return m_jobPending.load(std::memory_order_acquire) == 0; });
-    }
-    for (int i = 1; i < lanes; ++i) {
-        const float* l = m_lanes[static_cast<size_t>(i)].left.data();
-        const float* r = m_lanes[static_cast<size_t>(i)].right.data();
-        for (int f = 0; f < frames; ++f) {
-            left[f] += l[f];
-            right[f] += r[f];
+    // Each lane is added as soon as it and the lanes before it are done, while the others still
+    // render; always in the lanes' order, so the sum does not depend on which finishes first.
+    const std::uint64_t job = m_job.load(std::memory_order_relaxed);
+    int next = 1;
+    auto addDone = [&] {
+        for (; next < lanes && m_lanes[static_cast<size_t>(next)].rendered.load(std::memory_order_acquire) == job; ++next) {
+            const float* l = m_lanes[static_cast<size_t>(next)].left.data();
+            const float* r = m_lanes[static_cast<size_t>(next)].right.data();
+            for (int f = 0; f < frames; ++f) {
+                left[f] += l[f];
+                right[f] += r[f];
+            }
         }
+        return next == lanes;
+    };
+    // The stretch ends once every worker has also counted itself out of it, so that no count
+    // from it reaches the next one.
+    if (!SpinFor([&] { return addDone() && m_jobPending.load(std::memory_order_acquire) == 0; })) {
+        {
+            std::unique_lock lock(m_poolMutex);
+            m_poolDone.wait(lock, [&] { return m_jobPending.load(std::memory_order_acquire) == 0; });
+        }
+        addDone();  // each worker marked its lane done before counting itself out
     }
 }
 

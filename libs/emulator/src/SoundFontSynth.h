@@ -69,6 +69,7 @@ private:
         std::atomic<_fluid_synth_t*> synth{nullptr};
         std::vector<Message> queue;
         std::vector<float> left, right;
+        std::atomic<std::uint64_t> rendered{0};  // the last stretch this lane's worker finished
     };
 
     SoundFontSynth() = default;

@@ -60,3 +60,46 @@ TEST(EmulatorLanes, SoundAsOneSynthesizer) {
     // note slightly; everything else is the same.
     EXPECT_GT(SnrDb(one, four), 35.0);
 }
+
+// A dense score spreads over most of the lanes, so notes land on lanes other than the first and
+// the lanes are summed in every order they can finish in; the sum is still one synthesizer's
+// output. Chords on four channels and drums, two a second, short notes so that one synthesizer
+// never runs out of voices (that would make it steal voices that the lanes keep).
+TEST(EmulatorLanes, DenseScoreOnManyLanesSoundsAsOneSynthesizer) {
+    std::vector<MidiTrack> tracks(1);
+    const int programs[4] = {0, 4, 11, 24};
+    for (int ch = 0; ch < 4; ++ch) tracks[0].Program(0, ch, programs[ch]);
+    tracks[0].Tempo(0, 500000);
+    for (int beat = 0; beat < 8; ++beat) {
+        const int drum = beat % 2 ? 38 : 36;
+        tracks[0].NoteOn(beat ? 240 : 0, 9, drum, 110);
+        for (int ch = 0; ch < 4; ++ch)
+            for (int k = 0; k < 3; ++k) tracks[0].NoteOn(0, ch, 48 + 5 * ch + 4 * k + beat % 4, 80 + 8 * k);
+        tracks[0].NoteOff(240, 9, drum);
+        for (int ch = 0; ch < 4; ++ch)
+            for (int k = 0; k < 3; ++k) tracks[0].NoteOff(0, ch, 48 + 5 * ch + 4 * k + beat % 4);
+    }
+    tracks[0].End(960);
+    const auto file = zp::test::WriteMidiFile(0, 480, tracks);
+
+    auto render = [&](const char* lanes, int& used) {
+        setenv("ZP_EMU_LANES", lanes, 1);
+        Device device;
+        std::int32_t h = Mapi_Melody_Load(file.data(), static_cast<std::int32_t>(file.size()), 4, 1);
+        EXPECT_GT(h, 0);
+        EXPECT_EQ(Mapi_Melody_Start(h), 0);
+        used = Mapi_EmuGetInfo(MAPI_INFO_SYNTH_LANES);
+        auto out = Generate(kRate * 5);
+        Mapi_Melody_Unload(h);
+        return out;
+    };
+    int oneLanes = 0, manyLanes = 0;
+    const auto one = render("1", oneLanes);
+    const auto many = render("12", manyLanes);
+    unsetenv("ZP_EMU_LANES");
+    EXPECT_EQ(oneLanes, 1);
+    EXPECT_GE(manyLanes, 6) << "the score should need most of the lanes";
+    ASSERT_EQ(one.size(), many.size());
+    EXPECT_GT(Rms(one), 300.0);
+    EXPECT_GT(SnrDb(one, many), 35.0);
+}
