@@ -215,6 +215,26 @@ TEST_F(PlaybackTest, SeeksBeforeTheStartLandOnZero) {
     m_control->Stop();
 }
 
+// A seek past the end lands at the end: the position read back is the length, never beyond it,
+// and running from there completes instead of counting on past the end.
+TEST_F(PlaybackTest, SeeksPastTheEndLandOnTheLength) {
+    zp::test::ClipSpec spec = TwoSeconds();
+    spec.audio = zp::test::AudioCodec::None;
+    Build(spec);
+    LONGLONG length = 0;
+    ASSERT_EQ(m_seeking->GetDuration(&length), S_OK);
+    ASSERT_GT(length, 0);
+    ASSERT_EQ(m_control->Pause(), S_OK);
+    for (LONGLONG target : {length + 1, length + 3000 * kMs, std::numeric_limits<LONGLONG>::max()}) {
+        LONGLONG at = target;
+        EXPECT_EQ(m_seeking->SetPositions(&at, AM_SEEKING_AbsolutePositioning | AM_SEEKING_ReturnTime, nullptr, 0), S_OK)
+            << target;
+        EXPECT_EQ(at, length) << target << ": the position returned";
+        EXPECT_EQ(Position(), length) << target;
+    }
+    m_control->Stop();
+}
+
 TEST_F(PlaybackTest, RateOneAndAHalfRunsTimeFaster) {
     Build(TwoSeconds());
     ASSERT_EQ(m_control->Run(), S_OK);
