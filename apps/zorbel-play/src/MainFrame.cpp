@@ -99,6 +99,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     if (!m_wndOsd.Create(this, kOsdID) || !m_wndKeys.Create(this, kKeysID) || !m_wndList.Create(this, kListID))
         return -1;
     m_wndPlayer.SetESCKeyMSGID(ID_CTRL_LEAVE_FULLSCREEN);
+    // Transparent pictures show over a checkerboard, so that their dark parts stay visible.
+    m_wndPlayer.SetPhotoBackground(ZORBEL_PHOTO_BACKGROUND_CHECKERBOARD);
     m_visual.Install(m_wndPlayer, m_opt.visualGrid, m_opt.visualSamples);
     // Until a file opens the window shows how to open one, not the host's black.
     m_wndBar.SetMedium(0, false);
