@@ -17,6 +17,7 @@
 
 #include "AppFixture.h"
 #include "ExifBlock.h"
+#include "KeyBindings.h"
 #include "Text.h"
 #include "VolumeCurve.h"
 #include "RunDir.h"
@@ -942,6 +943,87 @@ TEST_F(ZorbelPlayWindow, TheMenuOffersWhatAppliesWithKeysChecksAndSeparators) {
             EXPECT_EQ(item.nCheck, 1) << "no check mark on Mute while muted";
         }
     Key(VK_ESCAPE);
+}
+
+// The keys of the table do what it says when they reach the window, and the key list, the menu's
+// key column and the bar's tooltips show the table's text.
+TEST_F(ZorbelPlayWindow, TheKeyTableDrivesTheKeysTheListTheMenuAndTheTips) {
+    ASSERT_NE(Start(Options(LargeGradientPng())), nullptr);  // fitted: larger than the window
+    ASSERT_EQ(m_pFrame->MediaType(), 2);
+    // Each key of a few bindings, with what it must change.
+    struct Case {
+        UINT nCommand;
+        std::function<bool()> done;  // true once the key acted
+        std::function<void()> undo;  // back to a fitted view, no panel, not full screen
+    };
+    auto fit = [&] { Key('0'); };
+    ASSERT_TRUE(m_pFrame->IsFitView());
+    const Case cases[] = {
+        {ID_CTRL_ZOOM_IN, [&] { return !m_pFrame->IsFitView(); }, fit},
+        {ID_CTRL_ZOOM_OUT, [&] { return !m_pFrame->IsFitView(); }, fit},
+        {ID_CTRL_FULLSCREEN, [&] { return m_pFrame->IsFullScreen(); }, [&] { Key(VK_ESCAPE); }},
+        {ID_CTRL_HELP, [&] { return m_pFrame->KeyPanel().IsShown(); }, [&] { Key(VK_ESCAPE); }},
+    };
+    for (const Case& c : cases) {
+        const KeyBinding* binding = nullptr;
+        for (const KeyBinding& b : KeyBindings())
+            if (b.nCommand == c.nCommand) binding = &b;
+        ASSERT_NE(binding, nullptr) << c.nCommand;
+        for (UINT k : binding->nKeys) {
+            if (!k) continue;
+            ASSERT_FALSE(c.done()) << "before key " << k;
+            Key(k);
+            EXPECT_TRUE(PumpUntil(c.done)) << "key " << k << " did not give command " << c.nCommand;
+            c.undo();
+            EXPECT_TRUE(PumpUntil([&] { return !c.done(); })) << "after key " << k;
+        }
+    }
+    // 0 (and the keypad's 0) fits again after a zoom.
+    for (UINT k : {static_cast<UINT>('0'), static_cast<UINT>(VK_NUMPAD0)}) {
+        Key(VK_ADD);
+        ASSERT_FALSE(m_pFrame->IsFitView());
+        Key(k);
+        EXPECT_TRUE(m_pFrame->IsFitView()) << "key " << k;
+    }
+
+    // The key list is the table's rows after its title.
+    Key(VK_F1);
+    ASSERT_TRUE(m_pFrame->KeyPanel().IsShown());
+    const std::vector<CString>& lines = m_pFrame->KeyPanel().Lines();
+    const std::vector<KeyListRow> rows = KeyList();
+    ASSERT_EQ(lines.size(), rows.size() + 1);
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(Utf8(lines[i + 1]), std::string(rows[i].keys) + "\t" + rows[i].what);
+    Key(VK_ESCAPE);
+
+    // Every menu item a key gives names that key after its tab; the others name none.
+    RECT rc{};
+    ::GetClientRect(Host(), &rc);
+    Click(Host(), 1, rc.right / 2, rc.bottom / 2);
+    ASSERT_TRUE(m_pFrame->Menu().IsOpen());
+    int keyed = 0;
+    for (const auto& item : m_pFrame->Menu().Items()) {
+        if (!item.nID) continue;
+        const std::u16string text(item.strText);
+        const std::u16string key = KeyShortcut(item.nID);
+        const size_t tab = text.find(u'\t');
+        if (key.empty()) continue;  // the panels' and the spectrum's items carry their own keys
+        ++keyed;
+        ASSERT_NE(tab, std::u16string::npos) << item.nID;
+        EXPECT_EQ(text.substr(tab + 1), key) << item.nID;
+    }
+    EXPECT_GE(keyed, 6);
+    Key(VK_ESCAPE);
+
+    // The tooltips of the bar's buttons end with the same key.
+    for (UINT id : {static_cast<UINT>(ID_CTRL_ROTATE), static_cast<UINT>(ID_CTRL_FLIP_H),
+                    static_cast<UINT>(ID_CTRL_PREV_FILE), static_cast<UINT>(ID_CTRL_OPEN)}) {
+        const std::u16string tip(CControlBar::TipText(id));
+        const std::u16string end = u" (" + KeyShortcut(id) + u")";
+        ASSERT_GT(tip.size(), end.size()) << id;
+        EXPECT_EQ(tip.substr(tip.size() - end.size()), end) << id;
+    }
+    EXPECT_EQ(std::u16string(CControlBar::TipText(ID_CTRL_SEEK_BACK)), u"Back 10 seconds") << "no key, no brackets";
 }
 
 // Resting the pointer on the seek bar tells the time at that point, and the tip follows it.
