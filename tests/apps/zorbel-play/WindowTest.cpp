@@ -185,6 +185,34 @@ TEST_F(ZorbelPlayWindow, APictureThatFitsShowsAtItsOwnSize) {
     EXPECT_LT(m_pFrame->Player().GetViewScale(), 1.0);
 }
 
+// A transparent picture (black text on nothing) shows over the checkerboard, not on black.
+TEST_F(ZorbelPlayWindow, ATransparentPictureShowsOverTheCheckerboard) {
+    // 160 x 120, clear but for an opaque black band across the middle rows.
+    std::vector<unsigned char> rgba(160 * 120 * 4, 0);
+    for (int y = 56; y < 64; ++y)
+        for (int x = 0; x < 160; ++x) rgba[(static_cast<size_t>(y) * 160 + x) * 4 + 3] = 255;
+    const std::string path = (WorkDir() / "clear.png").string();
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 160;
+    image.height = 120;
+    image.format = PNG_FORMAT_RGBA;
+    ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr), 0);
+    ASSERT_NE(Start(Options(path)), nullptr);
+    ASSERT_EQ(m_pFrame->MediaType(), 2);
+    zp::test::Pump(100);
+    RECT rc{};
+    ::GetClientRect(Host(), &rc);
+    // Shown at its own size, centred: its top left corner and the squares counted from it.
+    const int left = (rc.right - 160) / 2, top = (rc.bottom - 120) / 2;
+    const COLORREF light = RGB(0xCC, 0xCC, 0xCC), dark = RGB(0x99, 0x99, 0x99);
+    EXPECT_EQ(ColourAt(Host(), left + 4, top + 4), light);
+    EXPECT_EQ(ColourAt(Host(), left + 12, top + 4), dark);
+    EXPECT_EQ(ColourAt(Host(), left + 12, top + 12), light);
+    EXPECT_EQ(ColourAt(Host(), left + 80, top + 60), RGB(0, 0, 0)) << "the opaque band";
+    EXPECT_NE(ColourAt(Host(), left - 20, top + 4), light) << "the checkerboard stays behind the picture";
+}
+
 // Without --size each file gives the window its size (a portrait picture after a landscape one
 // makes it tall), until the user sizes the window: then the next file keeps that size.
 TEST_F(ZorbelPlayWindow, EachFileSizesTheWindowUntilTheUserDoes) {
