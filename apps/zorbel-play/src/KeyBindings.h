@@ -38,6 +38,13 @@ enum ControlCommand : UINT {
     ID_CTRL_SUBTITLE_FILE = 40100,
 };
 
+// The commands that open and close the panels.
+enum PanelCommand : UINT {
+    ID_PANEL_EQ = 40201,
+    ID_PANEL_EFFECTS,
+    ID_PANEL_SUBTITLES,
+};
+
 // What a key does that is no button's command: the frame acts on these itself.
 enum KeyAction : UINT {
     ID_KEY_SEEK_BACK = 40400,  // photos: the previous picture
@@ -46,11 +53,10 @@ enum KeyAction : UINT {
     ID_KEY_VOLUME_DOWN,
     ID_KEY_FRAME_BACK,
     ID_KEY_FRAME_ON,
-    ID_KEY_PANEL,  // the equaliser, video-effects or subtitle panel, by the key
 };
 
 struct KeyBinding {
-    UINT nCommand;             // an ID_CTRL_ command or an ID_KEY_ action
+    UINT nCommand;             // an ID_CTRL_ or ID_PANEL_ command, or an ID_KEY_ action
     UINT nKeys[3];             // the virtual keys that give it, 0 past the last
     const char16_t* shortcut;  // the key as the menu and the tooltips name it
     // The key list's row this binding starts (both null: it belongs to the row above).

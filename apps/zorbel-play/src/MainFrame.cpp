@@ -818,7 +818,9 @@ bool CMainFrame::HandleKey(UINT nKey) {
     case ID_KEY_VOLUME_DOWN:
         SetVolume(CVolumeCurve::Step(m_lVolume, nID == ID_KEY_VOLUME_UP ? CVolumeCurve::kKeyStep : -CVolumeCurve::kKeyStep));
         return true;
-    case ID_KEY_PANEL: return m_panels.HandleKey(nKey);
+    case ID_PANEL_EQ:
+    case ID_PANEL_EFFECTS:
+    case ID_PANEL_SUBTITLES: return m_panels.Command(nID);
     default: Command(nID); return true;
     }
 }

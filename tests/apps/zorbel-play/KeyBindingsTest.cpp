@@ -15,8 +15,9 @@ TEST(KeyBindings, EachKeyGivesOneCommandThatTheFrameHandles) {
         EXPECT_TRUE(commands.insert(b.nCommand).second) << "command " << b.nCommand << " bound twice";
         // What the frame's key handling dispatches: a button's command or one of its own actions.
         const bool control = b.nCommand >= ID_CTRL_PLAYPAUSE && b.nCommand <= ID_CTRL_LAST;
-        const bool action = b.nCommand >= ID_KEY_SEEK_BACK && b.nCommand <= ID_KEY_PANEL;
-        EXPECT_TRUE(control || action) << "command " << b.nCommand;
+        const bool panel = b.nCommand >= ID_PANEL_EQ && b.nCommand <= ID_PANEL_SUBTITLES;
+        const bool action = b.nCommand >= ID_KEY_SEEK_BACK && b.nCommand <= ID_KEY_FRAME_ON;
+        EXPECT_TRUE(control || panel || action) << "command " << b.nCommand;
         ASSERT_NE(b.nKeys[0], 0u) << "command " << b.nCommand << " has no key";
         ASSERT_NE(b.shortcut, nullptr);
         EXPECT_FALSE(std::u16string(b.shortcut).empty());

@@ -1035,7 +1035,7 @@ TEST_F(ZorbelPlayWindow, TheKeyTableDrivesTheKeysTheListTheMenuAndTheTips) {
         const std::u16string text(item.strText);
         const std::u16string key = KeyShortcut(item.nID);
         const size_t tab = text.find(u'\t');
-        if (key.empty()) continue;  // the panels' and the spectrum's items carry their own keys
+        if (key.empty()) continue;  // no key gives it (the spectrum's items carry their own)
         ++keyed;
         ASSERT_NE(tab, std::u16string::npos) << item.nID;
         EXPECT_EQ(text.substr(tab + 1), key) << item.nID;
