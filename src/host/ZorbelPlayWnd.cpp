@@ -805,6 +805,11 @@ int CZorbelPlayWnd::FlipHorz()
     return 0;
 }
 
+int CZorbelPlayWnd::SetPhotoBackground(COLORREF clrBackground)
+{
+    return m_pPhotoWnd && m_pPhotoWnd->SetBackground(clrBackground) ? 1 : 0;
+}
+
 int CZorbelPlayWnd::GetPhotoInfo(void* pInfo)
 {
     if (m_nMediaType == 2 && m_pPhotoWnd)

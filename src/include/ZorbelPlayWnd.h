@@ -250,6 +250,12 @@ public:
     /// \param pInfo a zorbel_photo_info.
     /// \return 1 when the record was filled, 0 otherwise (it is then left as it was).
     int GetPhotoInfo(void* pInfo);
+    /// What is drawn behind the transparent parts of a photo (a PNG, WebP, TIFF, BMP or icon with an
+    /// alpha channel or mask): an RGB colour, black by default, or
+    /// ZORBEL_PHOTO_BACKGROUND_CHECKERBOARD. Kept for the photos opened after it; acts whatever the
+    /// media type. A picture without transparency is drawn the same whatever the choice.
+    /// \return 1 when set, 0 for a value that is neither an RGB colour nor the checkerboard.
+    int SetPhotoBackground(COLORREF clrBackground);
     /// \return 1 when the shown photo (media type 2) is an animated GIF, else 0.
     int IsAnimate();
     /// How the photo window scales the picture at its next paint: smoothly (true) or fast (false).

@@ -65,6 +65,10 @@ enum {
     ZORBEL_PHOTO_ERROR_DAMAGED = 6,
 };
 
+/// The value of SetPhotoBackground that draws a checkerboard of 8x8 light and dark grey squares
+/// behind the transparent parts of a photo.
+enum : unsigned long { ZORBEL_PHOTO_BACKGROUND_CHECKERBOARD = 0x01000000UL };
+
 /// Sent with UM_GRAPH_NOTIFY wParam 2; valid only while the message is handled.
 struct zorbel_open_info {
     /// Empty in this version.

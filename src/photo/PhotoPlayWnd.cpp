@@ -360,6 +360,17 @@ void CPhotoPlayWnd::FlipHorz()
     Invalidate(TRUE);
 }
 
+static_assert(ZORBEL_PHOTO_BACKGROUND_CHECKERBOARD == extImage::BACKGROUND_CHECKERBOARD);
+
+BOOL CPhotoPlayWnd::SetBackground(COLORREF clrBackground)
+{
+    if (!m_image.SetBackground(clrBackground))
+        return FALSE;
+    if (GetSafeHwnd())
+        Invalidate(FALSE);
+    return TRUE;
+}
+
 int CPhotoPlayWnd::GetPhotoInfo(void* pInfo)
 {
     if (!pInfo || m_strFile.IsEmpty() || !m_bLoaded)

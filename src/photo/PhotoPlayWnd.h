@@ -31,6 +31,8 @@ public:
     int RotateView(int nDegrees);
     void FlipVert();
     void FlipHorz();
+    // What is drawn behind a transparent picture (extImage::SetBackground); FALSE for a bad value.
+    BOOL SetBackground(COLORREF clrBackground);
     // Fills a zorbel_photo_info record; 1 when filled, 0 without a record, a path or a picture.
     int GetPhotoInfo(void* pInfo);
 

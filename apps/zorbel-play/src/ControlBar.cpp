@@ -84,28 +84,30 @@ void CControlBar::SetMedium(int nMediaType, bool bAnimated) {
     }
 }
 
-const char16_t* CControlBar::TipText(UINT nID) {
+CString CControlBar::TipText(UINT nID) {
+    const char16_t* label = u"";
     switch (nID) {
-    case ID_CTRL_PLAYPAUSE: return u"Play or pause (Space)";
-    case ID_CTRL_STOP: return u"Stop (S)";
-    case ID_CTRL_SEEK_BACK: return u"Back 10 seconds";
-    case ID_CTRL_SEEK_FORWARD: return u"On 10 seconds";
-    case ID_CTRL_MUTE: return u"Mute (M)";
-    case ID_CTRL_EQ_NEXT: return u"Next equaliser preset (P)";
-    case ID_CTRL_SUBTITLES: return u"Subtitles on or off";
-    case ID_CTRL_ZOOM_OUT: return u"Zoom out (-)";
-    case ID_CTRL_ZOOM_IN: return u"Zoom in (+)";
-    case ID_CTRL_FIT: return u"Fit to the window (0)";
-    case ID_CTRL_ROTATE: return u"Rotate 90 degrees (R)";
-    case ID_CTRL_FLIP_H: return u"Flip left and right (H)";
-    case ID_CTRL_FLIP_V: return u"Flip top and bottom (V)";
-    case ID_CTRL_FULLSCREEN: return u"Full screen (F)";
-    case ID_CTRL_INFO: return u"Photo information (I)";
-    case ID_CTRL_PREV_FILE: return u"Previous file (PageUp)";
-    case ID_CTRL_NEXT_FILE: return u"Next file (PageDown)";
-    case ID_CTRL_OPEN: return u"Open a file (O)";
-    default: return u"";
+    case ID_CTRL_PLAYPAUSE: label = u"Play or pause"; break;
+    case ID_CTRL_STOP: label = u"Stop"; break;
+    case ID_CTRL_SEEK_BACK: label = u"Back 10 seconds"; break;
+    case ID_CTRL_SEEK_FORWARD: label = u"On 10 seconds"; break;
+    case ID_CTRL_MUTE: label = u"Mute"; break;
+    case ID_CTRL_EQ_NEXT: label = u"Next equaliser preset"; break;
+    case ID_CTRL_SUBTITLES: label = u"Subtitles on or off"; break;
+    case ID_CTRL_ZOOM_OUT: label = u"Zoom out"; break;
+    case ID_CTRL_ZOOM_IN: label = u"Zoom in"; break;
+    case ID_CTRL_FIT: label = u"Fit to the window"; break;
+    case ID_CTRL_ROTATE: label = u"Rotate 90 degrees"; break;
+    case ID_CTRL_FLIP_H: label = u"Flip left and right"; break;
+    case ID_CTRL_FLIP_V: label = u"Flip top and bottom"; break;
+    case ID_CTRL_FULLSCREEN: label = u"Full screen"; break;
+    case ID_CTRL_INFO: label = u"Photo information"; break;
+    case ID_CTRL_PREV_FILE: label = u"Previous file"; break;
+    case ID_CTRL_NEXT_FILE: label = u"Next file"; break;
+    case ID_CTRL_OPEN: label = u"Open a file"; break;
+    default: return CString();
     }
+    return CString(TipItemText(label, nID).c_str());
 }
 
 void CControlBar::OnSize(UINT nType, int cx, int cy) {

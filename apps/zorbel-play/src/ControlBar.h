@@ -9,36 +9,9 @@
 #include <vector>
 
 #include "DrawnWnd.h"
+#include "KeyBindings.h"
 #include "TipWnd.h"
 
-enum ControlCommand : UINT {
-    ID_CTRL_PLAYPAUSE = 40001,
-    ID_CTRL_STOP,
-    ID_CTRL_MUTE,
-    ID_CTRL_SLOWER,
-    ID_CTRL_FASTER,
-    ID_CTRL_EQ_NEXT,
-    ID_CTRL_SUBTITLES,
-    ID_CTRL_ZOOM_OUT,
-    ID_CTRL_ZOOM_IN,
-    ID_CTRL_FIT,
-    ID_CTRL_ROTATE,
-    ID_CTRL_FLIP_H,
-    ID_CTRL_FLIP_V,
-    ID_CTRL_FULLSCREEN,
-    ID_CTRL_INFO,
-    ID_CTRL_LEAVE_FULLSCREEN,
-    ID_CTRL_QUIT,
-    ID_CTRL_SEEK_BACK,
-    ID_CTRL_SEEK_FORWARD,
-    ID_CTRL_PREV_FILE,
-    ID_CTRL_NEXT_FILE,
-    ID_CTRL_OPEN,
-    ID_CTRL_HELP,
-    ID_CTRL_LAST = ID_CTRL_HELP,
-    // Not a button: the subtitle menu's file row.
-    ID_CTRL_SUBTITLE_FILE = 40100,
-};
 
 // Sent to the parent: wParam the new position in thousandths of the duration.
 #define WM_CTRL_SEEK (WM_APP + 20)
@@ -60,7 +33,7 @@ public:
     bool HasButton(UINT nID) const { return !ButtonRect(nID).IsRectEmpty(); }
     bool HasSeekBar() const { return m_bTimeline; }
     // The tooltip of a button, and the tip window (shown after the pointer rests on a button).
-    static const char16_t* TipText(UINT nID);
+    static CString TipText(UINT nID);
     CTipWnd& Tip() { return m_wndTip; }
 
     void SetPosition(LONGLONG llPos, LONGLONG llDuration);

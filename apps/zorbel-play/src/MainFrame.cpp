@@ -20,7 +20,7 @@
 #include "ExifInfo.h"
 #include "FileProblem.h"
 #include "FolderFiles.h"
-#include "KeyHelp.h"
+#include "KeyBindings.h"
 #include "MediaKind.h"
 #include "VolumeCurve.h"
 #include "Screenshot.h"
@@ -99,6 +99,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     if (!m_wndOsd.Create(this, kOsdID) || !m_wndKeys.Create(this, kKeysID) || !m_wndList.Create(this, kListID))
         return -1;
     m_wndPlayer.SetESCKeyMSGID(ID_CTRL_LEAVE_FULLSCREEN);
+    // Transparent pictures show over a checkerboard, so that their dark parts stay visible.
+    m_wndPlayer.SetPhotoBackground(ZORBEL_PHOTO_BACKGROUND_CHECKERBOARD);
     m_visual.Install(m_wndPlayer, m_opt.visualGrid, m_opt.visualSamples);
     // Until a file opens the window shows how to open one, not the host's black.
     m_wndBar.SetMedium(0, false);
@@ -737,21 +739,25 @@ void CMainFrame::OpenMenu() {
     auto separate = [&] {
         if (!items.empty() && items.back().nID != 0) items.push_back(CContextMenu::Separator());
     };
-    if (bTimed || m_bAnimated) items.push_back({ID_CTRL_PLAYPAUSE, m_bPlaying ? u"Pause\tSpace" : u"Play\tSpace"});
+    // Each item's key comes from the key table.
+    auto add = [&](UINT nID, const char16_t* label, int nCheck = -1) {
+        items.push_back({nID, CString(MenuItemText(label, nID).c_str()), nCheck});
+    };
+    if (bTimed || m_bAnimated) add(ID_CTRL_PLAYPAUSE, m_bPlaying ? u"Pause" : u"Play");
     if (bTimed) {
-        items.push_back({ID_CTRL_STOP, u"Stop\tS"});
+        add(ID_CTRL_STOP, u"Stop");
         separate();
-        items.push_back({ID_CTRL_MUTE, u"Mute\tM", m_bMute ? 1 : 0});
-        items.push_back({ID_CTRL_SLOWER, u"Slower\t["});
-        items.push_back({ID_CTRL_FASTER, u"Faster\t]"});
+        add(ID_CTRL_MUTE, u"Mute", m_bMute ? 1 : 0);
+        add(ID_CTRL_SLOWER, u"Slower");
+        add(ID_CTRL_FASTER, u"Faster");
     }
     separate();
-    if (m_nMediaType == 3) items.push_back({ID_CTRL_SUBTITLES, u"Subtitles shown", m_bSubtitles ? 1 : 0});
-    items.push_back({ID_CTRL_FULLSCREEN, u"Full screen\tF", m_bFullScreen ? 1 : 0});
-    if (bPicture) items.push_back({ID_CTRL_FIT, u"Fit to the window\t0", m_bFitView ? 1 : 0});
+    if (m_nMediaType == 3) add(ID_CTRL_SUBTITLES, u"Subtitles shown", m_bSubtitles ? 1 : 0);
+    add(ID_CTRL_FULLSCREEN, u"Full screen", m_bFullScreen ? 1 : 0);
+    if (bPicture) add(ID_CTRL_FIT, u"Fit to the window", m_bFitView ? 1 : 0);
     if (m_nMediaType == 2) {
-        items.push_back({ID_CTRL_ROTATE, u"Rotate 90\tR"});
-        items.push_back({ID_CTRL_INFO, u"Photo information\tI"});
+        add(ID_CTRL_ROTATE, u"Rotate 90");
+        add(ID_CTRL_INFO, u"Photo information");
     }
     // The panels that apply to the medium shown.
     const auto panelItems = m_panels.MenuItems(m_nMediaType);
@@ -764,14 +770,14 @@ void CMainFrame::OpenMenu() {
         m_visual.AddMenuItems(items);
     }
     separate();
-    items.push_back({ID_CTRL_OPEN, u"Open a file...\tO"});
+    add(ID_CTRL_OPEN, u"Open a file...");
     if (m_nMediaType != 0) {
-        items.push_back({ID_CTRL_NEXT_FILE, u"Next file\tPgDn"});
-        items.push_back({ID_CTRL_PREV_FILE, u"Previous file\tPgUp"});
+        add(ID_CTRL_NEXT_FILE, u"Next file");
+        add(ID_CTRL_PREV_FILE, u"Previous file");
     }
     separate();
-    items.push_back({ID_CTRL_HELP, u"Keys\t?"});
-    items.push_back({ID_CTRL_QUIT, u"Quit\tQ"});
+    add(ID_CTRL_HELP, u"Keys");
+    add(ID_CTRL_QUIT, u"Quit");
     POINT pt{0, 0};
     GetCursorPos(&pt);
     ScreenToClient(&pt);
@@ -789,53 +795,33 @@ bool CMainFrame::HandleKey(UINT nKey) {
         m_wndBar.SetStatus(strVisual);
         return true;
     }
-    switch (nKey) {
-    case VK_SPACE: Command(ID_CTRL_PLAYPAUSE); return true;
-    case 'S': Command(ID_CTRL_STOP); return true;
-    case VK_LEFT:
-    case VK_RIGHT:
+    const UINT nID = KeyCommand(nKey);
+    switch (nID) {
+    case 0: return false;
+    case ID_KEY_SEEK_BACK:
+    case ID_KEY_SEEK_FORWARD:
         // Photos step from picture to picture as image viewers do (a video between them would
         // take the arrows for seeking); video and audio seek.
         if (m_nMediaType == 2) {
-            StepFile(nKey == VK_RIGHT ? 1 : -1, true);
+            StepFile(nID == ID_KEY_SEEK_FORWARD ? 1 : -1, true);
         } else {
             // Longer jumps with Shift (a minute) and Ctrl (ten minutes).
             const LONGLONG llStep = (GetKeyState(VK_CONTROL) & 0x8000) ? 600 * kSecond
                                     : (GetKeyState(VK_SHIFT) & 0x8000) ? 60 * kSecond
                                                                        : 5 * kSecond;
-            SeekBy(nKey == VK_RIGHT ? llStep : -llStep);
+            SeekBy(nID == ID_KEY_SEEK_FORWARD ? llStep : -llStep);
         }
         return true;
-    case VK_OEM_PERIOD:
-    case VK_OEM_COMMA: StepFrame(nKey == VK_OEM_PERIOD ? 1 : -1); return true;
-    case VK_NEXT: StepFile(1); return true;
-    case VK_PRIOR: StepFile(-1); return true;
-    case VK_UP:
-    case VK_DOWN: SetVolume(CVolumeCurve::Step(m_lVolume, nKey == VK_UP ? CVolumeCurve::kKeyStep : -CVolumeCurve::kKeyStep)); return true;
-    case 'O': OpenFileChooser(); return true;
-    case VK_F1:
-    case VK_OEM_2: ToggleKeyPanel(); return true;
-    case 'M': Command(ID_CTRL_MUTE); return true;
-    case VK_OEM_4: Command(ID_CTRL_SLOWER); return true;
-    case VK_OEM_6: Command(ID_CTRL_FASTER); return true;
-    case 'F':
-    case VK_F11: Command(ID_CTRL_FULLSCREEN); return true;
-    case VK_OEM_PLUS:
-    case VK_ADD: Command(ID_CTRL_ZOOM_IN); return true;
-    case VK_OEM_MINUS:
-    case VK_SUBTRACT: Command(ID_CTRL_ZOOM_OUT); return true;
-    case '0':
-    case VK_NUMPAD0: Command(ID_CTRL_FIT); return true;
-    case 'R': Command(ID_CTRL_ROTATE); return true;
-    case 'H': Command(ID_CTRL_FLIP_H); return true;
-    case 'V': Command(ID_CTRL_FLIP_V); return true;
-    case 'I': Command(ID_CTRL_INFO); return true;
-    case 'P': Command(ID_CTRL_EQ_NEXT); return true;
-    case 'E':
-    case 'C':
-    case 'T': return m_panels.HandleKey(nKey);
-    case 'Q': Command(ID_CTRL_QUIT); return true;
-    default: return false;
+    case ID_KEY_FRAME_BACK:
+    case ID_KEY_FRAME_ON: StepFrame(nID == ID_KEY_FRAME_ON ? 1 : -1); return true;
+    case ID_KEY_VOLUME_UP:
+    case ID_KEY_VOLUME_DOWN:
+        SetVolume(CVolumeCurve::Step(m_lVolume, nID == ID_KEY_VOLUME_UP ? CVolumeCurve::kKeyStep : -CVolumeCurve::kKeyStep));
+        return true;
+    case ID_PANEL_EQ:
+    case ID_PANEL_EFFECTS:
+    case ID_PANEL_SUBTITLES: return m_panels.Command(nID);
+    default: Command(nID); return true;
     }
 }
 
@@ -1042,7 +1028,7 @@ void CMainFrame::ToggleKeyPanel() {
     // The short text would stand over the list.
     m_wndOsd.Hide();
     std::vector<CString> lines = {u"Keys"};
-    for (const KeyHelpEntry& e : KeyHelpList()) lines.push_back(Wide(std::string(e.keys) + "\t" + e.what));
+    for (const KeyListRow& row : KeyList()) lines.push_back(Wide(std::string(row.keys) + "\t" + row.what));
     CRect rc;
     GetClientRect(&rc);
     m_wndKeys.SetArea(rc);

@@ -10,7 +10,7 @@
 #include "MediaKind.h"
 #include <getopt.h>
 
-#include "KeyHelp.h"
+#include "KeyBindings.h"
 
 namespace {
 

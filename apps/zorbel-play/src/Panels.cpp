@@ -38,15 +38,6 @@ bool CPanels::PreTranslateKey(const MSG* pMsg) {
     return false;
 }
 
-bool CPanels::HandleKey(UINT nKey) {
-    switch (nKey) {
-    case 'E': return Command(ID_PANEL_EQ);
-    case 'C': return Command(ID_PANEL_EFFECTS);
-    case 'T': return Command(ID_PANEL_SUBTITLES);
-    default: return false;
-    }
-}
-
 bool CPanels::Command(UINT nID) {
     switch (nID) {
     case ID_PANEL_EQ: m_wndEq.ShowPanel(!m_wndEq.IsShown(), m_pPlayer); return true;
@@ -59,10 +50,13 @@ bool CPanels::Command(UINT nID) {
 std::vector<CContextMenu::Item> CPanels::MenuItems(int nMediaType) const {
     // The library applies the equaliser to sound files only, effects and subtitles to videos.
     std::vector<CContextMenu::Item> items;
-    if (nMediaType == 4) items.push_back({ID_PANEL_EQ, u"Equaliser...\tE", m_wndEq.IsShown() ? 1 : 0});
+    auto add = [&](UINT nID, const char16_t* label, bool bShown) {
+        items.push_back({nID, CString(MenuItemText(label, nID).c_str()), bShown ? 1 : 0});
+    };
+    if (nMediaType == 4) add(ID_PANEL_EQ, u"Equaliser...", m_wndEq.IsShown());
     if (nMediaType == 3) {
-        items.push_back({ID_PANEL_EFFECTS, u"Video effects...\tC", m_wndEffects.IsShown() ? 1 : 0});
-        items.push_back({ID_PANEL_SUBTITLES, u"Subtitle menu...\tT", m_wndSubtitles.IsShown() ? 1 : 0});
+        add(ID_PANEL_EFFECTS, u"Video effects...", m_wndEffects.IsShown());
+        add(ID_PANEL_SUBTITLES, u"Subtitle menu...", m_wndSubtitles.IsShown());
     }
     return items;
 }

@@ -12,13 +12,8 @@
 #include "ContextMenu.h"
 #include "EffectsPanel.h"
 #include "EqPanel.h"
+#include "KeyBindings.h"
 #include "SubtitleMenu.h"
-
-enum PanelCommand : UINT {
-    ID_PANEL_EQ = 40201,
-    ID_PANEL_EFFECTS,
-    ID_PANEL_SUBTITLES,
-};
 
 class CPanels {
 public:
@@ -27,8 +22,6 @@ public:
     void Place(const CRect& rcMedia);
     // A key for the panel that has the focus; true when it took the key.
     bool PreTranslateKey(const MSG* pMsg);
-    // The keys that open and close the panels; true when the key was one of them.
-    bool HandleKey(UINT nKey);
     // The panels' commands (from the right-click menu); true when the id was one of them.
     bool Command(UINT nID);
     std::vector<CContextMenu::Item> MenuItems(int nMediaType) const;

@@ -2,8 +2,10 @@
 // cursor file,
 // rotated or flipped in place and drawn (any part of it, scaled) into a device context.
 //
-// Pixels are stored as 32-bit BGRA, rows top to bottom, alpha always 255: transparency is composed
-// over black when the picture is loaded. The format is recognised from the file's first bytes. A
+// Pixels are stored as 32-bit BGRA premultiplied by alpha, rows top to bottom: the colours are the
+// picture composed over black and the alpha byte its coverage (255 everywhere for a picture without
+// transparency). DrawPart composes a transparent picture over the chosen background (SetBackground):
+// black, as the stored colours are, unless another colour or a checkerboard is chosen. The format is recognised from the file's first bytes. A
 // JPEG's EXIF orientation (or a TIFF's orientation tag) is applied when it loads: the picture, its
 // size and every turn and flip after it are those of the picture standing the right way up.
 #pragma once
@@ -55,6 +57,8 @@ public:
     static constexpr int MAX_SIDE = 16384;
     static constexpr long long MAX_PIXELS = 100LL * 1000 * 1000;
     static constexpr long long MAX_JPEG_PIXELS = 300LL * 1000 * 1000;
+    // The background that draws a checkerboard of 8x8 light and dark grey squares (SetBackground).
+    static constexpr COLORREF BACKGROUND_CHECKERBOARD = 0x01000000;
     // Files beyond this size are not read at all.
     static constexpr long long MAX_FILE_BYTES = 512LL << 20;
 
@@ -105,6 +109,14 @@ public:
     // Returns FALSE when there is nothing to draw or an argument is bad.
     BOOL DrawPart(HDC hdc, const RECT& rcSrc, const RECT& rcDst, int nFlag);
 
+    // What DrawPart shows behind the transparent parts of a picture: an RGB colour (black, the
+    // default) or BACKGROUND_CHECKERBOARD, whose squares stand still on the device whatever the
+    // zoom, turn or flip. Kept across loads. FALSE for any other value, which changes nothing.
+    BOOL SetBackground(COLORREF clrBackground);
+    COLORREF GetBackground() const;
+    // TRUE when some pixel of the picture is not fully opaque.
+    BOOL HasTransparency() const;
+
     // Rotates by a multiple of 90 degrees, clockwise for positive angles (counter-clockwise when
     // bCounterClockwise is TRUE). Returns 1 when the angle was a multiple of 90 (0 and 360 too),
     // 0 for any other angle or an empty picture, which leave the picture unchanged.
@@ -118,7 +130,7 @@ public:
     int GetHeight() const;
     // The colour at a pixel, CLR_INVALID (0xFFFFFFFF) outside the picture.
     COLORREF GetPixelColor(int x, int y) const;
-    // The BGRA rows (stride = width * 4) or null when empty or when the whole picture is larger
+    // The premultiplied BGRA rows (stride = width * 4) or null when empty or when the whole picture is larger
     // than MAX_PIXELS (a JPEG held reduced); valid until the picture changes.
     const BYTE* GetBits() const;
 

@@ -1,6 +1,6 @@
 // Windows bitmap files through the platform's one BMP reader (the same that loads bitmap
 // resources): every depth, bit fields, RLE8 and RLE4. Here its pixels become a Picture; a
-// bitmap whose header names an alpha mask is composed over black, as a PNG's transparency is,
+// bitmap whose header names an alpha mask is premultiplied by it, as a PNG's transparency is,
 // while the reserved fourth byte of a plain 32-bit bitmap is ignored, as the system's own
 // drawing of such a bitmap ignores it.
 #include <cstdlib>
@@ -51,11 +51,7 @@ DecodeStatus DecodeBmp(const std::uint8_t* data, std::size_t size, Picture& out)
     out.height = image.height;
     out.pixels = std::move(image.pixels);
     if (image.alphaFromMask) {
-        for (std::uint32_t& p : out.pixels) {
-            const std::uint32_t a = p >> 24;
-            auto mul = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-            p = 0xFF000000u | (mul((p >> 16) & 0xFF) << 16) | (mul((p >> 8) & 0xFF) << 8) | mul(p & 0xFF);
-        }
+        for (std::uint32_t& p : out.pixels) p = Premultiply(p);
     } else {
         for (std::uint32_t& p : out.pixels) p |= 0xFF000000u;
     }

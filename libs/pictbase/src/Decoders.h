@@ -1,4 +1,5 @@
-// One decoder per file format, each turning the bytes of a whole file into a Picture. A decoder
+// One decoder per file format, each turning the bytes of a whole file into a Picture (premultiplied:
+// a transparent picture keeps its alpha beside its colours composed over black). A decoder
 // says why it failed (damaged data, a size beyond the limits, a layout it does not read) and
 // leaves the picture cleared.
 #pragma once
@@ -52,18 +53,16 @@ struct WebPHeader {
 // Damaged for a file that is not WebP, TooLarge for one whose size is not allowed.
 DecodeStatus ReadWebPHeader(const std::uint8_t* data, std::size_t size, WebPHeader& header);
 // A still WebP decoded straight at scaledWidth x scaledHeight (both 0: its own size); the first
-// frame of an animated one, composed on its canvas, always at its own size. Transparency is
-// composed over black.
+// frame of an animated one, composed on its canvas, always at its own size.
 DecodeStatus DecodeWebP(const std::uint8_t* data, std::size_t size, int scaledWidth, int scaledHeight, Picture& out);
 
 // The first page of a TIFF file, rows as stored; pageCount receives the number of pages and
-// orientation the page's orientation tag (1 to 8, the same values as EXIF's). Transparency is
-// composed over black.
+// orientation the page's orientation tag (1 to 8, the same values as EXIF's).
 DecodeStatus DecodeTiff(const std::uint8_t* data, std::size_t size, Picture& out, int& pageCount, int& orientation);
 
 // The largest image of an icon or cursor file: a PNG entry through DecodePng, a bitmap entry of
 // any depth through the platform's BMP reader with its AND mask (or its alpha channel) as
-// transparency, composed over black.
+// transparency.
 DecodeStatus DecodeIco(const std::uint8_t* data, std::size_t size, Picture& out);
 
 }  // namespace zp::pict

@@ -12,6 +12,12 @@ bool SizeAllowed(long long width, long long height) {
            width * height <= extImage::MAX_PIXELS;
 }
 
+bool HasTransparency(const Picture& pic) {
+    for (std::uint32_t p : pic.pixels)
+        if (p < 0xFF000000u) return true;
+    return false;
+}
+
 FileFormat SniffFormat(const std::uint8_t* data, std::size_t size) {
     static constexpr std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (!data) return FileFormat::Unknown;

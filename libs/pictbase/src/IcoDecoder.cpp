@@ -2,8 +2,8 @@
 // header whose height counts the colour rows and the AND mask's rows together. The largest image
 // is shown (the most pixels, then the most bits per pixel). A bitmap entry of any depth goes
 // through the platform's one BMP reader with its height halved; its alpha channel, where it has
-// one, or else its AND mask (a set bit is a transparent pixel) makes the transparency, composed
-// over black as for every other format.
+// one, or else its AND mask (a set bit is a transparent pixel) makes the transparency, premultiplied
+// as for every other format.
 #include <cstring>
 
 #include "Decoders.h"
@@ -93,12 +93,7 @@ DecodeStatus DecodeBitmapEntry(const Entry& e, Picture& out) {
             std::uint32_t a = 255;
             if (image.hasAlpha) a = p >> 24;
             else if (mask && (mask[x / 8] & (0x80 >> (x % 8)))) a = 0;
-            if (a == 255) {
-                p |= 0xFF000000u;
-                continue;
-            }
-            auto mul = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-            p = 0xFF000000u | (mul((p >> 16) & 0xFF) << 16) | (mul((p >> 8) & 0xFF) << 8) | mul(p & 0xFF);
+            p = Premultiply((p & 0x00FFFFFFu) | (a << 24));
         }
     }
     return DecodeStatus::Ok;

@@ -1,5 +1,5 @@
-// PNG through libpng: every colour type becomes 8-bit BGRA, then transparency is composed over
-// black. Errors (a truncated file, a bad checksum) end the decode through libpng's longjmp. A file
+// PNG through libpng: every colour type becomes 8-bit BGRA, premultiplied by its alpha (the
+// colours composed over black, the alpha kept). Errors (a truncated file, a bad checksum) end the decode through libpng's longjmp. A file
 // gamma (gAMA) other than sRGB's is undone and the colours encoded as sRGB, as a display shows
 // them; a file that names sRGB or an ICC profile is taken as it is.
 #include <png.h>
@@ -123,13 +123,7 @@ DecodeStatus DecodePng(const std::uint8_t* data, std::size_t size, Picture& out)
         return status;
     }
     if (gamma > 0) ApplyFileGamma(out, gamma);
-    // Compose over black: each channel is weighted by its alpha.
-    for (std::uint32_t& p : out.pixels) {
-        const std::uint32_t a = p >> 24;
-        if (a == 255) continue;
-        auto mul = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-        p = 0xFF000000u | (mul((p >> 16) & 0xFF) << 16) | (mul((p >> 8) & 0xFF) << 8) | mul(p & 0xFF);
-    }
+    for (std::uint32_t& p : out.pixels) p = Premultiply(p);
     return DecodeStatus::Ok;
 }
 

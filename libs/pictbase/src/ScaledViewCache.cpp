@@ -6,7 +6,8 @@ namespace zp::pict {
 
 bool ScaledViewCache::Key::operator==(const Key& o) const {
     return src.left == o.src.left && src.top == o.src.top && src.right == o.src.right && src.bottom == o.src.bottom &&
-           width == o.width && height == o.height && flag == o.flag;
+           width == o.width && height == o.height && flag == o.flag && background == o.background &&
+           phaseX == o.phaseX && phaseY == o.phaseY;
 }
 
 ScaledViewCache::~ScaledViewCache() { Clear(); }

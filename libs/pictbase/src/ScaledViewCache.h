@@ -16,6 +16,8 @@ public:
         int width = 0;
         int height = 0;
         int flag = 0;
+        COLORREF background = 0;     // what a transparent picture is composed over
+        int phaseX = 0, phaseY = 0;  // where the view lies on the checkerboard's pattern
         bool operator==(const Key& o) const;
     };
 

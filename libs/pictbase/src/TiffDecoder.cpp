@@ -86,9 +86,9 @@ private:
     TIFF* m_tif = nullptr;
 };
 
-// libtiff's packed colour (R in the low byte, then G, B, A; premultiplied) to opaque BGRA.
+// libtiff's packed colour (R in the low byte, then G, B, A; premultiplied) to premultiplied BGRA.
 inline std::uint32_t ToBgra(std::uint32_t abgr) {
-    return 0xFF000000u | ((abgr & 0xFF) << 16) | (abgr & 0xFF00) | ((abgr >> 16) & 0xFF);
+    return (abgr & 0xFF000000u) | ((abgr & 0xFF) << 16) | (abgr & 0xFF00) | ((abgr >> 16) & 0xFF);
 }
 
 // Rows [first, first + count) of the first page into out, top row first, through libtiff's RGBA

@@ -100,7 +100,7 @@ void PutBlock(const std::uint8_t* block, std::uint32_t blockWidth, std::uint32_t
     }
 }
 
-// Grey to all channels, MINISWHITE inverted, alpha composed over black, then opaque.
+// Grey to all channels, MINISWHITE inverted, colours premultiplied by alpha (opaque without one).
 void Finish(Picture& out, const Layout& l, std::uint32_t first, std::uint32_t count) {
     auto* p = reinterpret_cast<std::uint8_t*>(out.pixels.data() + static_cast<std::size_t>(first) * l.width);
     const std::size_t n = static_cast<std::size_t>(count) * l.width;
@@ -113,7 +113,7 @@ void Finish(Picture& out, const Layout& l, std::uint32_t first, std::uint32_t co
             const unsigned a = p[3];
             for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>((p[c] * a + 127) / 255);
         }
-        p[3] = 255;
+        if (l.alpha < 0) p[3] = 255;
     }
 }
 

@@ -1,7 +1,7 @@
 // WebP through libwebp: a still picture decoded straight into BGRA rows, at a reduced size when
 // asked (libwebp scales while it decodes, so the whole-size pixels never exist), and the first
 // frame of an animation through libwebpdemux's frame composer. Colours come premultiplied by
-// their alpha, which is transparency composed over black.
+// their alpha (transparency composed over black), the alpha kept.
 #include <webp/decode.h>
 #include <webp/demux.h>
 
@@ -19,10 +19,6 @@ struct DemuxDeleter {
 struct AnimDecoderDeleter {
     void operator()(WebPAnimDecoder* d) const { WebPAnimDecoderDelete(d); }
 };
-
-void MakeOpaque(Picture& pic) {
-    for (std::uint32_t& p : pic.pixels) p |= 0xFF000000u;
-}
 
 DecodeStatus DecodeFirstFrame(const std::uint8_t* data, std::size_t size, Picture& out) {
     WebPAnimDecoderOptions options;
@@ -42,7 +38,6 @@ DecodeStatus DecodeFirstFrame(const std::uint8_t* data, std::size_t size, Pictur
     out.height = static_cast<int>(info.canvas_height);
     out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
     std::memcpy(out.pixels.data(), canvas, out.pixels.size() * 4);
-    MakeOpaque(out);
     return DecodeStatus::Ok;
 }
 
@@ -106,7 +101,6 @@ DecodeStatus DecodeWebP(const std::uint8_t* data, std::size_t size, int scaledWi
         out.Clear();
         return status == VP8_STATUS_UNSUPPORTED_FEATURE ? DecodeStatus::Unsupported : DecodeStatus::Damaged;
     }
-    MakeOpaque(out);
     return DecodeStatus::Ok;
 }
 

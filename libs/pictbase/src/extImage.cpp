@@ -85,6 +85,36 @@ std::vector<TransformStep> OrientationSteps(int orientation) {
     }
 }
 
+// Premultiplied pixels of a view (w x h) composed over a background, made opaque. A checkerboard's
+// squares are counted from (phaseX, phaseY) of the view's top left corner.
+void ComposeOverBackground(std::uint32_t* px, int w, int h, COLORREF background, int phaseX, int phaseY) {
+    constexpr int kSquare = 8;
+    constexpr std::uint32_t kLight = 0xCC, kDark = 0x99;
+    const bool checker = background == extImage::BACKGROUND_CHECKERBOARD;
+    const std::uint32_t plain[3] = {GetBValue(background), GetGValue(background), GetRValue(background)};
+    for (int y = 0; y < h; ++y) {
+        std::uint32_t* row = px + static_cast<std::size_t>(y) * w;
+        const bool oddRow = ((y + phaseY) / kSquare) % 2 != 0;
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t p = row[x];
+            const std::uint32_t a = p >> 24;
+            if (a == 255) continue;
+            std::uint32_t bg[3] = {plain[0], plain[1], plain[2]};
+            if (checker) {
+                const bool dark = oddRow != (((x + phaseX) / kSquare) % 2 != 0);
+                bg[0] = bg[1] = bg[2] = dark ? kDark : kLight;
+            }
+            std::uint32_t out = 0xFF000000u;
+            for (int c = 0; c < 3; ++c) {
+                // A damaged premultiplied file may hold a colour above its alpha: saturate.
+                const std::uint32_t v = ((p >> (8 * c)) & 0xFF) + (bg[c] * (255 - a) + 127) / 255;
+                out |= std::min<std::uint32_t>(v, 255) << (8 * c);
+            }
+            row[x] = out;
+        }
+    }
+}
+
 int LoadErrorFor(DecodeStatus status) {
     switch (status) {
     case DecodeStatus::Ok: return extImage::LOAD_OK;
@@ -114,6 +144,8 @@ public:
     int kind = KIND_NONE;
     int frameCount = 0;
     int hintWidth = 0, hintHeight = 0;  // the view size hint: kept across loads
+    COLORREF background = RGB(0, 0, 0);  // kept across loads
+    bool transparent = false;           // some pixel is not fully opaque
     int loadError = LOAD_OK;
     // The finest denominator the pixels may be held at (a JPEG beyond MAX_PIXELS: 2 or more).
     int finestScale = 1;
@@ -129,6 +161,7 @@ public:
         steps.clear();
         kind = KIND_NONE;
         frameCount = 0;
+        transparent = false;
         finestScale = 1;
         cache.Clear();
     }
@@ -314,6 +347,7 @@ int extImage::Impl::LoadFrom(LPCWSTR path, int minWidth, int minHeight) {
         fullWidth = decoded.width;
         fullHeight = decoded.height;
     }
+    transparent = zp::pict::HasTransparency(decoded);
     picture = std::move(decoded);
     width = fullWidth;
     height = fullHeight;
@@ -422,6 +456,17 @@ BOOL extImage::FlipHorz() {
     return TRUE;
 }
 
+BOOL extImage::SetBackground(COLORREF clrBackground) {
+    if ((clrBackground & 0xFF000000u) != 0 && clrBackground != BACKGROUND_CHECKERBOARD) return FALSE;
+    InitDataGroup();
+    m_pImpl->background = clrBackground;
+    return TRUE;
+}
+
+COLORREF extImage::GetBackground() const { return m_pImpl ? m_pImpl->background : RGB(0, 0, 0); }
+
+BOOL extImage::HasTransparency() const { return !IsEmpty() && m_pImpl->transparent ? TRUE : FALSE; }
+
 BOOL extImage::DrawPart(HDC hdc, const RECT& rcSrc, const RECT& rcDst, int nFlag) {
     if (IsEmpty() || !hdc) return FALSE;
     Impl& im = *m_pImpl;
@@ -443,7 +488,16 @@ BOOL extImage::DrawPart(HDC hdc, const RECT& rcSrc, const RECT& rcDst, int nFlag
     const long long w = x1 - x0, h = y1 - y0;
     if (w <= 0 || h <= 0 || !SizeAllowed(w, h)) return FALSE;
 
-    const ScaledViewCache::Key key{src, static_cast<int>(w), static_cast<int>(h), nFlag ? 1 : 0};
+    ScaledViewCache::Key key{src, static_cast<int>(w), static_cast<int>(h), nFlag ? 1 : 0};
+    if (im.transparent) {
+        // The checkerboard is laid from where the picture's own corner falls on the device, so
+        // that it stays put as the visible part moves.
+        key.background = im.background;
+        const long long originX = rcDst.left - std::llround(rcSrc.left * fx);
+        const long long originY = rcDst.top - std::llround(rcSrc.top * fy);
+        key.phaseX = static_cast<int>(((x0 - originX) % 16 + 16) % 16);
+        key.phaseY = static_cast<int>(((y0 - originY) % 16 + 16) % 16);
+    }
     HBITMAP view = im.cache.Find(key);
     if (!view) {
         // The pixels held may be reduced. When they do not cover the destination, the coarsest
@@ -477,6 +531,9 @@ BOOL extImage::DrawPart(HDC hdc, const RECT& rcSrc, const RECT& rcDst, int nFlag
                         pic.height, static_cast<std::ptrdiff_t>(pic.width) * 4, 4};
         PixelBlock to{static_cast<std::uint8_t*>(bits), key.width, key.height, static_cast<std::ptrdiff_t>(key.width) * 4, 4};
         ScalePixels(from, part, to, nFlag ? ScaleFilter::Smooth : ScaleFilter::Nearest);
+        if (im.transparent)
+            ComposeOverBackground(static_cast<std::uint32_t*>(bits), key.width, key.height, key.background, key.phaseX,
+                                  key.phaseY);
     }
     HDC memDC = CreateCompatibleDC(hdc);
     if (!memDC) return FALSE;

@@ -17,6 +17,7 @@
 
 #include "AppFixture.h"
 #include "ExifBlock.h"
+#include "KeyBindings.h"
 #include "Text.h"
 #include "VolumeCurve.h"
 #include "RunDir.h"
@@ -182,6 +183,34 @@ TEST_F(ZorbelPlayWindow, APictureThatFitsShowsAtItsOwnSize) {
     zp::test::Pump(100);
     EXPECT_TRUE(m_pFrame->IsFitView());
     EXPECT_LT(m_pFrame->Player().GetViewScale(), 1.0);
+}
+
+// A transparent picture (black text on nothing) shows over the checkerboard, not on black.
+TEST_F(ZorbelPlayWindow, ATransparentPictureShowsOverTheCheckerboard) {
+    // 160 x 120, clear but for an opaque black band across the middle rows.
+    std::vector<unsigned char> rgba(160 * 120 * 4, 0);
+    for (int y = 56; y < 64; ++y)
+        for (int x = 0; x < 160; ++x) rgba[(static_cast<size_t>(y) * 160 + x) * 4 + 3] = 255;
+    const std::string path = (WorkDir() / "clear.png").string();
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 160;
+    image.height = 120;
+    image.format = PNG_FORMAT_RGBA;
+    ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr), 0);
+    ASSERT_NE(Start(Options(path)), nullptr);
+    ASSERT_EQ(m_pFrame->MediaType(), 2);
+    zp::test::Pump(100);
+    RECT rc{};
+    ::GetClientRect(Host(), &rc);
+    // Shown at its own size, centred: its top left corner and the squares counted from it.
+    const int left = (rc.right - 160) / 2, top = (rc.bottom - 120) / 2;
+    const COLORREF light = RGB(0xCC, 0xCC, 0xCC), dark = RGB(0x99, 0x99, 0x99);
+    EXPECT_EQ(ColourAt(Host(), left + 4, top + 4), light);
+    EXPECT_EQ(ColourAt(Host(), left + 12, top + 4), dark);
+    EXPECT_EQ(ColourAt(Host(), left + 12, top + 12), light);
+    EXPECT_EQ(ColourAt(Host(), left + 80, top + 60), RGB(0, 0, 0)) << "the opaque band";
+    EXPECT_NE(ColourAt(Host(), left - 20, top + 4), light) << "the checkerboard stays behind the picture";
 }
 
 // Without --size each file gives the window its size (a portrait picture after a landscape one
@@ -942,6 +971,87 @@ TEST_F(ZorbelPlayWindow, TheMenuOffersWhatAppliesWithKeysChecksAndSeparators) {
             EXPECT_EQ(item.nCheck, 1) << "no check mark on Mute while muted";
         }
     Key(VK_ESCAPE);
+}
+
+// The keys of the table do what it says when they reach the window, and the key list, the menu's
+// key column and the bar's tooltips show the table's text.
+TEST_F(ZorbelPlayWindow, TheKeyTableDrivesTheKeysTheListTheMenuAndTheTips) {
+    ASSERT_NE(Start(Options(LargeGradientPng())), nullptr);  // fitted: larger than the window
+    ASSERT_EQ(m_pFrame->MediaType(), 2);
+    // Each key of a few bindings, with what it must change.
+    struct Case {
+        UINT nCommand;
+        std::function<bool()> done;  // true once the key acted
+        std::function<void()> undo;  // back to a fitted view, no panel, not full screen
+    };
+    auto fit = [&] { Key('0'); };
+    ASSERT_TRUE(m_pFrame->IsFitView());
+    const Case cases[] = {
+        {ID_CTRL_ZOOM_IN, [&] { return !m_pFrame->IsFitView(); }, fit},
+        {ID_CTRL_ZOOM_OUT, [&] { return !m_pFrame->IsFitView(); }, fit},
+        {ID_CTRL_FULLSCREEN, [&] { return m_pFrame->IsFullScreen(); }, [&] { Key(VK_ESCAPE); }},
+        {ID_CTRL_HELP, [&] { return m_pFrame->KeyPanel().IsShown(); }, [&] { Key(VK_ESCAPE); }},
+    };
+    for (const Case& c : cases) {
+        const KeyBinding* binding = nullptr;
+        for (const KeyBinding& b : KeyBindings())
+            if (b.nCommand == c.nCommand) binding = &b;
+        ASSERT_NE(binding, nullptr) << c.nCommand;
+        for (UINT k : binding->nKeys) {
+            if (!k) continue;
+            ASSERT_FALSE(c.done()) << "before key " << k;
+            Key(k);
+            EXPECT_TRUE(PumpUntil(c.done)) << "key " << k << " did not give command " << c.nCommand;
+            c.undo();
+            EXPECT_TRUE(PumpUntil([&] { return !c.done(); })) << "after key " << k;
+        }
+    }
+    // 0 (and the keypad's 0) fits again after a zoom.
+    for (UINT k : {static_cast<UINT>('0'), static_cast<UINT>(VK_NUMPAD0)}) {
+        Key(VK_ADD);
+        ASSERT_FALSE(m_pFrame->IsFitView());
+        Key(k);
+        EXPECT_TRUE(m_pFrame->IsFitView()) << "key " << k;
+    }
+
+    // The key list is the table's rows after its title.
+    Key(VK_F1);
+    ASSERT_TRUE(m_pFrame->KeyPanel().IsShown());
+    const std::vector<CString>& lines = m_pFrame->KeyPanel().Lines();
+    const std::vector<KeyListRow> rows = KeyList();
+    ASSERT_EQ(lines.size(), rows.size() + 1);
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(Utf8(lines[i + 1]), std::string(rows[i].keys) + "\t" + rows[i].what);
+    Key(VK_ESCAPE);
+
+    // Every menu item a key gives names that key after its tab; the others name none.
+    RECT rc{};
+    ::GetClientRect(Host(), &rc);
+    Click(Host(), 1, rc.right / 2, rc.bottom / 2);
+    ASSERT_TRUE(m_pFrame->Menu().IsOpen());
+    int keyed = 0;
+    for (const auto& item : m_pFrame->Menu().Items()) {
+        if (!item.nID) continue;
+        const std::u16string text(item.strText);
+        const std::u16string key = KeyShortcut(item.nID);
+        const size_t tab = text.find(u'\t');
+        if (key.empty()) continue;  // no key gives it (the spectrum's items carry their own)
+        ++keyed;
+        ASSERT_NE(tab, std::u16string::npos) << item.nID;
+        EXPECT_EQ(text.substr(tab + 1), key) << item.nID;
+    }
+    EXPECT_GE(keyed, 6);
+    Key(VK_ESCAPE);
+
+    // The tooltips of the bar's buttons end with the same key.
+    for (UINT id : {static_cast<UINT>(ID_CTRL_ROTATE), static_cast<UINT>(ID_CTRL_FLIP_H),
+                    static_cast<UINT>(ID_CTRL_PREV_FILE), static_cast<UINT>(ID_CTRL_OPEN)}) {
+        const std::u16string tip(CControlBar::TipText(id));
+        const std::u16string end = u" (" + KeyShortcut(id) + u")";
+        ASSERT_GT(tip.size(), end.size()) << id;
+        EXPECT_EQ(tip.substr(tip.size() - end.size()), end) << id;
+    }
+    EXPECT_EQ(std::u16string(CControlBar::TipText(ID_CTRL_SEEK_BACK)), u"Back 10 seconds") << "no key, no brackets";
 }
 
 // Resting the pointer on the seek bar tells the time at that point, and the tip follows it.

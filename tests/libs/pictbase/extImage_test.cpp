@@ -55,6 +55,12 @@ std::vector<std::uint8_t> PngHeaderOnly(std::uint32_t w, std::uint32_t h)
     return out;
 }
 
+// Writes the picture as "alpha.png" with its alpha channel and loads it.
+bool LoadAlphaPng(const TempDir& dir, const RgbaImage& img, extImage& pic)
+{
+    return WritePng(dir.Path("alpha.png"), img, true) && pic.loadFile(dir.WidePath("alpha.png").c_str(), 0) == 1;
+}
+
 GifPlan ThreeFrameGif()
 {
     GifPlan s{12, 8, {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, 0, 0, {}};
@@ -123,10 +129,8 @@ TEST(ExtImageLoad, FormatsAreFoundFromTheBytesNotTheName)
 TEST(ExtImageLoad, PngTransparencyIsComposedOverBlack)
 {
     TempDir dir;
-    RgbaImage img{3, 1, {{200, 100, 50, 255}, {200, 100, 50, 128}, {255, 255, 255, 0}}};
-    ASSERT_TRUE(WritePng(dir.Path("alpha.png"), img, true));
     extImage pic;
-    ASSERT_EQ(pic.loadFile(dir.WidePath("alpha.png").c_str(), 0), 1);
+    ASSERT_TRUE(LoadAlphaPng(dir, {3, 1, {{200, 100, 50, 255}, {200, 100, 50, 128}, {255, 255, 255, 0}}}, pic));
     EXPECT_EQ(pic.GetPixelColor(0, 0), RGB(200, 100, 50));
     EXPECT_EQ(pic.GetPixelColor(1, 0), RGB(100, 50, 25));
     EXPECT_EQ(pic.GetPixelColor(2, 0), RGB(0, 0, 0));
@@ -398,6 +402,86 @@ TEST(ExtImageDraw, DrawsTheSourcePartIntoTheDestination)
     t.Fill(RGB(0, 0, 0));
     EXPECT_FALSE(empty.DrawPart(t.dc(), {0, 0, 4, 4}, {0, 0, 4, 4}, 1));
     EXPECT_EQ(t.At(1, 1), RGB(0, 0, 0));
+}
+
+// A transparent picture keeps its coverage: drawn over black by default (as its colours read),
+// over a chosen colour or the checkerboard when asked, opaque pixels untouched either way.
+TEST(ExtImageDraw, TransparentPixelsAreComposedOverTheChosenBackground)
+{
+    TempDir dir;
+    // Left column clear, middle half covered red, right column opaque black (text on nothing).
+    extImage pic;
+    ASSERT_TRUE(LoadAlphaPng(dir, {3, 1, {{255, 255, 255, 0}, {255, 0, 0, 128}, {0, 0, 0, 255}}}, pic));
+    EXPECT_TRUE(pic.HasTransparency());
+    ASSERT_NE(pic.GetBits(), nullptr);
+    EXPECT_EQ(pic.GetBits()[3], 0) << "the clear pixel's coverage";
+    EXPECT_EQ(pic.GetBits()[7], 128);
+    EXPECT_EQ(pic.GetBits()[11], 255);
+
+    // Each picture pixel drawn 16 device pixels wide: (4, 4) lies on a light square, (12, 4) on a dark one.
+    Target t(48, 16);
+    ASSERT_TRUE(t.Valid());
+    struct Case {
+        COLORREF background;
+        POINT probe;
+        COLORREF expected;
+    } cases[] = {
+        {RGB(0, 0, 0), {4, 4}, RGB(0, 0, 0)},
+        {RGB(0, 0, 0), {20, 4}, RGB(128, 0, 0)},
+        {RGB(0, 0, 0), {40, 4}, RGB(0, 0, 0)},
+        {RGB(0, 0, 255), {4, 4}, RGB(0, 0, 255)},
+        {RGB(0, 0, 255), {20, 4}, RGB(128, 0, 127)},
+        {RGB(0, 0, 255), {40, 4}, RGB(0, 0, 0)},
+        {extImage::BACKGROUND_CHECKERBOARD, {4, 4}, RGB(0xCC, 0xCC, 0xCC)},
+        {extImage::BACKGROUND_CHECKERBOARD, {12, 4}, RGB(0x99, 0x99, 0x99)},
+        {extImage::BACKGROUND_CHECKERBOARD, {4, 12}, RGB(0x99, 0x99, 0x99)},
+        {extImage::BACKGROUND_CHECKERBOARD, {20, 4}, RGB(128 + 102, 102, 102)},
+        {extImage::BACKGROUND_CHECKERBOARD, {28, 4}, RGB(128 + 76, 76, 76)},
+        {extImage::BACKGROUND_CHECKERBOARD, {40, 4}, RGB(0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(pic.SetBackground(c.background));
+        EXPECT_EQ(pic.GetBackground(), c.background);
+        t.Fill(RGB(0, 255, 0));
+        ASSERT_TRUE(pic.DrawPart(t.dc(), {0, 0, 3, 1}, {0, 0, 48, 16}, 0));
+        EXPECT_TRUE(Near(t.At(c.probe.x, c.probe.y), c.expected, 1))
+            << "background " << std::hex << c.background << std::dec << " probe " << c.probe.x << "," << c.probe.y
+            << " got " << std::hex << t.At(c.probe.x, c.probe.y);
+    }
+    // The pattern is laid from the picture's corner, not from the drawn part's: the part from picture
+    // x 1, 12 device pixels a picture pixel, starts 12 pixels into the pattern, on a dark square.
+    t.Fill(RGB(0, 255, 0));
+    ASSERT_TRUE(pic.SetBackground(extImage::BACKGROUND_CHECKERBOARD));
+    ASSERT_TRUE(pic.DrawPart(t.dc(), {1, 0, 3, 1}, {0, 0, 24, 12}, 0));
+    EXPECT_TRUE(Near(t.At(1, 1), RGB(128 + 76, 76, 76), 1)) << std::hex << t.At(1, 1);
+    EXPECT_TRUE(Near(t.At(6, 1), RGB(128 + 102, 102, 102), 1)) << std::hex << t.At(6, 1);
+
+    // Values that are neither a colour nor the checkerboard change nothing.
+    EXPECT_FALSE(pic.SetBackground(CLR_INVALID));
+    EXPECT_FALSE(pic.SetBackground(0x02000000));
+    EXPECT_EQ(pic.GetBackground(), extImage::BACKGROUND_CHECKERBOARD);
+    // The choice outlives a load.
+    ASSERT_EQ(pic.loadFile(dir.WidePath("alpha.png").c_str(), 0), 1);
+    EXPECT_EQ(pic.GetBackground(), extImage::BACKGROUND_CHECKERBOARD);
+}
+
+TEST(ExtImageDraw, OpaquePictureDrawsTheSameOverAnyBackground)
+{
+    TempDir dir;
+    ASSERT_TRUE(WritePng(dir.Path("coords.png"), CoordinateImage(12, 9), true));  // an alpha channel, all 255
+    extImage pic;
+    ASSERT_EQ(pic.loadFile(dir.WidePath("coords.png").c_str(), 0), 1);
+    EXPECT_FALSE(pic.HasTransparency());
+    for (int flag : {0, 1}) {
+        Target plain(37, 29), checked(37, 29);
+        ASSERT_TRUE(pic.SetBackground(RGB(0, 0, 0)));
+        ASSERT_TRUE(pic.DrawPart(plain.dc(), {1, 1, 12, 9}, {0, 0, 37, 29}, flag));
+        ASSERT_TRUE(pic.SetBackground(extImage::BACKGROUND_CHECKERBOARD));
+        ASSERT_TRUE(pic.DrawPart(checked.dc(), {1, 1, 12, 9}, {0, 0, 37, 29}, flag));
+        for (int y = 0; y < 29; ++y)
+            for (int x = 0; x < 37; ++x)
+                ASSERT_EQ(plain.At(x, y), checked.At(x, y)) << "flag " << flag << " at " << x << "," << y;
+    }
 }
 
 TEST(ExtImageDraw, SmoothFlagAveragesWhereTheFastOnePicks)

@@ -701,3 +701,62 @@ TEST_F(PhotoWndTest, APartialInvalidationRepaintsExactlyThatPart)
         EXPECT_EQ(paintedOutside, 0) << c.name << ": pixels painted outside the invalid part";
     }
 }
+
+// Black text on a transparent PNG: drawn on black by default (where it cannot be seen), over the
+// checkerboard once chosen, whose squares stay laid from the picture's corner when it is zoomed,
+// turned and flipped while the opaque pixels stay as they are.
+TEST_F(PhotoWndTest, TransparentPictureIsDrawnOverTheChosenBackground)
+{
+    // Left half clear, right half opaque black.
+    RgbaImage img{200, 200, std::vector<Rgba>(200 * 200)};
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            img.At(x, y) = x < 100 ? Rgba{255, 255, 255, 0} : Rgba{0, 0, 0, 255};
+    ASSERT_TRUE(WritePng(m_dir.Path("clear.png"), img, true));
+    m_photo.Open(CString(m_dir.WidePath("clear.png")));
+    m_photo.SetViewMode(0);
+    ASSERT_TRUE(m_photo.m_bLoaded);
+    zp::automation::PumpUntilIdle();
+    ASSERT_EQ(Str(m_photo.m_rcDest), Str({100, 0, 700, 600}));
+    EXPECT_EQ(HostPixel(m_host, 104, 4), RGB(0, 0, 0)) << "black behind the picture by default";
+
+    EXPECT_FALSE(m_photo.SetBackground(CLR_INVALID));
+    ASSERT_TRUE(m_photo.SetBackground(ZORBEL_PHOTO_BACKGROUND_CHECKERBOARD));
+    // The square's shade at a client point, counted from the picture's corner on the device.
+    auto checker = [this](int x, int y) {
+        const int cx = x - m_photo.m_rcDest.left, cy = y - m_photo.m_rcDest.top;
+        return (cx / 8 + cy / 8) % 2 ? RGB(0x99, 0x99, 0x99) : RGB(0xCC, 0xCC, 0xCC);
+    };
+    // Probes at the middle of a square: 4 pixels past a multiple of 8 from the picture's corner.
+    auto centre = [](int v, int origin) { return origin + (v - origin) / 8 * 8 + 4; };
+    struct Probe {
+        const char* view;
+        POINT clear, opaque;
+    };
+    auto check = [&](const Probe& p) {
+        zp::automation::PumpUntilIdle();
+        const CRect& d = m_photo.m_rcDest;
+        for (int dx : {0, 8}) {
+            const int x = centre(p.clear.x, d.left) + dx, y = centre(p.clear.y, d.top);
+            EXPECT_EQ(HostPixel(m_host, x, y), checker(x, y)) << p.view << " clear at " << x << "," << y;
+        }
+        EXPECT_EQ(HostPixel(m_host, p.opaque.x, p.opaque.y), RGB(0, 0, 0)) << p.view << " opaque";
+    };
+    check({"fitted", {104, 4}, {600, 300}});
+    EXPECT_EQ(HostPixel(m_host, 50, 300), RGB(0, 0, 0)) << "the window around the picture stays black";
+
+    m_photo.SetZoomScale(4.0);  // 800 x 800 from the top
+    ASSERT_EQ(Str(m_photo.m_rcDest), Str({0, 0, 800, 800}));
+    check({"zoomed", {200, 300}, {600, 300}});
+    // Dragged up by 22 pixels: the squares move with the picture.
+    m_photo.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(400, 300));
+    m_photo.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(400, 278));
+    m_photo.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(400, 278));
+    ASSERT_LT(m_photo.m_rcDest.top, 0);
+    check({"dragged", {200, 300}, {600, 300}});
+
+    m_photo.RotateView(90);  // the clear half comes to the top
+    check({"turned", {400, 100}, {400, 500}});
+    m_photo.FlipVert();  // and goes to the bottom
+    check({"flipped", {400, 500}, {400, 100}});
+}
