@@ -802,12 +802,19 @@ TEST_F(ZorbelPlayWindow, TheOnScreenDisplayIsDrawnAndFadesByItsTimer) {
     RECT rcOsd{};
     ::GetWindowRect(osd.GetSafeHwnd(), &rcOsd);
     const int w = rcOsd.right - rcOsd.left, h = rcOsd.bottom - rcOsd.top;
+    // The display's bright pixels, from one read of the frame's surface (a read per pixel copies
+    // the whole surface each time, which the sanitizer builds take minutes over).
     auto brightPixels = [&] {
+        const POINT origin = SurfacePoint(osd.GetSafeHwnd(), 0, 0);
+        std::vector<std::uint32_t> pixels;
+        int width = 0, height = 0;
+        if (!zp::automation::ReadPixels(m_hFrame, pixels, width, height)) return -1;
         int n = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                COLORREF c = ColourAt(osd.GetSafeHwnd(), x, y);
-                if (GetRValue(c) > 150 && GetGValue(c) > 150) ++n;
+        for (int y = origin.y; y < origin.y + h && y < height; ++y)
+            for (int x = origin.x; x < origin.x + w && x < width; ++x) {
+                if (x < 0 || y < 0) continue;
+                const std::uint32_t p = pixels[static_cast<size_t>(y) * width + x];
+                if (((p >> 16) & 0xFF) > 150 && ((p >> 8) & 0xFF) > 150) ++n;
             }
         return n;
     };
