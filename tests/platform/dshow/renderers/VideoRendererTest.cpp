@@ -291,7 +291,11 @@ TEST_F(VideoRendererTest, TheGraphRunsOnceTheFirstFrameIsIn) {
         quality->get_FramesDroppedInRenderer(&dropped);
         return drawn + dropped == kFrames;
     }, 5000)) << drawn << " drawn";
+#if !defined(__SANITIZE_THREAD__)
+    // Under the thread sanitizer every frame takes many times its time to pass, and late frames
+    // are dropped as they should be: only a plain build can say none was late.
     EXPECT_EQ(dropped, 0);
+#endif
     control->Stop();
     graph->RemoveFilter(m_source);
     graph->RemoveFilter(m_renderer);
@@ -425,7 +429,12 @@ TEST_F(VideoRendererTest, ZoomedFarPastItsOwnerCostsWhatShows) {
         EXPECT_EQ(wrong, 0) << "first at " << first;
         // What the zoom cost: the resident memory's growth and its peak's.
         const long growth = std::max(StatusKb("VmRSS") - rssBefore, StatusKb("VmHWM") - peakBefore);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        // A sanitizer's shadow memory is resident too and says nothing of the renderer's own.
         EXPECT_LT(growth, 24 * 1024) << "kB more than at zoom 1";
+#else
+        (void)growth;
+#endif
     }
 }
 
