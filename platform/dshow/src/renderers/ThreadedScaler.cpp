@@ -3,7 +3,6 @@
 #include "base/ProcessCores.h"
 
 #include <algorithm>
-#include <system_error>
 #include <utility>
 
 extern "C" {
@@ -30,7 +29,6 @@ AVBufferRef* Borrow(const std::uint8_t* data) {
 ThreadedScaler::ThreadedScaler() : m_src(av_frame_alloc()), m_dst(av_frame_alloc()) {}
 
 ThreadedScaler::~ThreadedScaler() {
-    CollectBuilder(true);
     sws_freeContext(m_ctx);
     sws_freeContext(m_convert);
     av_frame_free(&m_src);
@@ -39,9 +37,8 @@ ThreadedScaler::~ThreadedScaler() {
 
 namespace {
 
-// A context from one size and format to another, bilinear, on `threads` slice threads; null when
-// it cannot be made.
-SwsContext* NewContext(int sw, int sh, AVPixelFormat from, int dw, int dh, AVPixelFormat to, int threads) {
+// A threaded context from one size and format to another, bilinear; null when it cannot be made.
+SwsContext* NewContext(int sw, int sh, AVPixelFormat from, int dw, int dh, AVPixelFormat to) {
     SwsContext* ctx = sws_alloc_context();
     if (!ctx) return nullptr;
     av_opt_set_int(ctx, "srcw", sw, 0);
@@ -51,90 +48,37 @@ SwsContext* NewContext(int sw, int sh, AVPixelFormat from, int dw, int dh, AVPix
     av_opt_set_int(ctx, "dsth", dh, 0);
     av_opt_set_int(ctx, "dst_format", to, 0);
     av_opt_set_int(ctx, "sws_flags", SWS_BILINEAR, 0);
-    av_opt_set_int(ctx, "threads", threads, 0);
+    av_opt_set_int(ctx, "threads", ProcessCores(), 0);
     if (sws_init_context(ctx, nullptr, nullptr) < 0) sws_freeContext(std::exchange(ctx, nullptr));
     return ctx;
 }
 
 }  // namespace
 
-bool ThreadedScaler::MakeContexts(const Geometry& g, int threads, SwsContext*& ctx, SwsContext*& convert) {
-    ctx = convert = nullptr;
-    const bool twoSteps = g.format == AV_PIX_FMT_YUV420P && (g.sw != g.dw || g.sh != g.dh);
-    if (twoSteps) {
-        ctx = NewContext(g.sw, g.sh, g.format, g.dw, g.dh, AV_PIX_FMT_YUV420P, threads);
-        convert = NewContext(g.dw, g.dh, AV_PIX_FMT_YUV420P, g.dw, g.dh, AV_PIX_FMT_BGRA, threads);
-        return ctx && convert;
-    }
-    ctx = NewContext(g.sw, g.sh, g.format, g.dw, g.dh, AV_PIX_FMT_BGRA, threads);
-    return ctx != nullptr;
-}
-
-void ThreadedScaler::CollectBuilder(bool wait) {
-    if (!m_builder.joinable() || (!wait && !m_builderDone.load(std::memory_order_acquire))) return;
-    m_builder.join();
-    if (m_builtOk && m_built == m_geometry) {
-        sws_freeContext(std::exchange(m_ctx, m_builtCtx));
-        sws_freeContext(std::exchange(m_convert, m_builtConvert));
-        m_threaded = true;
-    } else {
-        // Made for a size that has changed since: of no use.
-        sws_freeContext(m_builtCtx);
-        sws_freeContext(m_builtConvert);
-    }
-    m_builtCtx = m_builtConvert = nullptr;
-    m_builtOk = false;
-}
-
 bool ThreadedScaler::Prepare(int sw, int sh, AVPixelFormat srcFormat, int dw, int dh) {
-    CollectBuilder(false);
-    const Geometry g{sw, sh, dw, dh, srcFormat};
-    if (!(m_ctx && g == m_geometry)) {
-        sws_freeContext(std::exchange(m_ctx, nullptr));
-        sws_freeContext(std::exchange(m_convert, nullptr));
-        m_geometry = Geometry{};
-        m_threaded = m_wantThreads = false;
-        // This frame is scaled on one thread: its contexts are made in a fraction of the time.
-        if (!MakeContexts(g, 1, m_ctx, m_convert)) {
-            sws_freeContext(std::exchange(m_ctx, nullptr));
-            sws_freeContext(std::exchange(m_convert, nullptr));
-            return false;
-        }
-        if (m_convert) {
-            const size_t luma = size_t(dw) * size_t(dh), chroma = size_t((dw + 1) / 2) * size_t((dh + 1) / 2);
-            m_planes.assign(luma + 2 * chroma, 0);
-        } else {
-            m_planes.clear();
-            m_planes.shrink_to_fit();
-        }
-        m_geometry = g;
-        m_wantThreads = ProcessCores() > 1;
+    if (m_ctx && sw == m_sw && sh == m_sh && dw == m_dw && dh == m_dh && srcFormat == m_format) return true;
+    sws_freeContext(std::exchange(m_ctx, nullptr));
+    sws_freeContext(std::exchange(m_convert, nullptr));
+    m_format = AV_PIX_FMT_NONE;
+    const bool twoSteps = srcFormat == AV_PIX_FMT_YUV420P && (sw != dw || sh != dh);
+    if (twoSteps) {
+        m_ctx = NewContext(sw, sh, srcFormat, dw, dh, AV_PIX_FMT_YUV420P);
+        m_convert = NewContext(dw, dh, AV_PIX_FMT_YUV420P, dw, dh, AV_PIX_FMT_BGRA);
+        const size_t luma = size_t(dw) * size_t(dh), chroma = size_t((dw + 1) / 2) * size_t((dh + 1) / 2);
+        m_planes.assign(luma + 2 * chroma, 0);
+        if (!m_ctx || !m_convert) return false;
+    } else {
+        m_planes.clear();
+        m_planes.shrink_to_fit();
+        m_ctx = NewContext(sw, sh, srcFormat, dw, dh, AV_PIX_FMT_BGRA);
+        if (!m_ctx) return false;
     }
-    // One helper at a time: while it makes contexts for an earlier size, this one waits its turn.
-    if (m_wantThreads && !m_builder.joinable()) {
-        m_wantThreads = false;
-        m_built = m_geometry;
-        m_builderDone.store(false, std::memory_order_relaxed);
-        try {
-            m_builder = std::thread([this] {
-                m_builtOk = MakeContexts(m_built, ProcessCores(), m_builtCtx, m_builtConvert);
-                m_builderDone.store(true, std::memory_order_release);
-            });
-        } catch (const std::system_error&) {
-            // No thread to spare: the single-threaded contexts stay.
-        }
-    }
+    m_sw = sw;
+    m_sh = sh;
+    m_dw = dw;
+    m_dh = dh;
+    m_format = srcFormat;
     return true;
-}
-
-bool ThreadedScaler::WaitForThreads() {
-    // A helper still busy with an earlier size is waited for first; then the current size's turn.
-    CollectBuilder(true);
-    if (m_ctx && m_wantThreads) {
-        Prepare(m_geometry.sw, m_geometry.sh, m_geometry.format, m_geometry.dw, m_geometry.dh);
-        CollectBuilder(true);
-    }
-    return m_threaded;
 }
 
 bool ThreadedScaler::Run(SwsContext* ctx, const std::uint8_t* const src[4], const int srcStride[4], int sw, int sh,
