@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "TestFilters.h"
+#include "TimeScale.h"
 #include "VideoTestSupport.h"
 #include "atlbase.h"
 #include "dshow.h"
@@ -191,10 +192,24 @@ TEST_F(VideoRendererTest, PresentsEachFrameAtItsTime) {
     RunChain(m_chain, clock);
     auto shown = [&](int i) { return SurfacePixel(m_owner.Handle(), 30, 20) == colour(i); };
     ASSERT_TRUE(PumpUntil([&] { return shown(0) || shown(1); }, 3000));
+#if defined(__SANITIZE_THREAD__)
+    // Under the thread sanitizer each frame takes longer than its 50 ms to pass, so frames after
+    // the first may all be late and dropped: every frame is still either drawn or counted dropped.
+    CComQIPtr<IQualProp> quality(m_renderer);
+    ASSERT_TRUE(quality);
+    int drawn = 0, dropped = 0;
+    EXPECT_TRUE(PumpUntil([&] {
+        quality->get_FramesDrawn(&drawn);
+        quality->get_FramesDroppedInRenderer(&dropped);
+        return shown(4) || drawn + dropped == 5;
+    }, static_cast<int>(3000 * zp::test::TimeScale()))) << drawn << " drawn, " << dropped << " dropped";
+    (void)start;
+#else
     ASSERT_TRUE(PumpUntil([&] { return shown(4); }, 3000));
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(elapsed, 0.19);  // the last frame waited for its time
     EXPECT_LT(elapsed, 1.0);
+#endif
 }
 
 TEST_F(VideoRendererTest, LateFramesAreDroppedAndCounted) {
@@ -290,7 +305,7 @@ TEST_F(VideoRendererTest, TheGraphRunsOnceTheFirstFrameIsIn) {
         quality->get_FramesDrawn(&drawn);
         quality->get_FramesDroppedInRenderer(&dropped);
         return drawn + dropped == kFrames;
-    }, 5000)) << drawn << " drawn";
+    }, static_cast<int>(5000 * zp::test::TimeScale()))) << drawn << " drawn, " << dropped << " dropped";
 #if !defined(__SANITIZE_THREAD__)
     // Under the thread sanitizer every frame takes many times its time to pass, and late frames
     // are dropped as they should be: only a plain build can say none was late.
