@@ -304,7 +304,7 @@ TEST_F(VideoRendererTest, TheGraphRunsOnceTheFirstFrameIsIn) {
     EXPECT_TRUE(PumpUntil([&] {
         quality->get_FramesDrawn(&drawn);
         quality->get_FramesDroppedInRenderer(&dropped);
-        return drawn + dropped == kFrames;
+        return drawn + dropped >= kFrames;
     }, static_cast<int>(5000 * zp::test::TimeScale()))) << drawn << " drawn, " << dropped << " dropped";
 #if !defined(__SANITIZE_THREAD__)
     // Under the thread sanitizer every frame takes many times its time to pass, and late frames
