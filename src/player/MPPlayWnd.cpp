@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include <zp/RegularFile.h>
 #include <zp/crt.h>
@@ -111,22 +110,10 @@ CMPPlayWnd::CMPPlayWnd()
 
 CMPPlayWnd::~CMPPlayWnd() {
     EndTickTimer();
-    DropPostedReports();
     CPlayWnd::Cleannup();
     m_pControlWnd = nullptr;
     m_mmfPlayer.Stop();
     for (auto& band : m_pParamEq) band = nullptr;
-}
-
-void CMPPlayWnd::DropPostedReports() {
-    HWND hControl = m_pControlWnd ? m_pControlWnd->GetSafeHwnd() : nullptr;
-    // Only this thread's queue can be searched; the control window is the host's, on this thread.
-    if (!hControl || ::GetWindowThreadProcessId(hControl, nullptr) != ::GetCurrentThreadId()) return;
-    std::vector<MSG> others;
-    MSG msg;
-    while (::PeekMessageW(&msg, hControl, UM_GRAPH_NOTIFY, UM_GRAPH_NOTIFY, PM_REMOVE))
-        if (msg.lParam != reinterpret_cast<LPARAM>(&m_llLastPos)) others.push_back(msg);
-    for (const MSG& m : others) ::PostMessageW(m.hwnd, m.message, m.wParam, m.lParam);
 }
 
 int CMPPlayWnd::Open(CString strPath, int nOpenKind) {

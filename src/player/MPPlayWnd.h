@@ -70,9 +70,6 @@ public:
 private:
     void StartTickTimer();
     void EndTickTimer();
-    // Takes back the position reports already posted to the control window: they point at
-    // m_llLastPos, which goes with this player.
-    void DropPostedReports();
     HRESULT AttachVideoWindow();
     // Pins and filters one build of the video chain works with, named as in the trace lines.
     struct VideoChainStart {
