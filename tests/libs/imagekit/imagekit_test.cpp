@@ -513,7 +513,9 @@ TEST(ImageKitFiles, BadFilesAndHandlesFailCleanly)
 TEST(ImageKitFiles, SpecialFilesAreRefusedAtOnceWithTheirError)
 {
     TempDir dir;
-    const std::vector<SpecialFile> files = MakeSpecialFiles(dir, ".gif");
+    const SpecialFiles special(dir.Path(""), {".gif"});
+    ASSERT_TRUE(special.Valid());
+    const std::vector<SpecialFile>& files = special.Files();
     ASSERT_FALSE(files.empty());
     for (const SpecialFile& f : files) {
         HIKFRAMES h = reinterpret_cast<HIKFRAMES>(0x1234);

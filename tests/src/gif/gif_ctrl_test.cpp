@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "../../libs/imagekit/GifWriter.h"
-#include "../../libs/imagekit/SpecialFiles.h"
+#include "SpecialFiles.h"
 #include "../../libs/imagekit/TempDir.h"
 #include "AniGIFViewCtrl.h"
 #include "GifFrameCache.h"
@@ -195,7 +195,9 @@ TEST_F(GifCtrlTest, BadFilesLeaveTheControlUnloadedAndPlayDoesNothing)
     EXPECT_FALSE(ctrl.IsPlaying());
 
     // Special files named as animations: refused at once, never opened for reading.
-    const std::vector<SpecialFile> files = MakeSpecialFiles(m_dir, ".gif");
+    const SpecialFiles special(m_dir.Path(""), {".gif"});
+    ASSERT_TRUE(special.Valid());
+    const std::vector<SpecialFile>& files = special.Files();
     ASSERT_FALSE(files.empty());
     for (const SpecialFile& f : files) {
         ::SetLastError(0);

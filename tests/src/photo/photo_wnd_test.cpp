@@ -20,7 +20,7 @@
 #include "../../libs/imagekit/GifWriter.h"
 #include "../../libs/imagekit/TempDir.h"
 #include "../../libs/pictbase/PictureWriter.h"
-#include "../../libs/pictbase/SpecialFiles.h"
+#include "SpecialFiles.h"
 #include "AniGIFViewCtrl.h"
 #include "PhotoCursors.h"
 #include "PhotoPlayWnd.h"

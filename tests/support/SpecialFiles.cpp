@@ -14,6 +14,7 @@ namespace zptest {
 SpecialFiles::SpecialFiles(const std::string& folder, const std::vector<std::string>& extensions) : m_folder(folder)
 {
     auto at = [&](const std::string& name) { return m_folder + "/" + name; };
+    const DWORD kind = ERROR_BAD_FILE_TYPE, denied = ERROR_ACCESS_DENIED;
     for (const std::string& ext : extensions) {
         const std::string fifo = "fifo" + ext, socket = "socket" + ext, dir = "folder" + ext;
         m_valid &= ::mkfifo(at(fifo).c_str(), 0600) == 0;
@@ -32,9 +33,14 @@ SpecialFiles::SpecialFiles(const std::string& folder, const std::vector<std::str
         m_valid &= ::symlink("/dev/zero", at("dev-zero" + ext).c_str()) == 0;
         for (const std::string& target : {fifo, socket, dir})
             m_valid &= ::symlink(at(target).c_str(), at("link-" + target).c_str()) == 0;
-        for (const std::string& name :
-             {fifo, socket, dir, "dev-zero" + ext, "link-" + fifo, "link-" + socket, "link-" + dir})
-            m_names.push_back(name);
+        for (const SpecialFile& f : std::vector<SpecialFile>{{fifo, kind},
+                                                           {socket, kind},
+                                                           {dir, denied},
+                                                           {"dev-zero" + ext, kind},
+                                                           {"link-" + fifo, kind},
+                                                           {"link-" + socket, kind},
+                                                           {"link-" + dir, denied}})
+            m_files.push_back(f);
     }
 }
 
@@ -45,6 +51,14 @@ SpecialFiles::~SpecialFiles()
         m_watchdog.join();
     for (int s : m_sockets)
         ::close(s);
+}
+
+std::vector<std::string> SpecialFiles::Names() const
+{
+    std::vector<std::string> names;
+    for (const SpecialFile& f : m_files)
+        names.push_back(f.name);
+    return names;
 }
 
 void SpecialFiles::StartWatchdog(std::chrono::milliseconds after)

@@ -1,7 +1,8 @@
-// Paths that name no regular file, each named like a picture: a FIFO without a writer, a socket,
-// a folder, a symbolic link to /dev/zero and symbolic links to the first three. A reader that
-// opens before it checks blocks for ever on the FIFO; a watchdog opens the FIFOs' writing ends
-// after a delay, so such a fault fails the test as a slow row instead of hanging it.
+// Paths that name no regular file, each named like a medium of the test: a FIFO without a writer,
+// a socket, a folder, a symbolic link to /dev/zero and symbolic links to the first three, with
+// the last error a refused open must leave. A reader that opens before it checks blocks for ever
+// on the FIFO; the watchdog opens the FIFOs' writing ends after a delay, so such a fault fails
+// the test as a slow row instead of hanging it.
 #pragma once
 
 #include <atomic>
@@ -10,7 +11,15 @@
 #include <thread>
 #include <vector>
 
+#include "windows.h"
+#include "zp/RegularFile.h"
+
 namespace zptest {
+
+struct SpecialFile {
+    std::string name;  // relative to the folder
+    DWORD error;       // the last error after the open is refused
+};
 
 class SpecialFiles {
 public:
@@ -22,14 +31,16 @@ public:
     SpecialFiles& operator=(const SpecialFiles&) = delete;
 
     bool Valid() const { return m_valid; }
-    // The names made, relative to the folder.
-    const std::vector<std::string>& Names() const { return m_names; }
+    // The files made, with the error each must end in.
+    const std::vector<SpecialFile>& Files() const { return m_files; }
+    // Their names alone.
+    std::vector<std::string> Names() const;
     // From `after` on, until destruction, opens every FIFO's writing end again and again.
     void StartWatchdog(std::chrono::milliseconds after);
 
 private:
     std::string m_folder;
-    std::vector<std::string> m_names;
+    std::vector<SpecialFile> m_files;
     std::vector<std::string> m_fifos;
     std::vector<int> m_sockets;
     bool m_valid = true;
