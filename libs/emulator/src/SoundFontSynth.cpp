@@ -2,6 +2,9 @@
 
 #include "FluidSynthLibrary.h"
 
+#include <zp/ProcessCores.h>
+#include <zp/RegularFile.h>
+
 // Only for the library's constants: every call goes through FluidSynthLibrary.
 #include <fluidsynth.h>
 
@@ -10,8 +13,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
-#include <sched.h>
-#include <sys/stat.h>
 
 namespace zp::emu {
 namespace {
@@ -24,11 +25,6 @@ constexpr std::size_t kLoadArenaBytes = 16u << 20;
 // Selecting a program reads its samples in (or lets them go) through FluidSynth's cache of sample
 // data, which the lanes' synthesizers share: one synthesizer at a time selects.
 std::mutex g_selecting;
-
-bool IsFile(const std::string& path) {
-    struct stat st{};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 int Interpolation(int quality) {
     switch (quality) {
@@ -78,22 +74,18 @@ void SoundFontSynth::SetPreferredPath(const std::string& path) {
 }
 
 std::string SoundFontSynth::FindSoundFont() const {
-    if (IsFile(m_preferredPath)) return m_preferredPath;
-    if (const char* env = std::getenv("ZP_SOUNDFONT"); env && IsFile(env)) return env;
+    if (zp::IsRegularFile(m_preferredPath)) return m_preferredPath;
+    if (const char* env = std::getenv("ZP_SOUNDFONT"); env && zp::IsRegularFile(env)) return env;
     for (const char* path : {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2",
                              "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/soundfonts/default.sf2"})
-        if (IsFile(path)) return path;
+        if (zp::IsRegularFile(path)) return path;
     return {};
 }
 
 int SoundFontSynth::OfflineLanes() {
     // The cores this process may run on, not the machine's: more lanes than cores only take
     // turns, and every stretch waits for the last of them.
-    int cores = 0;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
-    if (cores <= 0) cores = static_cast<int>(std::thread::hardware_concurrency());
+    int cores = zp::ProcessCores();
     if (const char* env = std::getenv("ZP_EMU_LANES")) cores = std::atoi(env);
     return std::clamp(cores, 1, kMaxLanes);
 }

@@ -30,6 +30,7 @@
 #include "KernelObject.h"
 #include "Module.h"
 #include "winbase.h"
+#include "zp/RegularFile.h"
 #include "zp/Resources.h"
 #include "zp/Settings.h"
 #include "zp/crt.h"
@@ -88,16 +89,11 @@ std::vector<std::string> FileForms(const std::string& path) {
     return forms;
 }
 
-bool IsRegularFile(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // The path of a form in a folder: an exact match first, then one that differs only in case.
 std::string FindInDirectory(const std::string& dir, const std::vector<std::string>& forms) {
     for (const auto& form : forms) {
         std::string candidate = dir + "/" + form;
-        if (IsRegularFile(candidate)) return candidate;
+        if (zp::IsRegularFile(candidate)) return candidate;
     }
     std::error_code ec;
     for (const auto& form : forms) {
@@ -105,7 +101,7 @@ std::string FindInDirectory(const std::string& dir, const std::vector<std::strin
         std::filesystem::path folder = std::filesystem::path(dir) / relative.parent_path();
         std::string wanted = Lower(relative.filename().string());
         for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-            if (Lower(entry.path().filename().string()) == wanted && IsRegularFile(entry.path().string()))
+            if (Lower(entry.path().filename().string()) == wanted && zp::IsRegularFile(entry.path().string()))
                 return entry.path().string();
         }
     }

@@ -13,7 +13,7 @@ extern "C" {
 }
 
 #include "amvideo.h"
-#include "base/ProcessCores.h"
+#include "zp/ProcessCores.h"
 #include "filters/FileSourceTimes.h"
 
 namespace zp::dshow {
@@ -151,7 +151,7 @@ HRESULT FileSourcePin::CopyPicture(uint8_t* const dst[4], const int dstStride[4]
     }
     // A quarter turn reads the picture across its rows: a large one is turned in bands of whole
     // chroma blocks on a few threads, so that it costs about what the plain copy does.
-    const unsigned cores = unsigned(ProcessCores());
+    const unsigned cores = unsigned(zp::ProcessCores());
     if (!m_workers && cores > 1 && int64_t(sw) * sh >= 640 * 480)
         m_workers = std::make_unique<SliceWorkers>(int(std::min(3u, cores - 1)));
     const int shownRows = m_orientation.transpose ? sw : sh;

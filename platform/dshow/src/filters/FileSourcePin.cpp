@@ -14,7 +14,7 @@ extern "C" {
 }
 
 #include "amvideo.h"
-#include "base/ProcessCores.h"
+#include "zp/ProcessCores.h"
 #include "filters/FileSourceTimes.h"
 #include "filters/LocalMediaInput.h"
 #include "mmreg.h"
@@ -89,7 +89,7 @@ HRESULT FileSourcePin::Open(const std::string& utf8Path, int index, AVFormatCont
     if (!codec) return VFW_E_UNSUPPORTED_STREAM;
     m_dec = NewDecoder(codec, st);
     if (!m_dec) return E_OUTOFMEMORY;
-    const unsigned cores = unsigned(ProcessCores());
+    const unsigned cores = unsigned(zp::ProcessCores());
     if (m_video) {
         m_dec->thread_count = int(cores);
         m_dec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;

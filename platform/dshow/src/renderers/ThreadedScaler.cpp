@@ -1,6 +1,6 @@
 #include "renderers/ThreadedScaler.h"
 
-#include "base/ProcessCores.h"
+#include "zp/ProcessCores.h"
 
 #include <algorithm>
 #include <utility>
@@ -48,7 +48,7 @@ SwsContext* NewContext(int sw, int sh, AVPixelFormat from, int dw, int dh, AVPix
     av_opt_set_int(ctx, "dsth", dh, 0);
     av_opt_set_int(ctx, "dst_format", to, 0);
     av_opt_set_int(ctx, "sws_flags", SWS_BILINEAR, 0);
-    av_opt_set_int(ctx, "threads", ProcessCores(), 0);
+    av_opt_set_int(ctx, "threads", zp::ProcessCores(), 0);
     if (sws_init_context(ctx, nullptr, nullptr) < 0) sws_freeContext(std::exchange(ctx, nullptr));
     return ctx;
 }

@@ -1,12 +1,12 @@
-// The process's usable cores, from its affinity mask.
-#include "base/ProcessCores.h"
+// The process's usable cores, from its affinity mask (zp/ProcessCores.h).
+#include "zp/ProcessCores.h"
 
 #include <sched.h>
 
 #include <algorithm>
 #include <thread>
 
-namespace zp::dshow {
+namespace zp {
 
 int ProcessCores() {
     cpu_set_t set;
@@ -15,4 +15,4 @@ int ProcessCores() {
     return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-}  // namespace zp::dshow
+}  // namespace zp
