@@ -6,9 +6,10 @@
 #include "FrameList.h"
 #include "FrameLoaders.h"
 #include "KitBitmap.h"
-#include "KitFile.h"
 #include "KitHandles.h"
 #include "imagekit.h"
+#include "winbase.h"
+#include "zp/FileBytes.h"
 
 using namespace zp::ik;
 
@@ -47,8 +48,10 @@ int ikLoadFrameList(LPCWSTR pszPath, HIKFRAMES* phFrames, int nMaxFrames, DWORD 
     if (!pszPath || !phFrames || nMaxFrames < 0 || dwFlags != 0 || nReserved != 0) return IK_ERR_ARGUMENT;
     if (pInfo && pInfo->dwSize != 0 && pInfo->dwSize != sizeof(IKFILEINFO)) return IK_ERR_ARGUMENT;
     std::vector<std::uint8_t> bytes;
-    const int read = ReadKitFile(pszPath, bytes, kMaxFileBytes);
-    if (read != IK_OK) return read;
+    // The picture library's whole-file read: a FIFO, a device, a socket or a folder fails at once
+    // with the platform's error, and a file over the limit is too large.
+    if (!zp::pict::ReadFileBytes(pszPath, bytes, kMaxFileBytes))
+        return ::GetLastError() == ERROR_FILE_TOO_LARGE ? IK_ERR_TOO_LARGE : IK_ERR_FILE;
     auto list = std::make_shared<FrameList>();
     list->fileSize = static_cast<std::int64_t>(bytes.size());
     int rc = IK_ERR_FORMAT;
