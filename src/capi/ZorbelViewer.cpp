@@ -81,19 +81,6 @@ int CheckFile(const std::string& native)
     }
 }
 
-std::string LowerExtension(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return std::string();
-    std::string ext = path.substr(dot);
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return ext;
-}
-
 // The media type of a file opened "from the file": ringtones and the picture and sound
 // extensions the host knows by name; anything else by what the file holds.
 int TypeFromFile(const std::string& path)

@@ -90,12 +90,7 @@ const char* UsageText() {
 }
 
 int MediaTypeForPath(const std::string& path) {
-    std::string name = path;
-    size_t slash = name.find_last_of('/');
-    if (slash != std::string::npos) name = name.substr(slash + 1);
-    size_t dot = name.find_last_of('.');
-    if (dot == std::string::npos) return MediaTypeFromContent(path, "");
-    std::string ext = Lower(name.substr(dot));
+    const std::string ext = LowerExtension(path);
     const int nType = MediaTypeForExtension(ext);
     return nType == 2 || nType == 4 ? nType : MediaTypeFromContent(path, ext);
 }
