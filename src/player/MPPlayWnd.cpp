@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <zp/RegularFile.h>
 #include <zp/crt.h>
@@ -110,10 +111,25 @@ CMPPlayWnd::CMPPlayWnd()
 
 CMPPlayWnd::~CMPPlayWnd() {
     EndTickTimer();
+    DropPostedReports();
     CPlayWnd::Cleannup();
     m_pControlWnd = nullptr;
     m_mmfPlayer.Stop();
     for (auto& band : m_pParamEq) band = nullptr;
+}
+
+void CMPPlayWnd::DropPostedReports() {
+    // The handle, not the control window's object, which the host may already have freed; a
+    // stale handle is refused by the window layer. Only this thread's queue can be searched, and
+    // the reports' window is the host's, on this thread.
+    const HWND hReports = m_hReportWnd.exchange(nullptr);
+    if (!hReports || !::IsWindow(hReports) || ::GetWindowThreadProcessId(hReports, nullptr) != ::GetCurrentThreadId())
+        return;
+    std::vector<MSG> others;
+    MSG msg;
+    while (::PeekMessageW(&msg, hReports, UM_GRAPH_NOTIFY, UM_GRAPH_NOTIFY, PM_REMOVE))
+        if (msg.wParam != 1 || msg.lParam != reinterpret_cast<LPARAM>(&m_llLastPos)) others.push_back(msg);
+    for (const MSG& m : others) ::PostMessageW(m.hwnd, m.message, m.wParam, m.lParam);
 }
 
 int CMPPlayWnd::Open(CString strPath, int nOpenKind) {
@@ -356,8 +372,10 @@ HRESULT CMPPlayWnd::OnTimerTick() {
     if (llPos != m_llLastPos.load()) {
         m_llLastPos.store(llPos);
         CWnd* pControl = m_pControlWnd;
-        if (pControl && pControl->GetSafeHwnd())
+        if (pControl && pControl->GetSafeHwnd()) {
+            m_hReportWnd.store(pControl->GetSafeHwnd());
             ::PostMessageW(pControl->GetSafeHwnd(), UM_GRAPH_NOTIFY, 1, reinterpret_cast<LPARAM>(&m_llLastPos));
+        }
     }
     return hr;
 }

@@ -70,6 +70,8 @@ public:
 private:
     void StartTickTimer();
     void EndTickTimer();
+    // Takes back the position reports still queued for the window they were posted to.
+    void DropPostedReports();
     HRESULT AttachVideoWindow();
     // Pins and filters one build of the video chain works with, named as in the trace lines.
     struct VideoChainStart {
@@ -112,6 +114,9 @@ public:
     // The last position reported, written by the tick on the timer thread; UM_GRAPH_NOTIFY carries
     // its address, so the control window reads it with an atomic load as well.
     std::atomic<LONGLONG> m_llLastPos;
+    // The window the position reports (which point at m_llLastPos) were last posted to, so that
+    // those still queued when this player goes can be taken back.
+    std::atomic<HWND> m_hReportWnd{nullptr};
     DWORD m_dwErrorCode;
     BOOL m_bRingtone;
 };

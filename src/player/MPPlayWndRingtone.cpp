@@ -41,8 +41,10 @@ LRESULT CMPPlayWnd::OnMmfEvent(WPARAM /*wParam*/, LPARAM lParam)
         m_FilterState = State_Stopped;
         m_llLastPos.store(m_llDuration);
         CWnd* pControl = m_pControlWnd;
-        if (pControl && pControl->GetSafeHwnd())
+        if (pControl && pControl->GetSafeHwnd()) {
+            m_hReportWnd.store(pControl->GetSafeHwnd());
             ::PostMessageW(pControl->GetSafeHwnd(), UM_GRAPH_NOTIFY, 1, reinterpret_cast<LPARAM>(&m_llLastPos));
+        }
     }
     return 0;
 }

@@ -59,3 +59,30 @@ TEST_F(DestroyWhilePlayingTest, WhileAudioPlaysUnderTheVisualization) {
 TEST_F(DestroyWhilePlayingTest, WhileAVideoPlays) {
     DestroyWhile(m_files.Video(5.0), 3, true, [&] { return m_control.m_llLast.load() > 0; });
 }
+
+// Position reports are posted with a pointer into their player: those still queued when the host
+// goes are taken back with it, so none is dispatched (and read) after the player is freed.
+TEST_F(DestroyWhilePlayingTest, ReportsQueuedWhenTheHostGoesAreNotDelivered) {
+    struct Case {
+        const char* name;
+        std::string path;
+        int type;
+    } cases[] = {{"video", m_files.Video(5.0), 3}, {"ringtone", m_files.Ringtone(5000), 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!m_pHost) CreateHost();
+        Open(c.path, c.type);
+        m_pHost->MediaPlay();
+        ASSERT_TRUE(PumpUntil([&] { return m_control.m_llLast.load() > 0; })) << "it never started";
+        // Nothing is dispatched while the position goes on being reported every 100 ms.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        MSG msg;
+        ASSERT_TRUE(::PeekMessageW(&msg, m_control.GetSafeHwnd(), UM_GRAPH_NOTIFY, UM_GRAPH_NOTIFY, PM_NOREMOVE))
+            << "no report is queued";
+        const int reports = m_control.m_nReports;
+        DestroyHost();
+        Pump(300);
+        EXPECT_EQ(reports, m_control.m_nReports.load()) << "reports of the destroyed host were delivered";
+    }
+    CreateHost();
+}
