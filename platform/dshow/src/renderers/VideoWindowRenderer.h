@@ -134,6 +134,7 @@ public:
     void OnStartStreaming() override;
     void OnStopStreaming() override;
     void OnFlush() override;
+    void OnReceiveFirstSample(IMediaSample* sample) override;
 
     HWND Window() const { return m_hwnd.load(); }
 
@@ -227,6 +228,9 @@ private:
     };
     std::mutex m_qualityLock;
     Quality m_quality;
+    // The sample drawn as the still picture of a pause, until it comes again when the graph runs:
+    // that second time it is on the window already, and is neither drawn nor counted again.
+    std::atomic<IMediaSample*> m_pStill{nullptr};
 };
 
 }  // namespace zp::dshow

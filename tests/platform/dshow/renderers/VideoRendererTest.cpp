@@ -316,6 +316,39 @@ TEST_F(VideoRendererTest, TheGraphRunsOnceTheFirstFrameIsIn) {
     graph->RemoveFilter(m_renderer);
 }
 
+TEST_F(VideoRendererTest, TheStillOfAPauseIsCountedOnceWhenTheGraphRuns) {
+    Own(0, 0, kVideoWidth, kVideoHeight);
+    constexpr int kFrames = 6;
+    const dshow::MediaType mt = dshow::MakeVideoType(MEDIASUBTYPE_RGB32, kVideoWidth, kVideoHeight, 400000);
+    m_source = FrameSource(mt, std::vector<BYTE>(size_t(kVideoWidth) * kVideoHeight * 4, 0x80), kFrames, 3);
+    CComPtr<IGraphBuilder> graph;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                     reinterpret_cast<void**>(&graph)));
+    ASSERT_EQ(S_OK, graph->AddFilter(m_source, u"Source"));
+    ASSERT_EQ(S_OK, graph->AddFilter(m_renderer, u"Renderer"));
+    ASSERT_EQ(S_OK, graph->ConnectDirect(m_source->Output(), PinOf(m_renderer, PINDIR_INPUT), &mt));
+    CComQIPtr<IMediaControl> control(graph);
+    CComQIPtr<IMediaEvent> events(graph);
+    CComQIPtr<IQualProp> quality(m_renderer);
+    ASSERT_TRUE(control && events && quality);
+    // Paused, the first frame is drawn as the still picture; running, it comes again at its time.
+    ASSERT_EQ(S_OK, control->Pause());
+    FILTER_STATE state = State_Stopped;
+    ASSERT_EQ(S_OK, m_renderer->GetState(3000, &state));
+    int drawn = 0, dropped = 0;
+    quality->get_FramesDrawn(&drawn);
+    EXPECT_EQ(1, drawn);
+    ASSERT_EQ(S_OK, control->Run());
+    LONG code = 0;
+    EXPECT_EQ(S_OK, events->WaitForCompletion(static_cast<LONG>(5000 * zp::test::TimeScale()), &code));
+    quality->get_FramesDrawn(&drawn);
+    quality->get_FramesDroppedInRenderer(&dropped);
+    EXPECT_EQ(kFrames, drawn + dropped) << drawn << " drawn, " << dropped << " dropped";
+    control->Stop();
+    graph->RemoveFilter(m_source);
+    graph->RemoveFilter(m_renderer);
+}
+
 TEST_F(VideoRendererTest, RepaintsTheLastFrameWhenPainted) {
     Own(0, 0, kVideoWidth, kVideoHeight);
     // With two buffers upstream the renderer copies each frame; with four it keeps the sample.
