@@ -274,6 +274,9 @@ HRESULT CMPPlayWnd::Stop() {
         hr = m_pSeeking->SetPositions(&llStart, AM_SEEKING_AbsolutePositioning, &llStop,
                                       AM_SEEKING_AbsolutePositioning);
         m_pSeeking->SetRate(1.0);
+        // Reports still queued to the control window read this when they are dispatched: they
+        // say where the stop left the medium, not where it played before.
+        if (SUCCEEDED(hr)) m_llLastPos.store(llStart);
     }
     m_FilterState = State_Stopped;
     return hr;

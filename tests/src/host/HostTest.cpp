@@ -273,6 +273,25 @@ TEST_F(HostTest, PositionUpdatesReachTheControlWindowUntilTheEnd) {
     control.DestroyWindow();
 }
 
+TEST_F(HostTest, AReportStillQueuedWhenTheHostStopsReadsTheStoppedPosition) {
+    CreateHost();
+    CRecorder control;
+    control.CreateEx(0, AfxRegisterWndClass(0), u"control", WS_POPUP, 0, 0, 10, 10, nullptr, 0);
+    m_host.SetMediaFile(Wide(VideoClip(2.0)), 3);
+    m_host.SetControlWnd(&control);
+    m_host.MediaPlay();
+    Pump(300);
+    // Reports post from the timer's thread while this thread does not pump; the stop comes
+    // before they are dispatched, and each reads the position when it is.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const size_t before = control.Count(UM_GRAPH_NOTIFY, 1);
+    m_host.MediaStop();
+    Pump(200);
+    ASSERT_GT(control.Count(UM_GRAPH_NOTIFY, 1), before) << "no report was queued at the stop";
+    EXPECT_EQ(0, control.log.back().position);
+    control.DestroyWindow();
+}
+
 TEST_F(HostTest, OpenNotificationReachesTheControlWindowOnlyForAudio) {
     CreateHost();
     CRecorder control;
