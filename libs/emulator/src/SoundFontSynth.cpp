@@ -146,7 +146,7 @@ bool SoundFontSynth::Ensure(int sampleRate, int interpolationQuality, int lanes)
             m_lanes[i].synth.store(made[i]);
             // A new lane's thread waits for the stretch after the last one published: a lane not
             // yet in use when a stretch is published sits it out.
-            if (i > 0) m_workers.emplace_back([this, i, job = m_job.load()] { WorkerLoop(i, job); });
+            if (i > 0) m_workers.emplace_back([this, i, job = UnpackJob(m_job.load()).number] { WorkerLoop(i, job); });
             m_created = i + 1;
         }
         // A lane after one that failed is not used: the lanes in use are always the first ones.
@@ -316,23 +316,40 @@ static bool SpinFor(Ready ready) {
     }
 }
 
+bool SoundFontSynth::TakeAndRender(int lane, const Job& job) {
+    Lane& l = m_lanes[static_cast<size_t>(lane)];
+    // Stretch numbers only grow: a lane is free for this stretch while it was last taken for an
+    // earlier one. A thread that saw a stretch late finds every lane of it taken.
+    std::uint64_t last = l.claimed.load(std::memory_order_relaxed);
+    do {
+        if (last >= job.number) return false;
+    } while (!l.claimed.compare_exchange_weak(last, job.number, std::memory_order_acq_rel, std::memory_order_relaxed));
+    RenderLane(l, job.frames);
+    l.rendered.store(job.number, std::memory_order_release);
+    // The stretch is not over before this count reaches zero, so no count of it reaches the next.
+    if (m_jobPending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        std::lock_guard lock(m_poolMutex);
+        m_poolDone.notify_one();
+    }
+    return true;
+}
+
 void SoundFontSynth::WorkerLoop(int lane, std::uint64_t seen) {
+    auto published = [&] { return UnpackJob(m_job.load(std::memory_order_acquire)).number != seen; };
     for (;;) {
-        if (!SpinFor([&] { return m_job.load(std::memory_order_acquire) != seen; })) {
+        if (!SpinFor(published)) {
             std::unique_lock lock(m_poolMutex);
             ++m_sleepers;
-            m_poolWake.wait(lock, [&] { return m_job.load(std::memory_order_acquire) != seen; });
+            m_poolWake.wait(lock, published);
             --m_sleepers;
         }
-        seen = m_job.load(std::memory_order_acquire);
-        if (lane >= m_jobLanes.load(std::memory_order_relaxed)) continue;  // not in use for this stretch
-        Lane& mine = m_lanes[static_cast<size_t>(lane)];
-        RenderLane(mine, m_jobFrames.load(std::memory_order_relaxed));
-        mine.rendered.store(seen, std::memory_order_release);
-        if (m_jobPending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            std::lock_guard lock(m_poolMutex);
-            m_poolDone.notify_one();
-        }
+        const Job job = UnpackJob(m_job.load(std::memory_order_acquire));
+        seen = job.number;
+        // Its own lane first, then any other that no thread has taken yet, from the last (the
+        // caller's thread takes from the first).
+        if (lane < job.lanes) TakeAndRender(lane, job);
+        for (int i = job.lanes - 1; i > 0; --i)
+            if (i != lane) TakeAndRender(i, job);
     }
 }
 
@@ -346,24 +363,24 @@ void SoundFontSynth::Finish(float* left, float* right, int frames) {
         std::fill(right, right + std::max(frames, 0), 0.0f);
         return;
     }
+    const Job job{UnpackJob(m_job.load(std::memory_order_relaxed)).number + 1, lanes, frames};
+    m_jobPending.store(lanes, std::memory_order_relaxed);
     if (lanes > 1) {
-        m_jobFrames.store(frames, std::memory_order_relaxed);
-        m_jobLanes.store(lanes, std::memory_order_relaxed);
-        m_jobPending.store(lanes - 1, std::memory_order_relaxed);
         std::lock_guard lock(m_poolMutex);  // a worker going to sleep sees the new stretch or is woken
-        m_job.fetch_add(1, std::memory_order_release);
+        m_job.store(PackJob(job), std::memory_order_release);
         if (m_sleepers > 0) m_poolWake.notify_all();
+    } else {
+        m_job.store(PackJob(job), std::memory_order_relaxed);
     }
-    RenderLane(m_lanes[0], frames);
+    TakeAndRender(0, job);
     std::copy_n(m_lanes[0].left.data(), frames, left);
     std::copy_n(m_lanes[0].right.data(), frames, right);
     if (lanes == 1) return;
     // Each lane is added as soon as it and the lanes before it are done, while the others still
     // render; always in the lanes' order, so the sum does not depend on which finishes first.
-    const std::uint64_t job = m_job.load(std::memory_order_relaxed);
     int next = 1;
     auto addDone = [&] {
-        for (; next < lanes && m_lanes[static_cast<size_t>(next)].rendered.load(std::memory_order_acquire) == job; ++next) {
+        for (; next < lanes && m_lanes[static_cast<size_t>(next)].rendered.load(std::memory_order_acquire) == job.number; ++next) {
             const float* l = m_lanes[static_cast<size_t>(next)].left.data();
             const float* r = m_lanes[static_cast<size_t>(next)].right.data();
             for (int f = 0; f < frames; ++f) {
@@ -373,14 +390,19 @@ void SoundFontSynth::Finish(float* left, float* right, int frames) {
         }
         return next == lanes;
     };
-    // The stretch ends once every worker has also counted itself out of it, so that no count
-    // from it reaches the next one.
+    // Lanes whose threads have not started on them yet are rendered here, from the first.
+    for (int i = 1; i < lanes; ++i) {
+        addDone();
+        TakeAndRender(i, job);
+    }
+    // The stretch ends once every lane is rendered and counted, so that no count from it reaches
+    // the next one.
     if (!SpinFor([&] { return addDone() && m_jobPending.load(std::memory_order_acquire) == 0; })) {
         {
             std::unique_lock lock(m_poolMutex);
             m_poolDone.wait(lock, [&] { return m_jobPending.load(std::memory_order_acquire) == 0; });
         }
-        addDone();  // each worker marked its lane done before counting itself out
+        addDone();  // each lane was marked rendered before it was counted
     }
 }
 
