@@ -22,10 +22,6 @@ std::atomic<int> g_loadCount{0};
 // About what reading a General MIDI SoundFont's presets and instruments allocates.
 constexpr std::size_t kLoadArenaBytes = 16u << 20;
 
-// Selecting a program reads its samples in (or lets them go) through FluidSynth's cache of sample
-// data, which the lanes' synthesizers share: one synthesizer at a time selects.
-std::mutex g_selecting;
-
 int Interpolation(int quality) {
     switch (quality) {
     case 0: return FLUID_INTERP_NONE;
@@ -191,11 +187,12 @@ int SoundFontSynth::RouteNote(int channel) {
 void SoundFontSynth::Apply(fluid_synth_t* synth, const Message& m) const {
     const FluidSynthLibrary& f = *m_fluid;
     switch (m.kind) {
-    case Kind::Reset: {
-        std::lock_guard lock(g_selecting);
-        f.system_reset(synth);
-        return;
-    }
+    // Selecting programs (a reset selects every channel's) reads their samples in, or lets them
+    // go, through FluidSynth's cache of sample data, which the lanes share; the cache takes a lock
+    // of its own, and all else a selection touches is the lane's own synthesizer. The lanes select
+    // at the same time: each one's first reset reads or finds every sample of the programs, one
+    // after the other that took a tenth of a second at the start of a dense score.
+    case Kind::Reset: f.system_reset(synth); return;
     case Kind::SoundOff: f.all_sounds_off(synth, -1); return;
     case Kind::Midi: break;
     }
@@ -205,11 +202,7 @@ void SoundFontSynth::Apply(fluid_synth_t* synth, const Message& m) const {
     case 0x90: f.noteon(synth, ch, m.data1, m.data2); break;
     case 0xA0: f.key_pressure(synth, ch, m.data1, m.data2); break;
     case 0xB0: f.cc(synth, ch, m.data1, m.data2); break;
-    case 0xC0: {
-        std::lock_guard lock(g_selecting);
-        f.program_change(synth, ch, m.data1);
-        break;
-    }
+    case 0xC0: f.program_change(synth, ch, m.data1); break;
     case 0xD0: f.channel_pressure(synth, ch, m.data1); break;
     case 0xE0: f.pitch_bend(synth, ch, m.data1 | (m.data2 << 7)); break;
     default: break;
