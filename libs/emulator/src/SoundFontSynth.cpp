@@ -19,6 +19,15 @@ namespace {
 
 std::atomic<int> g_loadCount{0};
 
+// Selecting programs (a reset selects every channel's) reads their samples in, or lets them go,
+// through FluidSynth's cache of sample data, which the lanes share. The cache locks itself, but
+// two synthesizers that miss the same samples at once both read them, and it keeps both copies.
+// So the first lane to come to a selection of a stretch makes it alone, under this lock, reading
+// what is missing; the others find everything in the cache and make it at the same time (one
+// after the other, the first reset of a dense score took a tenth of a second). Selections
+// outside a stretch take the lock too.
+std::mutex g_selecting;
+
 // About what reading a General MIDI SoundFont's presets and instruments allocates.
 constexpr std::size_t kLoadArenaBytes = 16u << 20;
 
@@ -184,14 +193,36 @@ int SoundFontSynth::RouteNote(int channel) {
     return best;
 }
 
+bool SoundFontSynth::IsSelection(const Message& m) {
+    return m.kind == Kind::Reset || (m.kind == Kind::Midi && (m.status & 0xF0) == 0xC0);
+}
+
 void SoundFontSynth::Apply(fluid_synth_t* synth, const Message& m) const {
+    if (IsSelection(m)) {
+        std::lock_guard lock(g_selecting);
+        Dispatch(synth, m);
+    } else {
+        Dispatch(synth, m);
+    }
+}
+
+void SoundFontSynth::Select(fluid_synth_t* synth, const Message& m, int index) {
+    if (m_selectionsLed.load(std::memory_order_acquire) <= index) {
+        std::unique_lock lock(g_selecting);
+        // A lane reaches its selections in order, so the count is `index` here unless another
+        // lane made this one meanwhile.
+        if (m_selectionsLed.load(std::memory_order_relaxed) <= index) {
+            Dispatch(synth, m);
+            m_selectionsLed.store(index + 1, std::memory_order_release);
+            return;
+        }
+    }
+    Dispatch(synth, m);
+}
+
+void SoundFontSynth::Dispatch(fluid_synth_t* synth, const Message& m) const {
     const FluidSynthLibrary& f = *m_fluid;
     switch (m.kind) {
-    // Selecting programs (a reset selects every channel's) reads their samples in, or lets them
-    // go, through FluidSynth's cache of sample data, which the lanes share; the cache takes a lock
-    // of its own, and all else a selection touches is the lane's own synthesizer. The lanes select
-    // at the same time: each one's first reset reads or finds every sample of the programs, one
-    // after the other that took a tenth of a second at the start of a dense score.
     case Kind::Reset: f.system_reset(synth); return;
     case Kind::SoundOff: f.all_sounds_off(synth, -1); return;
     case Kind::Midi: break;
@@ -283,12 +314,14 @@ void SoundFontSynth::RenderLane(Lane& lane, int frames) {
             std::fill(lane.right.begin() + from, lane.right.begin() + to, 0.0f);
         }
     };
-    int at = 0;
+    int at = 0, selections = 0;
     for (const Message& m : lane.queue) {
         const int until = std::min(m.frame, frames);
         render(at, until);
         at = std::max(at, until);
-        Apply(synth, m);
+        // Every lane in use gets the same selections in the same order.
+        if (IsSelection(m)) Select(synth, m, selections++);
+        else Dispatch(synth, m);
     }
     render(at, frames);
     lane.queue.clear();
@@ -358,6 +391,7 @@ void SoundFontSynth::Finish(float* left, float* right, int frames) {
     }
     const Job job{UnpackJob(m_job.load(std::memory_order_relaxed)).number + 1, lanes, frames};
     m_jobPending.store(lanes, std::memory_order_relaxed);
+    m_selectionsLed.store(0, std::memory_order_relaxed);
     if (lanes > 1) {
         std::lock_guard lock(m_poolMutex);  // a worker going to sleep sees the new stretch or is woken
         m_job.store(PackJob(job), std::memory_order_release);

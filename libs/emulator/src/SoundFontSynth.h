@@ -101,7 +101,10 @@ private:
     std::string FindSoundFont() const;
     _fluid_synth_t* Loaded(_fluid_synth_t* synth, const std::string& path) const;
     void Post(int lane, const Message& m);
-    void Apply(_fluid_synth_t* synth, const Message& m) const;
+    static bool IsSelection(const Message& m);  // a reset or a program change
+    void Apply(_fluid_synth_t* synth, const Message& m) const;     // outside a stretch
+    void Select(_fluid_synth_t* synth, const Message& m, int index);  // a lane's `index`th selection of the stretch
+    void Dispatch(_fluid_synth_t* synth, const Message& m) const;
     void RenderLane(Lane& lane, int frames);
     // Takes lane `lane` for stretch `job` if no thread has yet, renders it and counts it done.
     bool TakeAndRender(int lane, const Job& job);
@@ -132,6 +135,7 @@ private:
     std::condition_variable m_poolWake, m_poolDone;
     std::atomic<std::uint64_t> m_job{0};  // the last stretch published, packed (PackJob)
     std::atomic<int> m_jobPending{0};     // lanes of the stretch not yet rendered
+    std::atomic<int> m_selectionsLed{0};  // selections of the stretch that some lane made first
     int m_sleepers = 0;                   // workers asleep, under m_poolMutex
 };
 
