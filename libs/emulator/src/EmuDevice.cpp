@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kBlockFrames = 64;  // score events are placed to this many frames
 constexpr int kStretchFrames = 16384;  // frames the synthesizer renders at one go
+static_assert(kStretchFrames <= SoundFontSynth::kMaxStretchFrames);
 
 int Rate(const MapiInitRecord& r) { return r.nRate; }
 bool ToDevice(const MapiInitRecord& r) { return (r.nMode & MAPI_MODE_DEVICE_OUTPUT) != 0; }
