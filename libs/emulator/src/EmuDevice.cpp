@@ -6,17 +6,34 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace zp::emu {
 namespace {
 
 constexpr int kBlockFrames = 64;  // score events are placed to this many frames
 constexpr int kStretchFrames = 16384;  // frames the synthesizer renders at one go
+static_assert(kStretchFrames <= SoundFontSynth::kMaxStretchFrames);
 
 int Rate(const MapiInitRecord& r) { return r.nRate; }
 bool ToDevice(const MapiInitRecord& r) { return (r.nMode & MAPI_MODE_DEVICE_OUTPUT) != 0; }
 int Quality(const MapiInitRecord& r) { return r.nMode & 0x03; }
 
 double DbGain(std::uint8_t db) { return std::pow(10.0, -db / 20.0); }
+
+// A mixed sample as 16-bit PCM: rounded to the nearest (ties to even, the default rounding), then
+// held to the range. Exactly std::lrint's rounding, without a call into the maths library for
+// every sample: on x86-64 lrint is that one conversion instruction.
+inline std::int16_t ToPcm16(double v) {
+#if defined(__x86_64__)
+    const long long rounded = _mm_cvtsd_si64(_mm_set_sd(v));
+#else
+    const long long rounded = std::llrint(v);
+#endif
+    return static_cast<std::int16_t>(std::clamp(rounded, -32768ll, 32767ll));
+}
 
 // Synthesizers worth using to render a score offline: a note sounds on about two voices, and its
 // release lasts about a second, so the most notes started within one second tell the voices.
@@ -241,7 +258,7 @@ void EmuDevice::RenderBlocks(std::int16_t* out, int frames, std::vector<PendingE
             const float synthFrame[2] = {m_left[i], m_right[i]};
             for (int ch = 0; ch < 2; ++ch) {
                 double v = synthFrame[ch] * level * scoreGain[ch] + m_pcmMix[2 * i + ch] * pcmGain[ch];
-                out[2 * (done + i) + ch] = static_cast<std::int16_t>(std::clamp(std::lrint(v * 32767.0), -32768l, 32767l));
+                out[2 * (done + i) + ch] = ToPcm16(v * 32767.0);
             }
         }
         done += stretch;

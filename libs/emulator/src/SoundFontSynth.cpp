@@ -19,12 +19,17 @@ namespace {
 
 std::atomic<int> g_loadCount{0};
 
+// Selecting programs (a reset selects every channel's) reads their samples in, or lets them go,
+// through FluidSynth's cache of sample data, which the lanes share. The cache locks itself, but
+// two synthesizers that miss the same samples at once both read them, and it keeps both copies.
+// So the first lane to come to a selection of a stretch makes it alone, under this lock, reading
+// what is missing; the others find everything in the cache and make it at the same time (one
+// after the other, the first reset of a dense score took a tenth of a second). Selections
+// outside a stretch take the lock too.
+std::mutex g_selecting;
+
 // About what reading a General MIDI SoundFont's presets and instruments allocates.
 constexpr std::size_t kLoadArenaBytes = 16u << 20;
-
-// Selecting a program reads its samples in (or lets them go) through FluidSynth's cache of sample
-// data, which the lanes' synthesizers share: one synthesizer at a time selects.
-std::mutex g_selecting;
 
 int Interpolation(int quality) {
     switch (quality) {
@@ -146,7 +151,7 @@ bool SoundFontSynth::Ensure(int sampleRate, int interpolationQuality, int lanes)
             m_lanes[i].synth.store(made[i]);
             // A new lane's thread waits for the stretch after the last one published: a lane not
             // yet in use when a stretch is published sits it out.
-            if (i > 0) m_workers.emplace_back([this, i, job = m_job.load()] { WorkerLoop(i, job); });
+            if (i > 0) m_workers.emplace_back([this, i, job = UnpackJob(m_job.load()).number] { WorkerLoop(i, job); });
             m_created = i + 1;
         }
         // A lane after one that failed is not used: the lanes in use are always the first ones.
@@ -188,14 +193,37 @@ int SoundFontSynth::RouteNote(int channel) {
     return best;
 }
 
+bool SoundFontSynth::IsSelection(const Message& m) {
+    return m.kind == Kind::Reset || (m.kind == Kind::Midi && (m.status & 0xF0) == 0xC0);
+}
+
 void SoundFontSynth::Apply(fluid_synth_t* synth, const Message& m) const {
+    if (IsSelection(m)) {
+        std::lock_guard lock(g_selecting);
+        Dispatch(synth, m);
+    } else {
+        Dispatch(synth, m);
+    }
+}
+
+void SoundFontSynth::Select(fluid_synth_t* synth, const Message& m, int index) {
+    if (m_selectionsLed.load(std::memory_order_acquire) <= index) {
+        std::unique_lock lock(g_selecting);
+        // A lane reaches its selections in order, so the count is `index` here unless another
+        // lane made this one meanwhile.
+        if (m_selectionsLed.load(std::memory_order_relaxed) <= index) {
+            Dispatch(synth, m);
+            m_selectionsLed.store(index + 1, std::memory_order_release);
+            return;
+        }
+    }
+    Dispatch(synth, m);
+}
+
+void SoundFontSynth::Dispatch(fluid_synth_t* synth, const Message& m) const {
     const FluidSynthLibrary& f = *m_fluid;
     switch (m.kind) {
-    case Kind::Reset: {
-        std::lock_guard lock(g_selecting);
-        f.system_reset(synth);
-        return;
-    }
+    case Kind::Reset: f.system_reset(synth); return;
     case Kind::SoundOff: f.all_sounds_off(synth, -1); return;
     case Kind::Midi: break;
     }
@@ -205,11 +233,7 @@ void SoundFontSynth::Apply(fluid_synth_t* synth, const Message& m) const {
     case 0x90: f.noteon(synth, ch, m.data1, m.data2); break;
     case 0xA0: f.key_pressure(synth, ch, m.data1, m.data2); break;
     case 0xB0: f.cc(synth, ch, m.data1, m.data2); break;
-    case 0xC0: {
-        std::lock_guard lock(g_selecting);
-        f.program_change(synth, ch, m.data1);
-        break;
-    }
+    case 0xC0: f.program_change(synth, ch, m.data1); break;
     case 0xD0: f.channel_pressure(synth, ch, m.data1); break;
     case 0xE0: f.pitch_bend(synth, ch, m.data1 | (m.data2 << 7)); break;
     default: break;
@@ -290,12 +314,14 @@ void SoundFontSynth::RenderLane(Lane& lane, int frames) {
             std::fill(lane.right.begin() + from, lane.right.begin() + to, 0.0f);
         }
     };
-    int at = 0;
+    int at = 0, selections = 0;
     for (const Message& m : lane.queue) {
         const int until = std::min(m.frame, frames);
         render(at, until);
         at = std::max(at, until);
-        Apply(synth, m);
+        // Every lane in use gets the same selections in the same order.
+        if (IsSelection(m)) Select(synth, m, selections++);
+        else Dispatch(synth, m);
     }
     render(at, frames);
     lane.queue.clear();
@@ -316,23 +342,40 @@ static bool SpinFor(Ready ready) {
     }
 }
 
+bool SoundFontSynth::TakeAndRender(int lane, const Job& job) {
+    Lane& l = m_lanes[static_cast<size_t>(lane)];
+    // Stretch numbers only grow: a lane is free for this stretch while it was last taken for an
+    // earlier one. A thread that saw a stretch late finds every lane of it taken.
+    std::uint64_t last = l.claimed.load(std::memory_order_relaxed);
+    do {
+        if (last >= job.number) return false;
+    } while (!l.claimed.compare_exchange_weak(last, job.number, std::memory_order_acq_rel, std::memory_order_relaxed));
+    RenderLane(l, job.frames);
+    l.rendered.store(job.number, std::memory_order_release);
+    // The stretch is not over before this count reaches zero, so no count of it reaches the next.
+    if (m_jobPending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        std::lock_guard lock(m_poolMutex);
+        m_poolDone.notify_one();
+    }
+    return true;
+}
+
 void SoundFontSynth::WorkerLoop(int lane, std::uint64_t seen) {
+    auto published = [&] { return UnpackJob(m_job.load(std::memory_order_acquire)).number != seen; };
     for (;;) {
-        if (!SpinFor([&] { return m_job.load(std::memory_order_acquire) != seen; })) {
+        if (!SpinFor(published)) {
             std::unique_lock lock(m_poolMutex);
             ++m_sleepers;
-            m_poolWake.wait(lock, [&] { return m_job.load(std::memory_order_acquire) != seen; });
+            m_poolWake.wait(lock, published);
             --m_sleepers;
         }
-        seen = m_job.load(std::memory_order_acquire);
-        if (lane >= m_jobLanes.load(std::memory_order_relaxed)) continue;  // not in use for this stretch
-        Lane& mine = m_lanes[static_cast<size_t>(lane)];
-        RenderLane(mine, m_jobFrames.load(std::memory_order_relaxed));
-        mine.rendered.store(seen, std::memory_order_release);
-        if (m_jobPending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            std::lock_guard lock(m_poolMutex);
-            m_poolDone.notify_one();
-        }
+        const Job job = UnpackJob(m_job.load(std::memory_order_acquire));
+        seen = job.number;
+        // Its own lane first, then any other that no thread has taken yet, from the last (the
+        // caller's thread takes from the first).
+        if (lane < job.lanes) TakeAndRender(lane, job);
+        for (int i = job.lanes - 1; i > 0; --i)
+            if (i != lane) TakeAndRender(i, job);
     }
 }
 
@@ -346,24 +389,25 @@ void SoundFontSynth::Finish(float* left, float* right, int frames) {
         std::fill(right, right + std::max(frames, 0), 0.0f);
         return;
     }
+    const Job job{UnpackJob(m_job.load(std::memory_order_relaxed)).number + 1, lanes, frames};
+    m_jobPending.store(lanes, std::memory_order_relaxed);
+    m_selectionsLed.store(0, std::memory_order_relaxed);
     if (lanes > 1) {
-        m_jobFrames.store(frames, std::memory_order_relaxed);
-        m_jobLanes.store(lanes, std::memory_order_relaxed);
-        m_jobPending.store(lanes - 1, std::memory_order_relaxed);
         std::lock_guard lock(m_poolMutex);  // a worker going to sleep sees the new stretch or is woken
-        m_job.fetch_add(1, std::memory_order_release);
+        m_job.store(PackJob(job), std::memory_order_release);
         if (m_sleepers > 0) m_poolWake.notify_all();
+    } else {
+        m_job.store(PackJob(job), std::memory_order_relaxed);
     }
-    RenderLane(m_lanes[0], frames);
+    TakeAndRender(0, job);
     std::copy_n(m_lanes[0].left.data(), frames, left);
     std::copy_n(m_lanes[0].right.data(), frames, right);
     if (lanes == 1) return;
     // Each lane is added as soon as it and the lanes before it are done, while the others still
     // render; always in the lanes' order, so the sum does not depend on which finishes first.
-    const std::uint64_t job = m_job.load(std::memory_order_relaxed);
     int next = 1;
     auto addDone = [&] {
-        for (; next < lanes && m_lanes[static_cast<size_t>(next)].rendered.load(std::memory_order_acquire) == job; ++next) {
+        for (; next < lanes && m_lanes[static_cast<size_t>(next)].rendered.load(std::memory_order_acquire) == job.number; ++next) {
             const float* l = m_lanes[static_cast<size_t>(next)].left.data();
             const float* r = m_lanes[static_cast<size_t>(next)].right.data();
             for (int f = 0; f < frames; ++f) {
@@ -373,14 +417,19 @@ void SoundFontSynth::Finish(float* left, float* right, int frames) {
         }
         return next == lanes;
     };
-    // The stretch ends once every worker has also counted itself out of it, so that no count
-    // from it reaches the next one.
+    // Lanes whose threads have not started on them yet are rendered here, from the first.
+    for (int i = 1; i < lanes; ++i) {
+        addDone();
+        TakeAndRender(i, job);
+    }
+    // The stretch ends once every lane is rendered and counted, so that no count from it reaches
+    // the next one.
     if (!SpinFor([&] { return addDone() && m_jobPending.load(std::memory_order_acquire) == 0; })) {
         {
             std::unique_lock lock(m_poolMutex);
             m_poolDone.wait(lock, [&] { return m_jobPending.load(std::memory_order_acquire) == 0; });
         }
-        addDone();  // each worker marked its lane done before counting itself out
+        addDone();  // each lane was marked rendered before it was counted
     }
 }
 

@@ -8,6 +8,12 @@
 // to the first lane with room for it (so a light score plays on one), and its release and key
 // pressure follow it there. Channels whose notes depend on each other (drums with their exclusive
 // classes, mono, legato, portamento) keep all their notes on one lane.
+//
+// Each lane has a thread that renders it, but a stretch does not wait for a thread that is late
+// (the machine's other work took its core): a lane still untouched when another thread has done
+// its own is rendered by that thread instead, the caller's among them. A lane renders on one
+// thread at a time and its output does not depend on which, and the lanes are summed in their
+// order: the output is the same whichever thread rendered what.
 #pragma once
 
 #include <array>
@@ -30,6 +36,7 @@ class SoundFontSynth {
 public:
     static constexpr int kMaxLanes = 12;
     static constexpr int kVoicesPerLane = 8;  // voices a lane takes before notes go to the next
+    static constexpr int kMaxStretchFrames = 1 << 20;  // the most frames Finish renders at one go
 
     static SoundFontSynth& Instance();
 
@@ -53,7 +60,8 @@ public:
     void AllSoundOff();
 
     // One stretch of output: Begin, then messages and Advance calls as the score is read, then
-    // Finish, which renders the `frames` frames (the sum of the Advance calls) into the buffers.
+    // Finish, which renders the `frames` frames (the sum of the Advance calls, at most
+    // kMaxStretchFrames) into the buffers.
     void Begin();
     void Advance(int frames) { m_cursor += frames; }
     void Finish(float* left, float* right, int frames);
@@ -69,15 +77,37 @@ private:
         std::atomic<_fluid_synth_t*> synth{nullptr};
         std::vector<Message> queue;
         std::vector<float> left, right;
-        std::atomic<std::uint64_t> rendered{0};  // the last stretch this lane's worker finished
+        std::atomic<std::uint64_t> claimed{0};   // the last stretch a thread took this lane for
+        std::atomic<std::uint64_t> rendered{0};  // the last stretch this lane was rendered for
     };
+    // What a stretch asks, published in one word so that a thread sees its number, lanes and
+    // frames together: the number in the high bits, the lanes in use, the frames.
+    static constexpr int kFrameBits = 20, kLaneBits = 4;
+    static_assert(kMaxStretchFrames <= (1 << kFrameBits) && kMaxLanes < (1 << kLaneBits));
+    struct Job {
+        std::uint64_t number;
+        int lanes, frames;
+    };
+    static std::uint64_t PackJob(const Job& j) {
+        return j.number << (kFrameBits + kLaneBits) | static_cast<std::uint64_t>(j.lanes) << kFrameBits |
+               static_cast<std::uint64_t>(j.frames);
+    }
+    static Job UnpackJob(std::uint64_t w) {
+        return Job{w >> (kFrameBits + kLaneBits), static_cast<int>(w >> kFrameBits) & ((1 << kLaneBits) - 1),
+                   static_cast<int>(w & ((1u << kFrameBits) - 1))};
+    }
 
     SoundFontSynth() = default;
     std::string FindSoundFont() const;
     _fluid_synth_t* Loaded(_fluid_synth_t* synth, const std::string& path) const;
     void Post(int lane, const Message& m);
-    void Apply(_fluid_synth_t* synth, const Message& m) const;
+    static bool IsSelection(const Message& m);  // a reset or a program change
+    void Apply(_fluid_synth_t* synth, const Message& m) const;     // outside a stretch
+    void Select(_fluid_synth_t* synth, const Message& m, int index);  // a lane's `index`th selection of the stretch
+    void Dispatch(_fluid_synth_t* synth, const Message& m) const;
     void RenderLane(Lane& lane, int frames);
+    // Takes lane `lane` for stretch `job` if no thread has yet, renders it and counts it done.
+    bool TakeAndRender(int lane, const Job& job);
     void WorkerLoop(int lane, std::uint64_t seen);  // `seen`: the last stretch published before it
     int RouteNote(int channel);
 
@@ -99,15 +129,14 @@ private:
     std::array<int, kMaxLanes> m_laneLoad{};  // voices of each lane: at its last render, and notes sent since
     std::array<bool, 16> m_pinned{false, false, false, false, false, false, false, false, false, true};  // drums on 10
 
-    // The lanes after the first render on threads of their own, one stretch at a time.
+    // The lanes after the first have threads of their own; the caller's renders the first.
     std::vector<std::thread> m_workers;
     std::mutex m_poolMutex;
     std::condition_variable m_poolWake, m_poolDone;
-    std::atomic<std::uint64_t> m_job{0};  // stretch number
-    std::atomic<int> m_jobFrames{0};
-    std::atomic<int> m_jobLanes{0};
-    std::atomic<int> m_jobPending{0};   // lanes of the stretch still rendering
-    int m_sleepers = 0;                 // workers asleep, under m_poolMutex
+    std::atomic<std::uint64_t> m_job{0};  // the last stretch published, packed (PackJob)
+    std::atomic<int> m_jobPending{0};     // lanes of the stretch not yet rendered
+    std::atomic<int> m_selectionsLed{0};  // selections of the stretch that some lane made first
+    int m_sleepers = 0;                   // workers asleep, under m_poolMutex
 };
 
 }  // namespace zp::emu

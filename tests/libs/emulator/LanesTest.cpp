@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -102,4 +106,123 @@ TEST(EmulatorLanes, DenseScoreOnManyLanesSoundsAsOneSynthesizer) {
     ASSERT_EQ(one.size(), many.size());
     EXPECT_GT(Rms(one), 300.0);
     EXPECT_GT(SnrDb(one, many), 35.0);
+}
+
+namespace {
+
+// A dense score that switches programs while it plays: every lane makes each selection.
+std::vector<std::uint8_t> DenseScoreWithProgramChanges() {
+    std::vector<MidiTrack> tracks(1);
+    const int programs[4] = {0, 4, 11, 24};
+    for (int ch = 0; ch < 4; ++ch) tracks[0].Program(0, ch, programs[ch]);
+    tracks[0].Tempo(0, 500000);
+    for (int beat = 0; beat < 12; ++beat) {
+        if (beat == 4) tracks[0].Program(0, 1, 48);
+        if (beat == 7) tracks[0].Program(0, 0, 19).PitchBend(0, 2, 9000);
+        const int drum = beat % 2 ? 38 : 36;
+        tracks[0].NoteOn(beat ? 240 : 0, 9, drum, 110);
+        for (int ch = 0; ch < 4; ++ch)
+            for (int k = 0; k < 3; ++k) tracks[0].NoteOn(0, ch, 48 + 5 * ch + 4 * k + beat % 4, 80 + 8 * k);
+        tracks[0].NoteOff(240, 9, drum);
+        for (int ch = 0; ch < 4; ++ch)
+            for (int k = 0; k < 3; ++k) tracks[0].NoteOff(0, ch, 48 + 5 * ch + 4 * k + beat % 4);
+    }
+    tracks[0].End(960);
+    return zp::test::WriteMidiFile(0, 480, tracks);
+}
+
+// Renders `file` on up to `lanes` lanes in a child process (a process's lanes keep the voice slots of
+// what they played, so two renderings in one process differ slightly); with `oneCore`, the child
+// runs on one core only, so that its threads rarely start on their own lanes before the others
+// are free. Returns the output, with the lanes used in front; empty when the child failed.
+std::vector<std::int16_t> RenderInChild(const std::vector<std::uint8_t>& file, const char* lanes, bool oneCore) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid < 0) return {};
+    if (pid == 0) {
+        close(pipeFds[0]);
+        if (oneCore) {
+            cpu_set_t cpus;
+            CPU_ZERO(&cpus);
+            if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) _exit(3);
+            int first = 0;
+            while (first < CPU_SETSIZE && !CPU_ISSET(first, &cpus)) ++first;
+            CPU_ZERO(&cpus);
+            CPU_SET(first, &cpus);
+            if (sched_setaffinity(0, sizeof cpus, &cpus) != 0) _exit(3);
+        }
+        setenv("ZP_EMU_LANES", lanes, 1);
+        std::vector<std::int16_t> out;
+        {
+            Device device;
+            const std::int32_t h = Mapi_Melody_Load(file.data(), static_cast<std::int32_t>(file.size()), 4, 1);
+            if (h <= 0 || Mapi_Melody_Start(h) != 0) _exit(4);
+            out.push_back(static_cast<std::int16_t>(Mapi_EmuGetInfo(MAPI_INFO_SYNTH_LANES)));
+            // In pieces of a few thousand frames, as a host writing a file renders: many stretches.
+            for (int done = 0; done < kRate * 7;) {
+                const auto piece = Generate(4096);
+                out.insert(out.end(), piece.begin(), piece.end());
+                done += 4096;
+            }
+            Mapi_Melody_Unload(h);
+        }
+        const char* bytes = reinterpret_cast<const char*>(out.data());
+        std::size_t left = out.size() * sizeof(std::int16_t);
+        while (left > 0) {
+            const ssize_t n = write(pipeFds[1], bytes, left);
+            if (n <= 0) _exit(5);
+            bytes += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        close(pipeFds[1]);
+        std::exit(::testing::Test::HasFailure() ? 6 : 0);
+    }
+    close(pipeFds[1]);
+    std::vector<std::int16_t> out;
+    std::int16_t buffer[4096];
+    for (;;) {
+        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        out.insert(out.end(), buffer, buffer + n / static_cast<ssize_t>(sizeof(std::int16_t)));
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the rendering child failed: " << status;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : std::vector<std::int16_t>{};
+}
+
+}  // namespace
+
+// A lane whose thread has not started on it is rendered by a thread that is free (the caller's
+// among them), and the lanes select programs at the same time. Which thread renders which lane,
+// and in what order the lanes' selections run, must not change a sample: on one core, where
+// the caller renders most lanes itself, the output is the one the threads give on all cores,
+// and it sounds as one synthesizer's.
+TEST(EmulatorLanes, WhicheverThreadRendersALaneTheOutputIsTheSame) {
+    // The children must start from a process without synthesizers: their threads do not survive
+    // the fork.
+    if (Mapi_EmuGetInfo(MAPI_INFO_SOUNDFONT_LOADS) > 0) GTEST_SKIP() << "needs a process of its own (ctest runs it so)";
+    const auto file = DenseScoreWithProgramChanges();
+    const auto spread = RenderInChild(file, "12", false);
+    const auto oneCore = RenderInChild(file, "12", true);
+    const auto oneLane = RenderInChild(file, "1", false);
+    ASSERT_FALSE(spread.empty());
+    ASSERT_FALSE(oneCore.empty());
+    ASSERT_FALSE(oneLane.empty());
+    EXPECT_GE(spread[0], 6) << "the score should need most of the lanes";
+    EXPECT_EQ(spread[0], oneCore[0]);
+    EXPECT_EQ(oneLane[0], 1);
+    // As one synthesizer sounds, but for the first frames of notes in other voice slots.
+    EXPECT_GT(SnrDb(oneLane, oneCore), 35.0);
+    EXPECT_GT(Rms(spread), 300.0);
+    ASSERT_EQ(spread.size(), oneCore.size());
+    std::size_t differing = 0, first = spread.size();
+    for (std::size_t i = 0; i < spread.size(); ++i)
+        if (spread[i] != oneCore[i]) {
+            ++differing;
+            first = std::min(first, i);
+        }
+    EXPECT_EQ(differing, 0u) << "first at sample " << first;
 }
