@@ -52,16 +52,17 @@ int SliceThreads(int sw, int sh, int dw, int dh) {
 
 // libswscale picks its filter code when a context is made, from the process's CPU flags. Its AVX2
 // horizontal filters load pixels with gathers, which run slower than the SSSE3 filters' plain loads
-// on many CPUs (on the machine we measure on, 1080p into 720p took 1.7 times as long); the flags say gathers
-// are slow while our contexts are made and are put back as they were for the rest of the process.
-// Either code gives the same pixels.
+// on many CPUs (on the machine we measure on, 1080p into 720p took 1.7 times as long); the flags
+// say gathers are slow while our contexts are made, and are put back as they were for the rest of
+// the process. Either code gives the same pixels.
 std::mutex g_cpuFlagsLock;
 
 int InitWithoutGathers(SwsContext* ctx) {
 #ifdef AV_CPU_FLAG_SLOW_GATHER
     std::lock_guard<std::mutex> guard(g_cpuFlagsLock);
     const int flags = av_get_cpu_flags();
-    if (!(flags & AV_CPU_FLAG_AVX2) || (flags & AV_CPU_FLAG_SLOW_GATHER)) return sws_init_context(ctx, nullptr, nullptr);
+    if (!(flags & AV_CPU_FLAG_AVX2) || (flags & AV_CPU_FLAG_SLOW_GATHER))
+        return sws_init_context(ctx, nullptr, nullptr);
     av_force_cpu_flags(flags | AV_CPU_FLAG_SLOW_GATHER);
     const int result = sws_init_context(ctx, nullptr, nullptr);
     av_force_cpu_flags(flags);
