@@ -194,6 +194,7 @@ HRESULT RendererBase::EndOfStreamReceived() {
         m_eosReceived = true;
         m_wake.notify_all();
     }
+    OnEndOfStream();
     WaitForEndOfStreamPlayed();
     std::unique_lock<std::mutex> guard(m_waitLock);
     // A pause holds the completion until the graph runs again; stop or flush cancel it.

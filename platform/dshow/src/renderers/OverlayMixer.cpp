@@ -102,6 +102,14 @@ public:
         return m_owner->m_format.Parse(m_mt) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
     }
     HRESULT OnReceive(IMediaSample* sample) override { return m_owner->Receive(sample); }
+    STDMETHODIMP NotifyAllocator(IMemAllocator* allocator, BOOL readOnly) override {
+        HRESULT hr = InputPin::NotifyAllocator(allocator, readOnly);
+        if (FAILED(hr)) return hr;
+        // The upstream sized its allocator before handing it over.
+        ALLOCATOR_PROPERTIES props{};
+        m_owner->m_inputBuffers = SUCCEEDED(allocator->GetProperties(&props)) ? props.cBuffers : 0;
+        return S_OK;
+    }
     STDMETHODIMP EndOfStream() override {
         if (!IsConnected()) return VFW_E_NOT_CONNECTED;
         return m_owner->m_pOutput->DeliverEndOfStream();
@@ -305,11 +313,29 @@ HRESULT OverlayMixer::QueryFilterInterface(REFIID riid, void** ppv) {
     return BaseFilter::QueryFilterInterface(riid, ppv);
 }
 
+bool OverlayMixer::PassesThrough(IMediaSample* in) {
+    // A sample that changes the format in-stream is copied as before: the output keeps the format
+    // it was connected with.
+    AM_MEDIA_TYPE* changed = nullptr;
+    if (in->GetMediaType(&changed) == S_OK && changed) {
+        DeleteMediaType(changed);
+        return false;
+    }
+    // The renderer may keep a sample or two it was given: the upstream needs as many buffers as
+    // the mixer's own output has for that.
+    if (m_inputBuffers.load() < kOutputBuffers) return false;
+    std::lock_guard<std::mutex> guard(m_adjustLock);
+    const LONG length = in->GetActualDataLength();
+    return m_adjust.IsNeutral() && length >= 0 && size_t(length) >= m_format.imageSize;
+}
+
 HRESULT OverlayMixer::Receive(IMediaSample* in) {
     if (!m_pOutput->IsConnected()) return VFW_E_NOT_CONNECTED;
     BYTE* src = nullptr;
     HRESULT hr = in->GetPointer(&src);
     if (FAILED(hr)) return hr;
+    // Neutral colour controls leave the picture as it came: the sample itself goes on, uncopied.
+    if (PassesThrough(in)) return m_pOutput->DeliverSample(in);
     const LONG length = in->GetActualDataLength();
     CComPtr<IMediaSample> out;
     hr = m_pOutput->GetDeliveryBuffer(&out);

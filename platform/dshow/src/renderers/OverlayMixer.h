@@ -1,8 +1,10 @@
 // The Overlay Mixer: one video input, one output that feeds the Video Renderer. Frames pass
 // through with the input pin's colour controls (brightness, contrast, hue, saturation, gamma,
-// colour) applied; the input pin also keeps the overlay's colour key and placement settings.
+// colour) applied; with neutral controls the upstream's sample itself goes on, uncopied. The input
+// pin also keeps the overlay's colour key and placement settings.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -41,6 +43,8 @@ private:
     friend class OutPin;
 
     HRESULT Receive(IMediaSample* in);
+    // Whether a sample goes downstream as it is, rather than copied into an output buffer and adjusted.
+    bool PassesThrough(IMediaSample* in);
 
     std::unique_ptr<InPin> m_pInput;
     std::unique_ptr<OutPin> m_pOutput;
@@ -48,6 +52,7 @@ private:
     std::mutex m_adjustLock;
     ColourAdjust m_adjust;
     VideoFormat m_format;
+    std::atomic<LONG> m_inputBuffers{0};  // buffers of the allocator the upstream delivers in
 };
 
 }  // namespace zp::dshow

@@ -3,10 +3,13 @@
 #include "zp/ProcessCores.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <mutex>
 #include <utility>
 
 extern "C" {
 #include <libavutil/buffer.h>
+#include <libavutil/cpu.h>
 #include <libavutil/frame.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
@@ -37,8 +40,41 @@ ThreadedScaler::~ThreadedScaler() {
 
 namespace {
 
-// A threaded context from one size and format to another, bilinear; null when it cannot be made.
-SwsContext* NewContext(int sw, int sh, AVPixelFormat from, int dw, int dh, AVPixelFormat to) {
+// Pixels read and written per frame for each slice thread: about 4 ms of one core's work. Below
+// that, waking the threads and the rows each slice reads again cost more CPU than the threads save,
+// and they take cores from the decoder's own threads (1080p into 720p is one slice).
+constexpr std::int64_t kPixelsPerThread = 8'000'000;
+
+int SliceThreads(int sw, int sh, int dw, int dh) {
+    const std::int64_t work = std::int64_t(sw) * sh + std::int64_t(dw) * dh;
+    return int(std::clamp<std::int64_t>((work + kPixelsPerThread - 1) / kPixelsPerThread, 1, zp::ProcessCores()));
+}
+
+// libswscale picks its filter code when a context is made, from the process's CPU flags. Its AVX2
+// horizontal filters load pixels with gathers, which run slower than the SSSE3 filters' plain loads
+// on many CPUs (on the machine we measure on, 1080p into 720p took 1.7 times as long); the flags
+// say gathers are slow while our contexts are made, and are put back as they were for the rest of
+// the process. Either code gives the same pixels.
+std::mutex g_cpuFlagsLock;
+
+int InitWithoutGathers(SwsContext* ctx) {
+#ifdef AV_CPU_FLAG_SLOW_GATHER
+    std::lock_guard<std::mutex> guard(g_cpuFlagsLock);
+    const int flags = av_get_cpu_flags();
+    if (!(flags & AV_CPU_FLAG_AVX2) || (flags & AV_CPU_FLAG_SLOW_GATHER))
+        return sws_init_context(ctx, nullptr, nullptr);
+    av_force_cpu_flags(flags | AV_CPU_FLAG_SLOW_GATHER);
+    const int result = sws_init_context(ctx, nullptr, nullptr);
+    av_force_cpu_flags(flags);
+    return result;
+#else
+    return sws_init_context(ctx, nullptr, nullptr);
+#endif
+}
+
+// A context from one size and format to another, bilinear, on `threads` slice threads; null when it
+// cannot be made.
+SwsContext* NewContext(int sw, int sh, AVPixelFormat from, int dw, int dh, AVPixelFormat to, int threads) {
     SwsContext* ctx = sws_alloc_context();
     if (!ctx) return nullptr;
     av_opt_set_int(ctx, "srcw", sw, 0);
@@ -48,8 +84,8 @@ SwsContext* NewContext(int sw, int sh, AVPixelFormat from, int dw, int dh, AVPix
     av_opt_set_int(ctx, "dsth", dh, 0);
     av_opt_set_int(ctx, "dst_format", to, 0);
     av_opt_set_int(ctx, "sws_flags", SWS_BILINEAR, 0);
-    av_opt_set_int(ctx, "threads", zp::ProcessCores(), 0);
-    if (sws_init_context(ctx, nullptr, nullptr) < 0) sws_freeContext(std::exchange(ctx, nullptr));
+    av_opt_set_int(ctx, "threads", threads, 0);
+    if (InitWithoutGathers(ctx) < 0) sws_freeContext(std::exchange(ctx, nullptr));
     return ctx;
 }
 
@@ -62,15 +98,15 @@ bool ThreadedScaler::Prepare(int sw, int sh, AVPixelFormat srcFormat, int dw, in
     m_format = AV_PIX_FMT_NONE;
     const bool twoSteps = srcFormat == AV_PIX_FMT_YUV420P && (sw != dw || sh != dh);
     if (twoSteps) {
-        m_ctx = NewContext(sw, sh, srcFormat, dw, dh, AV_PIX_FMT_YUV420P);
-        m_convert = NewContext(dw, dh, AV_PIX_FMT_YUV420P, dw, dh, AV_PIX_FMT_BGRA);
+        m_ctx = NewContext(sw, sh, srcFormat, dw, dh, AV_PIX_FMT_YUV420P, SliceThreads(sw, sh, dw, dh));
+        m_convert = NewContext(dw, dh, AV_PIX_FMT_YUV420P, dw, dh, AV_PIX_FMT_BGRA, SliceThreads(dw, dh, dw, dh));
         const size_t luma = size_t(dw) * size_t(dh), chroma = size_t((dw + 1) / 2) * size_t((dh + 1) / 2);
         m_planes.assign(luma + 2 * chroma, 0);
         if (!m_ctx || !m_convert) return false;
     } else {
         m_planes.clear();
         m_planes.shrink_to_fit();
-        m_ctx = NewContext(sw, sh, srcFormat, dw, dh, AV_PIX_FMT_BGRA);
+        m_ctx = NewContext(sw, sh, srcFormat, dw, dh, AV_PIX_FMT_BGRA, SliceThreads(sw, sh, dw, dh));
         if (!m_ctx) return false;
     }
     m_sw = sw;

@@ -1,4 +1,5 @@
-// Colour conversion and scaling of whole frames to 32-bit BGRA with libswscale's slice threads.
+// Colour conversion and scaling of whole frames to 32-bit BGRA with libswscale, on as many slice
+// threads as the frame's size is worth (one for an ordinary frame, more for very large ones).
 // The frames wrap the caller's memory, so the picture lands straight where the caller wants it.
 // Planar 4:2:0 pictures of another size are scaled as 4:2:0 first and converted to BGRA at the
 // new size: libswscale's vector code does each of those steps, where scaling and converting at

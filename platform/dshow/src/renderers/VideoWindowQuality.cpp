@@ -24,7 +24,7 @@ double Spread(int n, double sum, double squares) {
 
 }  // namespace
 
-bool VideoWindowRenderer::DropsLate(IMediaSample* sample) {
+bool VideoWindowRenderer::DropsLate(IMediaSample* sample, REFERENCE_TIME* dueOut) {
     REFERENCE_TIME start = 0, stop = 0;
     const bool timed = SUCCEEDED(sample->GetTime(&start, &stop));
     const double rate = Input().SegmentRate() > 0 ? Input().SegmentRate() : 1.0;
@@ -39,9 +39,24 @@ bool VideoWindowRenderer::DropsLate(IMediaSample* sample) {
     if (clocked && now > end + (end - due) && q.lateInARow < kMaxDroppedInARow) {
         ++q.dropped;
         ++q.lateInARow;
+        if (dueOut) *dueOut = due;
         return true;
     }
     q.lateInARow = 0;
+    CountDrawnLocked(clocked, clocked ? double(now - due) / 10000.0 : 0.0);
+    return false;
+}
+
+void VideoWindowRenderer::CountLateDrawn(REFERENCE_TIME due) {
+    const bool clocked = State() == State_Running && Clock();
+    const REFERENCE_TIME now = clocked ? StreamTime() : 0;
+    std::lock_guard<std::mutex> guard(m_qualityLock);
+    if (m_quality.dropped > 0) --m_quality.dropped;
+    CountDrawnLocked(clocked, clocked ? double(now - due) / 10000.0 : 0.0);
+}
+
+void VideoWindowRenderer::CountDrawnLocked(bool clocked, double offset) {
+    Quality& q = m_quality;
     const double at = SteadySeconds();
     if (q.drawn > 0) {
         const double interval = (at - q.lastDraw) * 1000.0;
@@ -53,11 +68,9 @@ bool VideoWindowRenderer::DropsLate(IMediaSample* sample) {
     q.lastDraw = at;
     ++q.drawn;
     if (clocked) {
-        const double offset = double(now - due) / 10000.0;
         q.offsetSum += offset;
         q.offsetSquares += offset * offset;
     }
-    return false;
 }
 
 STDMETHODIMP VideoWindowRenderer::get_FramesDroppedInRenderer(int* pcFrames) {

@@ -163,6 +163,7 @@ HRESULT VideoWindowRenderer::OnConnect(const AM_MEDIA_TYPE& mt) {
         std::lock_guard<std::mutex> guard(m_frameLock);
         m_format = f;
         m_heldSample = nullptr;
+        ForgetLateLocked();
         m_frame.assign(f.imageSize, 0);
         m_pShown = m_frame.data();
         m_adjusted.assign(f.imageSize, 0);
@@ -188,6 +189,8 @@ void VideoWindowRenderer::OnDisconnect() {
     m_bHaveFrame = false;
     m_format = VideoFormat{};
     m_heldSample = nullptr;
+    ForgetLateLocked();
+    m_lateFrame.clear();
     m_frame.clear();
     m_pShown = nullptr;
     m_adjusted.clear();
@@ -228,12 +231,55 @@ void VideoWindowRenderer::OnStopStreaming() {
     m_pStill = nullptr;
     std::lock_guard<std::mutex> guard(m_frameLock);
     KeepCopyLocked();
+    ForgetLateLocked();  // a stopped stream has no end to draw it at
 }
 
 void VideoWindowRenderer::OnFlush() {
     m_pStill = nullptr;
     std::lock_guard<std::mutex> guard(m_frameLock);
     KeepCopyLocked();
+    ForgetLateLocked();  // what comes after a flush (a seek) is another part of the stream
+}
+
+void VideoWindowRenderer::KeepLateLocked(IMediaSample* sample, const uint8_t* data, REFERENCE_TIME due) {
+    if (m_bHoldSamples) {
+        m_lateSample = sample;  // the one kept before goes back to its allocator
+        m_pLate = data;
+    } else {
+        m_lateSample = nullptr;
+        m_lateFrame.resize(m_format.imageSize);
+        std::memcpy(m_lateFrame.data(), data, m_format.imageSize);
+        m_pLate = m_lateFrame.data();
+    }
+    m_lateDue = due;
+}
+
+void VideoWindowRenderer::ForgetLateLocked() {
+    m_lateSample = nullptr;
+    m_pLate = nullptr;
+}
+
+void VideoWindowRenderer::OnEndOfStream() {
+    REFERENCE_TIME due = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_frameLock);
+        if (!m_pLate) return;
+        if (m_lateSample) {
+            m_heldSample = std::move(m_lateSample);
+            m_pShown = m_pLate;
+        } else {
+            m_heldSample = nullptr;
+            m_frame.swap(m_lateFrame);
+            m_pShown = m_frame.data();
+        }
+        m_pLate = nullptr;
+        m_bHaveFrame = true;
+        due = m_lateDue;
+    }
+    // Counted before it shows, so whoever sees the picture sees the counts that go with it.
+    CountLateDrawn(due);
+    std::lock_guard<std::mutex> guard(m_frameLock);
+    PresentLocked();
 }
 
 HRESULT VideoWindowRenderer::DoRenderSample(IMediaSample* sample) {
@@ -252,6 +298,7 @@ HRESULT VideoWindowRenderer::DoRenderSample(IMediaSample* sample) {
         std::lock_guard<std::mutex> guard(m_frameLock);
         m_format = f;
         m_heldSample = nullptr;
+        ForgetLateLocked();
         m_frame.assign(f.imageSize, 0);
         m_pShown = m_frame.data();
         m_bHaveFrame = false;
@@ -259,10 +306,17 @@ HRESULT VideoWindowRenderer::DoRenderSample(IMediaSample* sample) {
         m_rcSource = {0, 0, f.width, f.height};
         m_bDefaultSource = true;
     }
-    if (DropsLate(sample)) return S_OK;
+    REFERENCE_TIME due = 0;
+    const bool dropped = DropsLate(sample, &due);
     std::lock_guard<std::mutex> guard(m_frameLock);
-    if (!data || length < 0 || size_t(length) < m_format.imageSize || m_frame.size() < m_format.imageSize)
-        return E_INVALIDARG;  // a sample too short for its own format
+    const bool whole = data && length >= 0 && size_t(length) >= m_format.imageSize && m_frame.size() >= m_format.imageSize;
+    if (dropped) {
+        // Not drawn now, but kept: when the stream ends behind it, it is the picture to end on.
+        if (whole) KeepLateLocked(sample, data, due);
+        return S_OK;
+    }
+    if (!whole) return E_INVALIDARG;  // a sample too short for its own format
+    ForgetLateLocked();  // something newer is drawn
     if (m_bHoldSamples) {
         m_heldSample = sample;  // the previous one goes back to its allocator
         m_pShown = data;

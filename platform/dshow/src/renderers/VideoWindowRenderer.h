@@ -135,6 +135,9 @@ public:
     void OnStopStreaming() override;
     void OnFlush() override;
     void OnReceiveFirstSample(IMediaSample* sample) override;
+    // Draws the last late frame that was dropped when nothing newer was drawn after it, so the
+    // stream ends on its own last picture.
+    void OnEndOfStream() override;
 
     HWND Window() const { return m_hwnd.load(); }
 
@@ -162,8 +165,18 @@ private:
     // One try at PresentLocked; false when the window layout changed under it (nothing drawn).
     bool PresentOnceLocked();
     // Whether a sample is dropped rather than drawn: its time has passed on the running clock by
-    // more than a frame. Counts it either way.
-    bool DropsLate(IMediaSample* sample);
+    // more than a frame. Counts it either way; a dropped one's due time goes to *due.
+    bool DropsLate(IMediaSample* sample, REFERENCE_TIME* due);
+    // Counts a frame drawn now; `offset` is how late it was (ms), when there is a running clock.
+    // Called with the quality lock.
+    void CountDrawnLocked(bool clocked, double offset);
+    // The dropped frame kept for the end of stream is drawn after all: it counts as drawn instead.
+    void CountLateDrawn(REFERENCE_TIME due);
+    // Keeps a dropped sample's picture for the end of stream: the sample itself when samples are
+    // held, a copy otherwise.
+    // Called with the frame lock, as is ForgetLateLocked, which lets the kept one go.
+    void KeepLateLocked(IMediaSample* sample, const uint8_t* data, REFERENCE_TIME due);
+    void ForgetLateLocked();
     // Moves the plane pointers of the shown frame to the pixel (left, top); both even for YUV.
     void OffsetPlanes(const uint8_t* src[4], const int srcStride[4], int left, int top) const;
     // Moves a held sample's picture into the renderer's own copy and lets the sample go.
@@ -210,6 +223,11 @@ private:
     const uint8_t* m_pShown = nullptr;  // the last frame: the held sample's data or m_frame
     bool m_bHoldSamples = false;
     std::vector<uint8_t> m_adjusted;  // the last frame after AdjustFrame
+    // The last frame dropped as late with nothing drawn after it: the held sample or m_lateFrame.
+    CComPtr<IMediaSample> m_lateSample;
+    std::vector<uint8_t> m_lateFrame;
+    const uint8_t* m_pLate = nullptr;
+    REFERENCE_TIME m_lateDue = 0;  // its time on the stream, for its sync offset when drawn
     bool m_bHaveFrame = false;
     RECT m_rcSource{0, 0, 0, 0};
     bool m_bDefaultSource = true;

@@ -23,7 +23,7 @@ struct ComScope {
     ~ComScope() { CoUninitialize(); }
 };
 
-CComPtr<PushSource> OneFrame(const dshow::MediaType& mt, std::vector<BYTE> frame) {
+CComPtr<PushSource> OneFrame(const dshow::MediaType& mt, std::vector<BYTE> frame, int buffers) {
     const long size = long(frame.size());
     return Make<PushSource>(mt, size, [frame, size](int i, BYTE* data, long cap, REFERENCE_TIME& start,
                                                     REFERENCE_TIME& stop) -> long {
@@ -32,7 +32,7 @@ CComPtr<PushSource> OneFrame(const dshow::MediaType& mt, std::vector<BYTE> frame
         start = 0;
         stop = 400000;
         return size;
-    });
+    }, buffers);
 }
 
 // Plane statistics of an I420 frame of the test size.
@@ -67,10 +67,12 @@ protected:
         ASSERT_TRUE(m_in && m_out);
         ASSERT_EQ(S_OK, m_in->QueryInterface(IID_IMixerPinConfig2, reinterpret_cast<void**>(&m_config)));
     }
-    // One frame through the mixer; returns what left its output.
-    std::vector<BYTE> Through(REFGUID subtype, const std::vector<BYTE>& frame) {
+    // One frame through the mixer from a source of `buffers` buffers; returns what left its output.
+    // With fewer than three the mixer copies every frame into its own buffers; with more, neutral
+    // controls pass the source's sample on as it is.
+    std::vector<BYTE> Through(REFGUID subtype, const std::vector<BYTE>& frame, int buffers = 2) {
         const dshow::MediaType mt = dshow::MakeVideoType(subtype, kVideoWidth, kVideoHeight, 400000);
-        auto source = OneFrame(mt, frame);
+        auto source = OneFrame(mt, frame, buffers);
         auto sink = Make<CaptureSink>(MEDIATYPE_Video);
         EXPECT_EQ(S_OK, source->Output()->Connect(m_in, &mt));
         EXPECT_EQ(S_OK, m_out->Connect(sink->InputPin(), nullptr));
@@ -111,11 +113,12 @@ TEST_F(OverlayMixerTest, NeutralControlsLeaveFramesUnchanged) {
     c.dwFlags = 0x6F;
     c.lSharpness = 5;
     ASSERT_EQ(S_OK, m_config->SetOverlaySurfaceColorControls(&c));
-    for (const GUID* subtype : {&MEDIASUBTYPE_I420, &MEDIASUBTYPE_RGB32, &MEDIASUBTYPE_YUY2}) {
-        SCOPED_TRACE(testing::Message() << std::hex << subtype->Data1);
-        const std::vector<BYTE> frame = ToSubtype(m_picture, kVideoWidth, kVideoHeight, *subtype);
-        EXPECT_EQ(frame, Through(*subtype, frame));
-    }
+    for (int buffers : {2, 4})
+        for (const GUID* subtype : {&MEDIASUBTYPE_I420, &MEDIASUBTYPE_RGB32, &MEDIASUBTYPE_YUY2}) {
+            SCOPED_TRACE(testing::Message() << std::hex << subtype->Data1 << std::dec << ", " << buffers << " buffers");
+            const std::vector<BYTE> frame = ToSubtype(m_picture, kVideoWidth, kVideoHeight, *subtype);
+            EXPECT_EQ(frame, Through(*subtype, frame, buffers));
+        }
 }
 
 TEST_F(OverlayMixerTest, EachControlChangesTheFrames) {
@@ -150,17 +153,19 @@ TEST_F(OverlayMixerTest, EachControlChangesTheFrames) {
         {"colour off", [](DDCOLORCONTROL& c) { c.lColorEnable = 0; },
          [&](const YuvStats& s) { EXPECT_NEAR(0.0, s.chromaSpread, 0.01); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_EQ(S_OK, Set([](DDCOLORCONTROL& d) { d = DDCOLORCONTROL{}; d.dwSize = sizeof(d);
-                                                    d.dwFlags = 0x7F; d.lBrightness = 750; d.lContrast = 10000;
-                                                    d.lSaturation = 10000; d.lSharpness = 5; d.lGamma = 1;
-                                                    d.lColorEnable = 1; }));
-        ASSERT_EQ(S_OK, Set(c.change));
-        const std::vector<BYTE> out = Through(MEDIASUBTYPE_I420, frame);
-        ASSERT_EQ(frame.size(), out.size());
-        c.check(Stats(out));
-    }
+    // Controls that change the picture apply whatever buffers the source has.
+    for (int buffers : {2, 4})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << buffers << " buffers");
+            ASSERT_EQ(S_OK, Set([](DDCOLORCONTROL& d) { d = DDCOLORCONTROL{}; d.dwSize = sizeof(d);
+                                                        d.dwFlags = 0x7F; d.lBrightness = 750; d.lContrast = 10000;
+                                                        d.lSaturation = 10000; d.lSharpness = 5; d.lGamma = 1;
+                                                        d.lColorEnable = 1; }));
+            ASSERT_EQ(S_OK, Set(c.change));
+            const std::vector<BYTE> out = Through(MEDIASUBTYPE_I420, frame, buffers);
+            ASSERT_EQ(frame.size(), out.size());
+            c.check(Stats(out));
+        }
 }
 
 TEST_F(OverlayMixerTest, BrightnessMovesTheLumaOfRgbFramesToo) {
@@ -242,7 +247,7 @@ protected:
     }
     void Connect(REFGUID subtype) {
         const dshow::MediaType mt = dshow::MakeVideoType(subtype, kVideoWidth, kVideoHeight, 400000);
-        m_source = OneFrame(mt, ToSubtype(m_picture, kVideoWidth, kVideoHeight, subtype));
+        m_source = OneFrame(mt, ToSubtype(m_picture, kVideoWidth, kVideoHeight, subtype), 2);
         ASSERT_EQ(S_OK, m_source->Output()->Connect(PinOf(m_vmr, PINDIR_INPUT), &mt));
         m_chain = {m_source, m_vmr};
     }

@@ -1,6 +1,6 @@
-// The renderer's threaded conversion gives exactly the picture of the same single-threaded swscale
-// steps (a picture of another size scaled as 4:2:0, then converted), for a frame large enough to be
-// cut into slices, and refuses bad arguments.
+// The renderer's conversion gives exactly the picture of the same single-threaded swscale steps (a
+// picture of another size scaled as 4:2:0, then converted), for ordinary frames done on one thread
+// and for 4K frames large enough to be cut into slices, and refuses bad arguments.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,7 +16,8 @@ extern "C" {
 TEST(ThreadedScalerTest, SlicedConversionEqualsOneThread) {
     struct Case {
         int sw, sh, dw, dh;
-    } cases[] = {{1920, 1080, 1280, 720}, {1280, 720, 1920, 1080}, {640, 360, 640, 360}};
+    } cases[] = {{1920, 1080, 1280, 720}, {1280, 720, 1920, 1080}, {640, 360, 640, 360},
+                 {3840, 2160, 1920, 1080}, {3840, 2160, 3840, 2160}};
     std::mt19937 random(7);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh);

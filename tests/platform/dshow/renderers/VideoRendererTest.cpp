@@ -349,6 +349,61 @@ TEST_F(VideoRendererTest, TheStillOfAPauseIsCountedOnceWhenTheGraphRuns) {
     graph->RemoveFilter(m_renderer);
 }
 
+TEST_F(VideoRendererTest, AStreamOfLateFramesEndsOnItsLastFrame) {
+    Own(0, 0, kVideoWidth, kVideoHeight);
+    // Eight frames 40 ms apart, each after the first delivered 200 ms after its time (a machine too
+    // slow for the stream): all of them are late by more than a frame, however long the graph took
+    // to start its clock after the first. Frames 1-4 are dropped, 5 is
+    // drawn (never more than four dropped in a row), 6 is dropped and 7, dropped too, is the last.
+    constexpr int kFrames = 8;
+    const dshow::MediaType mt = dshow::MakeVideoType(MEDIASUBTYPE_RGB32, kVideoWidth, kVideoHeight, 400000);
+    const long size = kVideoWidth * kVideoHeight * 4;
+    auto colour = [](int i) { return 0xFF000000u | uint32_t(30 * i) << 16 | uint32_t(240 - 30 * i); };
+    // With two buffers upstream the renderer keeps a copy of the dropped frame; with three, the sample.
+    for (int buffers : {2, 3}) {
+        SCOPED_TRACE(testing::Message() << buffers << " buffers");
+        FillSurface(m_owner.Handle(), 0xFF000000u);
+        auto first = std::make_shared<std::chrono::steady_clock::time_point>();
+        m_source = Make<PushSource>(mt, size, [colour, size, first](int i, BYTE* data, long cap, REFERENCE_TIME& start,
+                                                                    REFERENCE_TIME& stop) -> long {
+            if (i >= kFrames || cap < size) return 0;
+            if (i == 0) *first = std::chrono::steady_clock::now();
+            else std::this_thread::sleep_until(*first + std::chrono::milliseconds(40 * i + 200));
+            std::fill_n(reinterpret_cast<uint32_t*>(data), kVideoWidth * kVideoHeight, colour(i));
+            start = REFERENCE_TIME(i) * 400000;
+            stop = start + 400000;
+            return size;
+        }, buffers);
+        CComPtr<IGraphBuilder> graph;
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                         reinterpret_cast<void**>(&graph)));
+        ASSERT_EQ(S_OK, graph->AddFilter(m_source, u"Source"));
+        ASSERT_EQ(S_OK, graph->AddFilter(m_renderer, u"Renderer"));
+        ASSERT_EQ(S_OK, graph->ConnectDirect(m_source->Output(), PinOf(m_renderer, PINDIR_INPUT), &mt));
+        CComQIPtr<IMediaControl> control(graph);
+        CComQIPtr<IMediaEvent> events(graph);
+        CComQIPtr<IQualProp> quality(m_renderer);
+        ASSERT_TRUE(control && events && quality);
+        ASSERT_EQ(S_OK, control->Run());
+        LONG code = 0;
+        EXPECT_EQ(S_OK, events->WaitForCompletion(static_cast<LONG>(5000 * zp::test::TimeScale()), &code));
+        EXPECT_EQ(EC_COMPLETE, code);
+        // The window ends on the stream's last frame, not on the last one drawn in time.
+        uint32_t seen = 0;
+        EXPECT_TRUE(PumpUntil([&] { return (seen = SurfacePixel(m_owner.Handle(), 30, 20)) == colour(kFrames - 1); }, 2000))
+            << std::hex << "0x" << seen << " on the window, 0x" << colour(kFrames - 1) << " was the last frame";
+        // Each frame counted once; the last one drawn at the end counts as drawn.
+        int drawn = 0, dropped = 0;
+        EXPECT_EQ(S_OK, quality->get_FramesDrawn(&drawn));
+        EXPECT_EQ(S_OK, quality->get_FramesDroppedInRenderer(&dropped));
+        EXPECT_EQ(3, drawn);
+        EXPECT_EQ(5, dropped);
+        control->Stop();
+        graph->RemoveFilter(m_source);
+        graph->RemoveFilter(m_renderer);
+    }
+}
+
 TEST_F(VideoRendererTest, RepaintsTheLastFrameWhenPainted) {
     Own(0, 0, kVideoWidth, kVideoHeight);
     // With two buffers upstream the renderer copies each frame; with four it keeps the sample.

@@ -44,6 +44,9 @@ public:
     // renderers that wait for the clock (video: the still picture of a paused or seeked graph);
     // it is shown again when its time comes.
     virtual void OnReceiveFirstSample(IMediaSample* sample);
+    // Called on the streaming thread when end of stream arrives while streaming, before the wait
+    // for the last sample's end: a renderer finishes here what its samples left undone.
+    virtual void OnEndOfStream() {}
     // Called on the streaming thread once end of stream arrived; the default waits for the last
     // sample's end time. Renderers that buffer (audio) wait until their buffer has played.
     virtual void WaitForEndOfStreamPlayed();
