@@ -1293,6 +1293,47 @@ TEST_F(ZorbelPlayWindow, ASoundFilesCoverShowsAboveTheSpectrum) {
     EXPECT_EQ(rcClient.bottom, 480);
 }
 
+// The mouse over the cover does what it does over the spectrum: a right click opens the menu, a
+// press drags the window, a double click goes full screen, and there a move from the bottom strip
+// up over the cover hides the bar again.
+TEST_F(ZorbelPlayWindow, TheMouseOverTheCoverActsAsOverTheSpectrum) {
+    const std::string withCover = WithAttachedCover("cover.mp3", CoverPng(), "libmp3lame");
+    ASSERT_FALSE(withCover.empty());
+    ASSERT_NE(Start(Options(withCover)), nullptr);
+    HWND hCover = m_pFrame->Cover().GetSafeHwnd();
+    ASSERT_TRUE(::IsWindowVisible(hCover));
+    RECT rc{};
+    ::GetClientRect(hCover, &rc);
+    const int cx = rc.right / 2, cy = rc.bottom / 2;
+
+    Click(hCover, 1, cx, cy);
+    EXPECT_TRUE(m_pFrame->Menu().IsOpen());
+    Key(VK_ESCAPE);
+    ASSERT_FALSE(m_pFrame->Menu().IsOpen());
+
+    RECT before{}, after{};
+    ::GetWindowRect(m_hFrame, &before);
+    Drag(m_hFrame, SurfacePoint(hCover, cx, cy), SurfacePoint(m_hFrame, 0, 0), 35, 20);
+    ::GetWindowRect(m_hFrame, &after);
+    EXPECT_EQ(after.left - before.left, 35);
+    EXPECT_EQ(after.top - before.top, 20);
+
+    zp::test::Pump(600);  // past the double-click time of the drag's press
+    const POINT surface = SurfacePoint(hCover, cx, cy);
+    zp::automation::Click(m_hFrame, 0, surface.x, surface.y);
+    zp::automation::Click(m_hFrame, 0, surface.x, surface.y);
+    zp::test::Pump(100);
+    ASSERT_TRUE(m_pFrame->IsFullScreen());
+    EXPECT_FALSE(m_pFrame->IsBarShown());
+    RECT rcFrame{};
+    ::GetClientRect(m_hFrame, &rcFrame);
+    MoveTo(m_hFrame, rcFrame.right / 2, rcFrame.bottom - 5);
+    EXPECT_TRUE(m_pFrame->IsBarShown());
+    ::GetClientRect(hCover, &rc);
+    MoveTo(hCover, rc.right / 2, rc.bottom / 2);
+    EXPECT_FALSE(m_pFrame->IsBarShown()) << "the pointer left the bottom strip over the cover";
+}
+
 // A cover that is damaged, or that decodes to more pixels than the limit (a small file of a huge
 // picture), is left out: the sound plays and the spectrum has the whole area, as without a cover.
 TEST_F(ZorbelPlayWindow, ADamagedOrHugeCoverIsLeftOut) {
