@@ -13,6 +13,8 @@ PACKAGES=(
   libfluidsynth-dev fluidsynth fluid-soundfont-gm
   libgtest-dev libgmock-dev libbenchmark-dev
   imagemagick xvfb xauth xdotool dbus-daemon time openbox x11-utils
+  # A sound server of the tests' own (a null sink that SDL's pulse driver plays into) and its client.
+  pulseaudio pulseaudio-utils
   midicsv binutils
   libxcb1-dev libxcb-shm0-dev
   libgtk-3-dev qtbase5-dev

@@ -17,6 +17,7 @@
 #include <zp/crt.h>
 
 #include "AudioCapture.h"
+#include "CoverArt.h"
 #include "ExifInfo.h"
 #include "FileProblem.h"
 #include "FolderFiles.h"
@@ -34,6 +35,7 @@ constexpr UINT kMenuID = 102;
 constexpr UINT kOsdID = 103;
 constexpr UINT kKeysID = 104;
 constexpr UINT kListID = 105;
+constexpr UINT kCoverID = 106;
 constexpr LONGLONG kSecond = 10000000LL;
 // A seek within this long of the last one goes on from its target: the position reported in
 // between still lags behind it.
@@ -43,6 +45,10 @@ constexpr DWORD kSeekChainMs = 1000;
 constexpr int kScreenShare = 80;
 constexpr int kMinHostWidth = 480;
 constexpr int kMinHostHeight = 120;
+// A cover is shown when the media area leaves it this much beside the spectrum, whose strip has
+// this much black above and below the skin.
+constexpr int kMinCoverSide = 64;
+constexpr int kSpectrumMargin = 8;
 
 CString TimeText(LONGLONG llPos) {
     if (llPos < 0) llPos = 0;
@@ -93,6 +99,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     if (!m_wndPlayer.Create(nullptr, u"Player", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, CRect(0, 0, 16, 16), this,
                             kPlayerID))
         return -1;
+    // Beside the host, below every panel and popup made after it.
+    if (!m_wndCover.Create(this, kCoverID)) return -1;
+    m_wndCover.SetHost(&m_wndPlayer);
     if (!m_wndBar.Create(this, kBarID)) return -1;
     if (!m_wndMenu.Create(this, kMenuID)) return -1;
     if (!m_panels.Create(this, &m_wndPlayer)) return -1;
@@ -128,14 +137,13 @@ void CMainFrame::LayoutChildren() {
     GetClientRect(&rc);
     const int bar = CControlBar::Height();
     const bool bBar = !m_bFullScreen || m_bBarShown;
-    if (m_bFullScreen) {
-        // Full screen: the media takes the whole window and the bar shows over its bottom.
-        m_wndPlayer.MoveWindow(0, 0, rc.Width(), rc.Height());
-        m_wndBar.MoveWindow(0, rc.Height() - bar, rc.Width(), bar);
-    } else {
-        m_wndPlayer.MoveWindow(0, 0, rc.Width(), rc.Height() - bar > 1 ? rc.Height() - bar : 1);
-        m_wndBar.MoveWindow(0, rc.Height() - bar, rc.Width(), bar);
-    }
+    // Full screen: the media takes the whole window and the bar shows over its bottom.
+    m_rcMedia = m_bFullScreen ? CRect(0, 0, rc.Width(), rc.Height())
+                              : CRect(0, 0, rc.Width(), rc.Height() - bar > 1 ? rc.Height() - bar : 1);
+    CRect rcHost = m_rcMedia;
+    PlaceCover(rcHost);
+    m_wndPlayer.MoveWindow(&rcHost);
+    m_wndBar.MoveWindow(0, rc.Height() - bar, rc.Width(), bar);
     if (bBar) {
         // Above the host, which covers the whole window in full screen.
         m_wndBar.SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
@@ -143,19 +151,40 @@ void CMainFrame::LayoutChildren() {
     } else {
         m_wndBar.ShowWindow(SW_HIDE);
     }
-    m_wndPlayer.SetMouseEventRect(CRect(0, rc.Height() - bar, rc.Width(), rc.Height()));
+    // The strip where the pointer brings the bar back, in the host's own coordinates.
+    CRect rcMouse(0, rc.Height() - bar, rc.Width(), rc.Height());
+    rcMouse.OffsetRect(-rcHost.left, -rcHost.top);
+    m_wndPlayer.SetMouseEventRect(rcMouse);
     m_panels.Place(CRect(0, 0, rc.Width(), rc.Height() - bar));
-    m_wndOsd.SetArea(HostArea());
-    m_wndKeys.SetArea(HostArea());
+    m_wndOsd.SetArea(m_rcMedia);
+    m_wndKeys.SetArea(m_rcMedia);
 }
 
-// The host's place in this window's client area.
-CRect CMainFrame::HostArea() const {
-    CRect rc;
-    if (!m_wndPlayer.GetSafeHwnd()) return rc;
-    ::GetWindowRect(m_wndPlayer.GetSafeHwnd(), &rc);
-    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&rc), 2);
-    return rc;
+// A sound file's cover goes above the spectrum's strip; when that leaves it less than the strip's
+// height and beside the spectrum leaves it more, it goes to the left of the spectrum instead. Too
+// small an area for either shows no cover; without a cover the host keeps the whole area.
+void CMainFrame::PlaceCover(CRect& rcHost) {
+    CRect rcCover;
+    if (m_nMediaType == 4 && m_wndCover.HasPicture()) {
+        const CSize skin = CVisualSkin::BackgroundSize(m_visual.Grid(), m_visual.SampleIndex());
+        const int strip = skin.cy + 2 * kSpectrumMargin;
+        const int above = std::min(rcHost.Width(), rcHost.Height() - strip);
+        const int beside = std::min(rcHost.Height(), rcHost.Width() - skin.cx - 2 * kSpectrumMargin);
+        if (above >= kMinCoverSide && (above >= strip || above >= beside)) {
+            rcCover = CRect(rcHost.left, rcHost.top, rcHost.right, rcHost.bottom - strip);
+            rcHost.top = rcCover.bottom;
+        } else if (beside >= kMinCoverSide) {
+            rcCover = CRect(rcHost.left, rcHost.top, rcHost.left + beside, rcHost.bottom);
+            rcHost.left = rcCover.right;
+        }
+    }
+    if (rcCover.IsRectEmpty()) {
+        if (m_wndCover.IsWindowVisible()) m_wndCover.ShowWindow(SW_HIDE);
+        return;
+    }
+    m_wndCover.SetWindowPos(nullptr, rcCover.left, rcCover.top, rcCover.Width(), rcCover.Height(),
+                            SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    m_wndCover.Invalidate(FALSE);
 }
 
 // No file yet: a hint in the middle of the media area.
@@ -243,7 +272,10 @@ bool CMainFrame::OpenFile(const CString& strPath, int nMediaType, bool bApplyOpt
     if (nMediaType == 0) nMediaType = MediaTypeForPath(path);
     m_wndOsd.Hide();
     m_wndPlayer.MediaStop();
+    // The last sound file's cover goes with it, whatever opens now: the host has the whole area.
+    m_wndCover.SetPicture(CoverPicture{});
     m_nMediaType = nMediaType;
+    LayoutChildren();
     m_llPos = 0;
     m_llDuration = 0;
     m_bPlaying = false;
@@ -287,6 +319,12 @@ bool CMainFrame::OpenFile(const CString& strPath, int nMediaType, bool bApplyOpt
     m_strFile = strPath;
     m_strProblem.Empty();
     m_llFrame = 0;
+    // A sound file's cover shows above its spectrum while it plays.
+    CoverPicture cover;
+    if (nMediaType == 4 && ReadCoverPicture(path, cover)) {
+        m_wndCover.SetPicture(std::move(cover));
+        LayoutChildren();
+    }
     m_panels.Subtitles().SetVideo(nMediaType == 3 ? strPath : CString());
     m_llDuration = m_wndPlayer.GetDuration();
     m_llSeekTarget = 0;
@@ -557,6 +595,7 @@ void CMainFrame::SetFullScreen(bool bFullScreen) {
     m_wndMenu.Close();
     m_bFullScreen = bFullScreen;
     m_bBarShown = !bFullScreen;
+    m_wndCover.SetFullScreen(bFullScreen);
     // The host only learns of full screen; sizing it (through this window) is the application's.
     // It fits the media there and brings the view it had back afterwards: so does the zoom here.
     m_wndPlayer.FullScreenView(bFullScreen ? 1 : 0);
@@ -793,6 +832,7 @@ bool CMainFrame::HandleKey(UINT nKey) {
     CString strVisual;
     if (m_visual.HandleKey(m_wndPlayer, nKey, strVisual)) {
         m_wndBar.SetStatus(strVisual);
+        LayoutChildren();  // the spectrum's width beside a cover
         return true;
     }
     const UINT nID = KeyCommand(nKey);
@@ -883,6 +923,7 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
     CString strVisual;
     if (m_visual.Command(m_wndPlayer, nID, strVisual)) {
         m_wndBar.SetStatus(strVisual);
+        LayoutChildren();
         return TRUE;
     }
     if ((nID < ID_CTRL_PLAYPAUSE || nID > ID_CTRL_LAST) && nID != ID_CTRL_SUBTITLE_FILE) return CFrameWnd::OnCommand(wParam, lParam);
@@ -1001,7 +1042,7 @@ bool CMainFrame::HandleWheel(const MSG* pMsg) {
 // Two presses on the media within the system's double-click time and distance toggle full
 // screen; the second press does nothing else (it would start a window drag).
 bool CMainFrame::HandleDoubleClick(const MSG* pMsg) {
-    if (!IsInPlayer(pMsg->hwnd)) {
+    if (!IsInPlayer(pMsg->hwnd) && pMsg->hwnd != m_wndCover.GetSafeHwnd()) {
         m_bClickArmed = false;
         return false;
     }

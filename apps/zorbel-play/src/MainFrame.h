@@ -13,6 +13,7 @@
 
 #include "ContextMenu.h"
 #include "ControlBar.h"
+#include "CoverWnd.h"
 #include "EventLog.h"
 #include "FileChooser.h"
 #include "FolderListWnd.h"
@@ -46,6 +47,8 @@ public:
     COsdWnd& Osd() { return m_wndOsd; }
     COsdWnd& KeyPanel() { return m_wndKeys; }
     CFolderListWnd& FileList() { return m_wndList; }
+    // The cover of the sound file playing, above the spectrum (hidden without one).
+    CCoverWnd& Cover() { return m_wndCover; }
     const CString& FilePath() const { return m_strFile; }
     // Why the last file asked for did not open; empty once a file opened.
     const CString& Problem() const { return m_strProblem; }
@@ -119,7 +122,8 @@ private:
     void ShowOsd(const CString& strText);
     void ToggleKeyPanel();
     void ShowFolderList();
-    CRect HostArea() const;
+    // Places the cover in the media area and gives the host what is left of it.
+    void PlaceCover(CRect& rcHost);
 
     const PlayOptions& m_opt;
     CZorbelPlayWnd m_wndPlayer;
@@ -131,6 +135,7 @@ private:
     COsdWnd m_wndOsd;
     COsdWnd m_wndKeys;
     CFolderListWnd m_wndList;
+    CCoverWnd m_wndCover;
     CFileChooser m_chooser;
     CString m_strFile;
     CString m_strProblem;         // why the last file did not open (shown until one opens)
@@ -144,6 +149,7 @@ private:
     bool m_bRestoreFit = false;   // the view to come back to from full screen
     double m_dRestoreZoom = 1.0;
     CSize m_szMedia;
+    CRect m_rcMedia;              // the host's area, and the cover's when it shows
     bool m_bClickArmed = false;   // a press on the media that a second one may make a double click
     DWORD m_dwClickTime = 0;
     POINT m_ptClick{0, 0};

@@ -80,31 +80,6 @@ int OpenOnlyTheFile(AVFormatContext* s, AVIOContext** pb, const char* url, int f
     return avio_open2(pb, url, flags, &s->interrupt_callback, options);
 }
 
-// The demuxer on a local regular file, quietly; null when it cannot open it. The file is opened
-// through the regular-file check (a FIFO, device or socket never blocks the probe) and the demuxer
-// reads that same file again through /proc, never one put in its place after the check.
-AVFormatContext* OpenLocalFile(const std::string& path) {
-    // The probe's complaints about files it cannot read are not the user's business: the player
-    // reports its own error in words when it tries.
-    av_log_set_level(AV_LOG_QUIET);
-    const int fd = zp::OpenRegularFileForRead(path);
-    if (fd < 0) return nullptr;
-    AVFormatContext* ctx = avformat_alloc_context();
-    if (!ctx) {
-        ::close(fd);
-        return nullptr;
-    }
-    ctx->io_open = OpenOnlyTheFile;
-    // Only the local file: a name that looks like a URL is not fetched.
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const std::string url = "file:/proc/self/fd/" + std::to_string(fd);
-    const int opened = avformat_open_input(&ctx, url.c_str(), nullptr, &options);
-    av_dict_free(&options);
-    ::close(fd);  // the demuxer holds a descriptor of its own
-    return opened < 0 ? nullptr : ctx;
-}
-
 // True when the demuxer finds sound and no moving pictures in the file: an ".mp4" or ".mkv" holding
 // only music (a cover picture does not count as video). False when it cannot open the file.
 bool HoldsSoundOnly(const std::string& path) {
@@ -153,6 +128,31 @@ std::vector<std::uint8_t> Head(const std::string& path) {
 }
 
 }  // namespace
+
+// The file is opened through the regular-file check (a FIFO, device or socket never blocks the
+// probe) and the demuxer reads that same file again through /proc, never one put in its place
+// after the check.
+AVFormatContext* OpenLocalFile(const std::string& path) {
+    // The probe's complaints about files it cannot read are not the user's business: the player
+    // reports its own error in words when it tries.
+    av_log_set_level(AV_LOG_QUIET);
+    const int fd = zp::OpenRegularFileForRead(path);
+    if (fd < 0) return nullptr;
+    AVFormatContext* ctx = avformat_alloc_context();
+    if (!ctx) {
+        ::close(fd);
+        return nullptr;
+    }
+    ctx->io_open = OpenOnlyTheFile;
+    // Only the local file: a name that looks like a URL is not fetched.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const std::string url = "file:/proc/self/fd/" + std::to_string(fd);
+    const int opened = avformat_open_input(&ctx, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    ::close(fd);  // the demuxer holds a descriptor of its own
+    return opened < 0 ? nullptr : ctx;
+}
 
 std::string LowerExtension(const std::string& path) {
     const size_t slash = path.find_last_of('/');

@@ -3,6 +3,8 @@
 
 #include <string>
 
+struct AVFormatContext;
+
 // For a known video extension (lower case, with its dot): 4 when the container holds sound and no
 // moving pictures (an audio-only ".mp4" or ".mkv"), else 3. Otherwise from the file's first
 // bytes: 2 for a picture (JPEG, PNG, GIF, BMP, WebP, TIFF), 4 for sound alone (MP3, FLAC, WAV,
@@ -36,3 +38,7 @@ struct MediaTags {
 // The file's tags, from the container or, where it keeps them there (Ogg), its sound stream;
 // false when it has none or cannot be opened.
 bool ReadMediaTags(const std::string& path, MediaTags& tags);
+
+// The demuxer on a local regular file, quietly: only that file is read (never a URL, nor a file
+// that a playlist in it names). Null when it cannot be opened; avformat_close_input closes it.
+AVFormatContext* OpenLocalFile(const std::string& path);

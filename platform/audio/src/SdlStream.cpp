@@ -3,10 +3,13 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace zp::audio {
 namespace {
@@ -35,6 +38,42 @@ bool InitSdlAudio() {
     });
     return ok;
 }
+
+// Closing an SDL device joins its audio thread, and that thread waits in the sound server's event
+// loop until the server next asks for sound: with PulseAudio that can be the server's whole buffer,
+// up to two seconds while a stream is young. A renderer that stops, or a program that quits, need
+// not wait for that: a paused device never calls its callback again, so the stream's owner may go
+// at once and this thread closes the device afterwards. It is never ended or destroyed, as it may
+// still be closing a device while the process exits (the exit ends it).
+class DeviceCloser {
+public:
+    static void Close(SDL_AudioDeviceID device) {
+        static DeviceCloser* closer = new DeviceCloser;
+        {
+            std::lock_guard lock(closer->m_mutex);
+            closer->m_devices.push_back(device);
+        }
+        closer->m_queued.notify_one();
+    }
+
+private:
+    DeviceCloser() { std::thread([this] { Run(); }).detach(); }
+
+    [[noreturn]] void Run() {
+        for (;;) {
+            std::unique_lock lock(m_mutex);
+            m_queued.wait(lock, [this] { return !m_devices.empty(); });
+            const SDL_AudioDeviceID device = m_devices.front();
+            m_devices.pop_front();
+            lock.unlock();
+            SDL_CloseAudioDevice(device);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_queued;
+    std::deque<SDL_AudioDeviceID> m_devices;
+};
 
 }  // namespace
 
@@ -65,8 +104,12 @@ std::unique_ptr<SdlStream> SdlStream::Open(const Format& format, PullCallback pu
 }
 
 SdlStream::~SdlStream() {
-    if (m_device != 0)
-        SDL_CloseAudioDevice(m_device);  // waits for a running callback
+    if (m_device == 0)
+        return;
+    // Paused, the device calls back no more (Stop returns once a running callback is done), so
+    // this stream may go while the device is closed on the closer's thread.
+    Stop();
+    DeviceCloser::Close(m_device);
 }
 
 void SdlStream::Start() { SDL_PauseAudioDevice(m_device, 0); }

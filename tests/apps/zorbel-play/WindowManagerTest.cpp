@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "RunDir.h"
+#include "TimeScale.h"
 #include "XvfbServer.h"
 #include "media_fixtures.h"
 
@@ -34,12 +36,7 @@ using Clock = std::chrono::steady_clock;
 fs::path WorkDir() { return zp::test::RunDir("zorbel-play-wm"); }
 const auto* g_cleanup = testing::AddGlobalTestEnvironment(new zp::test::RunDirCleanup("zorbel-play-wm"));
 
-// Sanitizer builds run several times slower: scripts/sanitize.sh says by how much.
-double TimeScale() {
-    const char* scale = std::getenv("ZP_TEST_TIME_SCALE");
-    const double v = scale ? std::atof(scale) : 1.0;
-    return v >= 1.0 ? v : 1.0;
-}
+using zp::test::TimeScale;
 
 // A program started with extra environment, its output in a file; killed when it is dropped.
 class Child {
@@ -110,6 +107,69 @@ struct Rgb {
     int r = 0, g = 0, b = 0;
 };
 
+// A PulseAudio server of the test's own, playing into a null sink: a real sound server that SDL's
+// pulse driver plays into on a machine without a sound card. Its socket lies in a folder only this
+// user may enter, so the server takes clients without a cookie. Not started (Why() says why) when
+// pulseaudio is not installed or does not come up.
+class PulseServer {
+public:
+    PulseServer() {
+        if (zp::test::FindInPath("pulseaudio").empty() || zp::test::FindInPath("pactl").empty()) {
+            m_why = "pulseaudio or pactl is not installed (scripts/setup-deps.sh installs them)";
+            return;
+        }
+        m_dir = WorkDir() / ("pulse-" + std::to_string(s_count++));
+        fs::create_directories(m_dir);
+        fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::replace);
+        const std::string socket = (m_dir / "native").string();
+        m_server = std::make_unique<Child>(
+            std::vector<std::string>{"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=false",
+                                     "--log-target=stderr", "-L", "module-null-sink",
+                                     "-L", "module-native-protocol-unix socket=" + socket + " auth-anonymous=1"},
+            Environment());
+        // Up once pactl reaches it through the socket.
+        for (int i = 0; i < 100; ++i) {
+            if (!m_server->Running()) break;
+            if (fs::exists(socket) && Ask({"pactl", "info"}).find("Server Name") != std::string::npos) {
+                m_up = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        m_why = "pulseaudio did not start: " + m_server->Output();
+    }
+    PulseServer(const PulseServer&) = delete;
+    PulseServer& operator=(const PulseServer&) = delete;
+
+    bool Up() const { return m_up; }
+    const std::string& Why() const { return m_why; }
+    // The environment of the server and of its clients: its folder for everything PulseAudio keeps
+    // (never the user's own), and the server's socket.
+    std::vector<std::string> Environment() const {
+        const std::string dir = m_dir.string();
+        return {"HOME=" + dir, "XDG_RUNTIME_DIR=" + dir, "PULSE_RUNTIME_PATH=" + dir, "PULSE_STATE_PATH=" + dir + "/state",
+                "PULSE_SERVER=unix:" + dir + "/native", "PULSE_COOKIE=", "PULSE_SINK="};
+    }
+    // The number of streams playing into the server now.
+    int PlayingStreams() {
+        const std::string list = Ask({"pactl", "list", "short", "sink-inputs"});
+        return static_cast<int>(std::count(list.begin(), list.end(), '\n'));
+    }
+
+private:
+    std::string Ask(const std::vector<std::string>& args) {
+        Child c(args, Environment());
+        c.Wait(10);
+        return c.Output();
+    }
+
+    static inline int s_count = 0;
+    fs::path m_dir;
+    std::unique_ptr<Child> m_server;
+    bool m_up = false;
+    std::string m_why;
+};
+
 class ZorbelPlayUnderWindowManager : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -144,14 +204,16 @@ protected:
     }
 
     // zorbel-play on the display: no session bus and no desktop chooser in reach, the null sound
-    // device, and the display it picks itself (not the suite's headless one).
-    std::unique_ptr<Child> StartPlayer(const std::vector<std::string>& args, const fs::path& cwd = {}) {
+    // device unless `sound` names another, and the display it picks itself (not the suite's
+    // headless one).
+    std::unique_ptr<Child> StartPlayer(const std::vector<std::string>& args, const fs::path& cwd = {},
+                                       const std::vector<std::string>& sound = {"ZP_AUDIO=null"}) {
         std::vector<std::string> argv = {ZORBEL_PLAY_BINARY};
         argv.insert(argv.end(), args.begin(), args.end());
-        return std::make_unique<Child>(
-            argv, std::vector<std::string>{"DISPLAY=" + s_server->Display(), "ZP_DISPLAY=", "ZP_AUDIO=null", "DBUS_SESSION_BUS_ADDRESS=",
-                                           "PATH=/nonexistent"},
-            cwd);
+        std::vector<std::string> env = {"DISPLAY=" + s_server->Display(), "ZP_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=",
+                                        "PATH=/nonexistent"};
+        env.insert(env.end(), sound.begin(), sound.end());
+        return std::make_unique<Child>(argv, env, cwd);
     }
 
     // The X window of the program: shown, named with "zorbel-play"; empty when none came.
@@ -171,6 +233,19 @@ protected:
             Run({"xdotool", "key", k});
             std::this_thread::sleep_for(std::chrono::milliseconds(60));
         }
+    }
+
+    // Q to the program's window: the process ends with code 0 within 0.3 s of the key.
+    void ExpectQEndsItAtOnce(Child& player, const std::string& window) {
+        Run({"xdotool", "windowactivate", "--sync", window});
+        ASSERT_TRUE(player.Running()) << player.Output();
+        Child key({"xdotool", "key", "q"}, {"DISPLAY=" + s_server->Display()});
+        ASSERT_EQ(key.Wait(10), 0);
+        const auto pressed = Clock::now();
+        const int status = player.Wait(10 * TimeScale());
+        const double took = std::chrono::duration<double>(Clock::now() - pressed).count();
+        EXPECT_EQ(status, 0) << player.Output();
+        EXPECT_LT(took, 0.3 * TimeScale()) << "the process ended " << took << " s after Q";
     }
 
     struct Geometry {
@@ -336,15 +411,50 @@ TEST_F(ZorbelPlayUnderWindowManager, QEndsTheProcessAtOnce) {
     const std::string window = FindWindow();
     ASSERT_FALSE(window.empty()) << player->Output();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Run({"xdotool", "windowactivate", "--sync", window});
-    ASSERT_TRUE(player->Running()) << player->Output();
-    Child key({"xdotool", "key", "q"}, {"DISPLAY=" + s_server->Display()});
-    ASSERT_EQ(key.Wait(10), 0);
-    const auto pressed = Clock::now();
-    const int status = player->Wait(10 * TimeScale());
-    const double took = std::chrono::duration<double>(Clock::now() - pressed).count();
-    EXPECT_EQ(status, 0) << player->Output();
-    EXPECT_LT(took, 0.3 * TimeScale()) << "the process ended " << took << " s after Q";
+    ExpectQEndsItAtOnce(*player, window);
+}
+
+// Q with a real sound device: the stream's close waits for the sound server (its audio thread
+// sleeps until the server asks for more, up to two seconds after a stream starts), and the process
+// must not wait with it. Q comes soon after the stream starts, when that wait is longest.
+TEST_F(ZorbelPlayUnderWindowManager, QEndsTheProcessAtOnceWhilePlayingIntoASoundServer) {
+    PulseServer pulse;
+    if (!pulse.Up()) GTEST_SKIP() << pulse.Why();
+    zp::test::ClipSpec spec;
+    spec.seconds = 20.0;
+    const struct {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"sound", zp::test::FfmpegFixture("quit-tone.mp3", {"-f", "lavfi", "-i", "sine=f=440:d=20", "-ac", "2",
+                                                            "-c:a", "libmp3lame"})},
+        {"video", zp::test::MediaClip(spec)},
+    };
+    // SDL's pulse driver on the server, whatever else the machine offers.
+    std::vector<std::string> sound = pulse.Environment();
+    sound.insert(sound.end(), {"ZP_AUDIO=sdl", "SDL_AUDIODRIVER=pulse"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.file.empty());
+        auto player = StartPlayer({c.file}, {}, sound);
+        const std::string window = FindWindow();
+        ASSERT_FALSE(window.empty()) << player->Output();
+        // The program plays into the server, not into the null device.
+        bool playing = false;
+        for (int i = 0; i < 200 && !playing && player->Running(); ++i) {
+            playing = pulse.PlayingStreams() > 0;
+            if (!playing) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(playing) << "no stream reached the sound server\n" << player->Output();
+        ExpectQEndsItAtOnce(*player, window);
+        // The server saw the stream go with the process.
+        int left = 1;
+        for (int i = 0; i < 100 && left > 0; ++i) {
+            left = pulse.PlayingStreams();
+            if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(left, 0);
+    }
 }
 
 }  // namespace

@@ -11,11 +11,13 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include <zp/crt.h>
 
 #include "AppFixture.h"
+#include "CoverArt.h"
 #include "ExifBlock.h"
 #include "KeyBindings.h"
 #include "Text.h"
@@ -37,16 +39,16 @@ fs::path WorkDir() { return zp::test::RunDir("zorbel-play-window"); }
 // The files of this run go when the program ends.
 const auto* g_cleanup = testing::AddGlobalTestEnvironment(new zp::test::RunDirCleanup("zorbel-play-window"));
 
-// A picture whose red grows to the right and green grows downwards, at any path and size: every
-// flip and turn shows, and a colour tells where in the picture it is.
-bool WriteGradient(const std::string& path, int width, int height) {
+// An RGB PNG of width x height whose pixel (x, y) is colour(x, y).
+bool WritePng(const std::string& path, int width, int height, const std::function<COLORREF(int, int)>& colour) {
     std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
+            const COLORREF c = colour(x, y);
             unsigned char* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-            p[0] = static_cast<unsigned char>(x * 255 / (width - 1));
-            p[1] = static_cast<unsigned char>(y * 255 / (height - 1));
-            p[2] = 0;
+            p[0] = GetRValue(c);
+            p[1] = GetGValue(c);
+            p[2] = GetBValue(c);
         }
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -54,6 +56,14 @@ bool WriteGradient(const std::string& path, int width, int height) {
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB;
     return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+}
+
+// A picture whose red grows to the right and green grows downwards, at any path and size: every
+// flip and turn shows, and a colour tells where in the picture it is.
+bool WriteGradient(const std::string& path, int width, int height) {
+    return WritePng(path, width, height, [&](int x, int y) {
+        return RGB(x * 255 / (width - 1), y * 255 / (height - 1), 0);
+    });
 }
 
 std::string GradientPng() {
@@ -1105,6 +1115,263 @@ TEST_F(ZorbelPlayWindow, ASoundFilesTagsNameIt) {
     ASSERT_TRUE(m_pFrame->OpenMedia(CString(fs::path(plain).u16string().c_str()), 0));
     ::GetWindowTextW(m_hFrame, title, 256);
     EXPECT_EQ(std::u16string(title), u"untagged.wav - zorbel-play");
+}
+
+// The colours of the cover pictures below: one per quarter (top left, top right, bottom left,
+// bottom right), so a flip, a turn or a wrong row order shows.
+constexpr COLORREF kCoverQuarters[4] = {RGB(220, 30, 30), RGB(30, 200, 40), RGB(40, 60, 220), RGB(240, 240, 240)};
+
+// A PNG of the four colours, width x height.
+bool WriteCoverPng(const std::string& path, int width, int height) {
+    return WritePng(path, width, height, [&](int x, int y) {
+        return kCoverQuarters[(y >= height / 2 ? 2 : 0) + (x >= width / 2 ? 1 : 0)];
+    });
+}
+
+std::string CoverPng() {
+    const std::string path = (WorkDir() / "cover.png").string();
+    if (!fs::exists(path)) WriteCoverPng(path, 120, 90);
+    return path;
+}
+
+// A sound file of `name` (its extension names the container) with `picture` attached as its
+// cover, made by ffmpeg: an ID3 APIC frame, a FLAC PICTURE block or an M4A covr atom.
+std::string WithAttachedCover(const std::string& name, const std::string& picture, const char* audioCodec) {
+    return zp::test::FfmpegFixture(name, {"-f", "lavfi", "-i", "sine=f=440:d=20", "-i", picture, "-map", "0:a", "-map",
+                                          "1:v", "-c:a", audioCodec, "-c:v", "copy", "-disposition:v", "attached_pic"});
+}
+
+// An Ogg Vorbis file whose comment carries the cover as METADATA_BLOCK_PICTURE: a FLAC picture
+// block (front cover, its MIME type, its size) in base64.
+std::string OggWithCover(const std::string& picture) {
+    std::ifstream in(picture, std::ios::binary);
+    const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), {});
+    std::vector<unsigned char> block;
+    auto put32 = [&](std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) block.push_back(static_cast<unsigned char>(v >> shift));
+    };
+    const std::string mime = "image/png";
+    put32(3);
+    put32(static_cast<std::uint32_t>(mime.size()));
+    block.insert(block.end(), mime.begin(), mime.end());
+    put32(0);  // no description
+    for (std::uint32_t v : {120u, 90u, 24u, 0u}) put32(v);
+    put32(static_cast<std::uint32_t>(data.size()));
+    block.insert(block.end(), data.begin(), data.end());
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (size_t i = 0; i < block.size(); i += 3) {
+        const std::uint32_t n = block[i] << 16 | (i + 1 < block.size() ? block[i + 1] << 8 : 0) |
+                                (i + 2 < block.size() ? block[i + 2] : 0);
+        text += kDigits[n >> 18 & 63];
+        text += kDigits[n >> 12 & 63];
+        text += i + 1 < block.size() ? kDigits[n >> 6 & 63] : '=';
+        text += i + 2 < block.size() ? kDigits[n & 63] : '=';
+    }
+    return zp::test::FfmpegFixture("cover.ogg", {"-f", "lavfi", "-i", "sine=f=440:d=20", "-c:a", "libvorbis", "-metadata",
+                                                 "METADATA_BLOCK_PICTURE=" + text});
+}
+
+// An MP3 with an ID3v2.3 tag holding one APIC frame of these bytes, whatever they are, before the
+// sound of a plain MP3.
+std::string Mp3WithApic(const std::string& name, const std::vector<unsigned char>& picture) {
+    const std::string plain = zp::test::FfmpegFixture(
+        "plain.mp3", {"-f", "lavfi", "-i", "sine=f=440:d=20", "-c:a", "libmp3lame", "-id3v2_version", "0"});
+    if (plain.empty()) return {};
+    std::vector<unsigned char> frame = {0};  // Latin-1 text
+    const std::string mime = "image/png";
+    frame.insert(frame.end(), mime.begin(), mime.end());
+    frame.insert(frame.end(), {0, 3, 0});  // front cover, no description
+    frame.insert(frame.end(), picture.begin(), picture.end());
+    std::vector<unsigned char> tag = {'A', 'P', 'I', 'C'};
+    for (int shift = 24; shift >= 0; shift -= 8) tag.push_back(static_cast<unsigned char>(frame.size() >> shift));
+    tag.insert(tag.end(), {0, 0});
+    tag.insert(tag.end(), frame.begin(), frame.end());
+    const std::string path = (WorkDir() / name).string();
+    std::ofstream out(path, std::ios::binary);
+    const size_t size = tag.size();
+    const unsigned char header[10] = {'I', 'D', '3', 3, 0, 0, static_cast<unsigned char>(size >> 21 & 0x7F),
+                                      static_cast<unsigned char>(size >> 14 & 0x7F),
+                                      static_cast<unsigned char>(size >> 7 & 0x7F), static_cast<unsigned char>(size & 0x7F)};
+    out.write(reinterpret_cast<const char*>(header), 10);
+    out.write(reinterpret_cast<const char*>(tag.data()), static_cast<std::streamsize>(tag.size()));
+    std::ifstream in(plain, std::ios::binary);
+    out << in.rdbuf();
+    return out ? path : std::string();
+}
+
+// Each way a sound file carries its cover reads as the same picture, the right way up.
+TEST_F(ZorbelPlayWindow, TheCoverOfEachKindOfSoundFileIsRead) {
+    const std::string png = CoverPng();
+    const struct {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"MP3 APIC", WithAttachedCover("cover.mp3", png, "libmp3lame")},
+        {"FLAC PICTURE", WithAttachedCover("cover.flac", png, "flac")},
+        {"M4A covr", WithAttachedCover("cover.m4a", png, "aac")},
+        {"Ogg METADATA_BLOCK_PICTURE", OggWithCover(png)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.file.empty());
+        CoverPicture cover;
+        ASSERT_TRUE(ReadCoverPicture(c.file, cover));
+        ASSERT_EQ(cover.width, 120);
+        ASSERT_EQ(cover.height, 90);
+        const int at[4][2] = {{30, 22}, {90, 22}, {30, 67}, {90, 67}};
+        for (int q = 0; q < 4; ++q) {
+            const std::uint32_t p = cover.pixels[static_cast<size_t>(at[q][1]) * 120 + at[q][0]];
+            EXPECT_EQ(p, 0xFF000000u | GetRValue(kCoverQuarters[q]) << 16 | GetGValue(kCoverQuarters[q]) << 8 |
+                             GetBValue(kCoverQuarters[q]))
+                << "quarter " << q;
+        }
+    }
+    CoverPicture none;
+    const std::string plain = zp::test::FfmpegFixture("untagged.wav", {"-f", "lavfi", "-i", "sine=f=440:d=2"});
+    EXPECT_FALSE(ReadCoverPicture(plain, none));
+    EXPECT_TRUE(none.Empty());
+    EXPECT_FALSE(ReadCoverPicture((WorkDir() / "no-such-file.mp3").string(), none));
+}
+
+// A sound file's cover shows above the spectrum while it plays; the next file without one gives
+// the spectrum the whole area again.
+TEST_F(ZorbelPlayWindow, ASoundFilesCoverShowsAboveTheSpectrum) {
+    const std::string withCover = WithAttachedCover("cover.mp3", CoverPng(), "libmp3lame");
+    ASSERT_FALSE(withCover.empty());
+    ASSERT_NE(Start(Options(withCover)), nullptr);
+    ASSERT_EQ(m_pFrame->MediaType(), 4);
+    EXPECT_TRUE(m_pFrame->IsPlaying());
+    CCoverWnd& cover = m_pFrame->Cover();
+    ASSERT_TRUE(cover.HasPicture());
+    ASSERT_TRUE(cover.IsWindowVisible());
+    zp::test::Pump(100);
+    // The cover over the host, which keeps a strip for the spectrum's skin below it.
+    RECT rcCover{}, rcHost{};
+    ::GetWindowRect(cover.GetSafeHwnd(), &rcCover);
+    ::GetWindowRect(Host(), &rcHost);
+    EXPECT_EQ(rcCover.bottom, rcHost.top);
+    EXPECT_EQ(rcCover.left, rcHost.left);
+    EXPECT_EQ(rcCover.right, rcHost.right);
+    const int strip = rcHost.bottom - rcHost.top;
+    EXPECT_GE(strip, CVisualSkin::kBackHeight);
+    EXPECT_EQ(rcHost.bottom - rcCover.top, 480);
+    // The picture at twice its size in the middle, each quarter in its own colour.
+    const CRect rcPicture = cover.PictureRect();
+    EXPECT_EQ(rcPicture.Width(), 240);
+    EXPECT_EQ(rcPicture.Height(), 180);
+    const int quarterX[2] = {rcPicture.left + 60, rcPicture.left + 180};
+    const int quarterY[2] = {rcPicture.top + 45, rcPicture.top + 135};
+    for (int q = 0; q < 4; ++q)
+        EXPECT_EQ(ColourAt(cover.GetSafeHwnd(), quarterX[q % 2], quarterY[q / 2]), kCoverQuarters[q]) << "quarter " << q;
+    EXPECT_EQ(ColourAt(cover.GetSafeHwnd(), rcPicture.left - 4, rcPicture.top + 45), RGB(0, 0, 0));
+
+    // In full screen the cover's place grows with the area, the spectrum keeps its strip, and the
+    // picture (at its largest already) stays in the middle.
+    Key('F');
+    ASSERT_TRUE(m_pFrame->IsFullScreen());
+    RECT rcFull{};
+    ::GetWindowRect(cover.GetSafeHwnd(), &rcFull);
+    ::GetWindowRect(Host(), &rcHost);
+    EXPECT_GT(rcFull.bottom - rcFull.top, rcCover.bottom - rcCover.top);
+    EXPECT_EQ(rcFull.bottom, rcHost.top);
+    EXPECT_EQ(rcHost.bottom - rcHost.top, strip);
+    const CRect rcCentred = cover.PictureRect();
+    EXPECT_EQ(rcCentred.Size(), rcPicture.Size());
+    EXPECT_EQ(ColourAt(cover.GetSafeHwnd(), rcCentred.left + 60, rcCentred.top + 45), kCoverQuarters[0]);
+    Key(VK_ESCAPE);
+    ASSERT_FALSE(m_pFrame->IsFullScreen());
+
+    const std::string plain = zp::test::FfmpegFixture("untagged.wav", {"-f", "lavfi", "-i", "sine=f=440:d=2"});
+    ASSERT_FALSE(plain.empty());
+    ASSERT_TRUE(m_pFrame->OpenMedia(CString(fs::path(plain).u16string().c_str()), 0));
+    EXPECT_FALSE(cover.HasPicture());
+    EXPECT_FALSE(cover.IsWindowVisible());
+    RECT rcClient{};
+    ::GetClientRect(Host(), &rcClient);
+    EXPECT_EQ(rcClient.right, 640);
+    EXPECT_EQ(rcClient.bottom, 480);
+}
+
+// The mouse over the cover does what it does over the spectrum: a right click opens the menu, a
+// press drags the window, a double click goes full screen, and there a move from the bottom strip
+// up over the cover hides the bar again.
+TEST_F(ZorbelPlayWindow, TheMouseOverTheCoverActsAsOverTheSpectrum) {
+    const std::string withCover = WithAttachedCover("cover.mp3", CoverPng(), "libmp3lame");
+    ASSERT_FALSE(withCover.empty());
+    ASSERT_NE(Start(Options(withCover)), nullptr);
+    HWND hCover = m_pFrame->Cover().GetSafeHwnd();
+    ASSERT_TRUE(::IsWindowVisible(hCover));
+    RECT rc{};
+    ::GetClientRect(hCover, &rc);
+    const int cx = rc.right / 2, cy = rc.bottom / 2;
+
+    Click(hCover, 1, cx, cy);
+    EXPECT_TRUE(m_pFrame->Menu().IsOpen());
+    Key(VK_ESCAPE);
+    ASSERT_FALSE(m_pFrame->Menu().IsOpen());
+
+    RECT before{}, after{};
+    ::GetWindowRect(m_hFrame, &before);
+    Drag(m_hFrame, SurfacePoint(hCover, cx, cy), SurfacePoint(m_hFrame, 0, 0), 35, 20);
+    ::GetWindowRect(m_hFrame, &after);
+    EXPECT_EQ(after.left - before.left, 35);
+    EXPECT_EQ(after.top - before.top, 20);
+
+    zp::test::Pump(600);  // past the double-click time of the drag's press
+    const POINT surface = SurfacePoint(hCover, cx, cy);
+    zp::automation::Click(m_hFrame, 0, surface.x, surface.y);
+    zp::automation::Click(m_hFrame, 0, surface.x, surface.y);
+    zp::test::Pump(100);
+    ASSERT_TRUE(m_pFrame->IsFullScreen());
+    EXPECT_FALSE(m_pFrame->IsBarShown());
+    RECT rcFrame{};
+    ::GetClientRect(m_hFrame, &rcFrame);
+    MoveTo(m_hFrame, rcFrame.right / 2, rcFrame.bottom - 5);
+    EXPECT_TRUE(m_pFrame->IsBarShown());
+    ::GetClientRect(hCover, &rc);
+    MoveTo(hCover, rc.right / 2, rc.bottom / 2);
+    EXPECT_FALSE(m_pFrame->IsBarShown()) << "the pointer left the bottom strip over the cover";
+}
+
+// A cover that is damaged, or that decodes to more pixels than the limit (a small file of a huge
+// picture), is left out: the sound plays and the spectrum has the whole area, as without a cover.
+TEST_F(ZorbelPlayWindow, ADamagedOrHugeCoverIsLeftOut) {
+    std::vector<unsigned char> damaged;
+    {
+        std::ifstream in(CoverPng(), std::ios::binary);
+        damaged.assign(std::istreambuf_iterator<char>(in), {});
+        // The signature and the header stay; the picture's data is noise.
+        for (size_t i = 40; i < damaged.size(); ++i) damaged[i] = static_cast<unsigned char>(i * 2654435761u >> 13);
+    }
+    const std::string hugePng = zp::test::FfmpegFixture("huge-cover.png", {"-f", "lavfi", "-i", "color=c=red:s=6000x6000",
+                                                                           "-frames:v", "1"});
+    ASSERT_FALSE(hugePng.empty());
+    ASSERT_GT(6000LL * 6000, kMaxCoverPixels);
+    const struct {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"damaged", Mp3WithApic("damaged-cover.mp3", damaged)},
+        {"not a picture", Mp3WithApic("text-cover.mp3", std::vector<unsigned char>(300, 'x'))},
+        {"huge", WithAttachedCover("huge-cover.mp3", hugePng, "libmp3lame")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.file.empty());
+        CoverPicture picture;
+        EXPECT_FALSE(ReadCoverPicture(c.file, picture));
+        EXPECT_TRUE(picture.Empty());
+        ASSERT_NE(Start(Options(c.file)), nullptr);
+        ASSERT_EQ(m_pFrame->MediaType(), 4);
+        EXPECT_TRUE(m_pFrame->IsPlaying());
+        EXPECT_FALSE(m_pFrame->Cover().IsWindowVisible());
+        RECT rcClient{};
+        ::GetClientRect(Host(), &rcClient);
+        EXPECT_EQ(rcClient.right, 640);
+        EXPECT_EQ(rcClient.bottom, 480);
+        Close();
+    }
 }
 
 // I on a camera's photo: the size, the file's name and kind and the camera data of its EXIF block.
