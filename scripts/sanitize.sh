@@ -38,7 +38,7 @@ tsan)
   # filter and renderer, the players, the GIF thread, the emulator's callbacks and lanes, the host
   # and the application quitting while they play, the visualization's drawing threads, the C
   # interface's viewer threads and the native embedder's.
-  THREADED='MultimediaTimerTest|MessageTest|ThreadTest|WaitTest|CriticalSectionTest|AfxThreads'
+  THREADED='MultimediaTimerTest|MessageTest|QueueWaitTest|ThreadTest|WaitTest|CriticalSectionTest|AfxThreads'
   THREADED+='|GraphBuildingTest|VideoRendererTest|DSoundRendererTest|DecoderStartTest|SourceFailureTest'
   THREADED+='|ThreadedScalerTest|OverlayMixerTest|Vmr9Test|AudioEQFilterTest|SubTitleFilterTest'
   THREADED+='|PlayerTest|GifCtrlTest|ImageKitPlayback|EmulatorPlay|EmulatorLanes|EmulatorDevice'

@@ -1,7 +1,13 @@
 // The SDL2 display.
 #include "SdlBackend.h"
 
+#include <SDL_syswm.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +27,10 @@ std::uint64_t NowMs() {
 }
 
 std::string Utf8(const std::u16string& s) { return zp::Utf16ToUtf8(s); }
+
+// The longest sleep of the UI thread while SDL keeps the screen saver off (it must be told again
+// within 30 s).
+constexpr int kScreenSaverPokeMs = 29000;
 
 SDL_SystemCursor SystemCursor(int id) {
     switch (id) {
@@ -62,6 +72,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Open() {
     }
     std::unique_ptr<SdlBackend> b(new SdlBackend());
     b->m_wakeEvent = SDL_RegisterEvents(1);
+    b->m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     SDL_DisplayMode mode{};
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
         if (mode.w > 0 && mode.h > 0) b->m_screen = {mode.w, mode.h};
@@ -75,6 +86,7 @@ SdlBackend::~SdlBackend() {
     for (auto& [h, c] : m_cursors) SDL_FreeCursor(c);
     for (auto& [h, w] : m_windows) SDL_DestroyWindow(w.window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (m_wakeFd >= 0) close(m_wakeFd);
 }
 
 void SdlBackend::MarkWholeLocked(RealWindow& r) {
@@ -113,10 +125,27 @@ void SdlBackend::TopLevelCreated(HWND hwnd, const RECT& rc, DWORD style, const s
         std::fprintf(stderr, "display: cannot open a window: %s\n", SDL_GetError());
         return;
     }
+    if (m_waitKind == WaitKind::Unknown) FindDisplayFd(win);
     std::lock_guard lock(m_mutex);
     RealWindow r;
     r.window = win;
     m_windows[hwnd] = r;
+}
+
+void SdlBackend::FindDisplayFd(SDL_Window* window) {
+    WaitKind kind = WaitKind::Sdl;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (m_wakeFd < 0) {
+        kind = WaitKind::Sdl;
+    } else if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display) {
+        m_displayFd = ConnectionNumber(info.info.x11.display);
+        kind = m_displayFd >= 0 ? WaitKind::Descriptors : WaitKind::Sdl;
+    } else if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        kind = WaitKind::Descriptors;  // no display events: only Wake() ends a wait
+    }
+    m_waitKind = kind;
 }
 
 void SdlBackend::TopLevelDestroyed(HWND hwnd) {
@@ -184,10 +213,42 @@ void SdlBackend::SurfaceChanged(HWND hwnd) {
 bool SdlBackend::WaitsOnThisThread() const { return OnUiThread(); }
 
 void SdlBackend::Wake() {
-    if (m_wakeEvent == static_cast<Uint32>(-1) || m_wakePending.exchange(true)) return;
-    SDL_Event ev{};
-    ev.type = m_wakeEvent;
-    if (SDL_PushEvent(&ev) < 0) m_wakePending = false;
+    if (m_wakePending.exchange(true)) return;
+    // The descriptor wakes a wait on descriptors, SDL's own wait needs an event in its queue;
+    // until the first window tells which wait the UI thread uses, both.
+    const WaitKind kind = m_waitKind;
+    bool sent = false;
+    if (kind != WaitKind::Sdl && m_wakeFd >= 0) {
+        const std::uint64_t one = 1;
+        ssize_t written;
+        do written = write(m_wakeFd, &one, sizeof one);
+        while (written < 0 && errno == EINTR);
+        sent = written == static_cast<ssize_t>(sizeof one);
+    }
+    if (kind != WaitKind::Descriptors && m_wakeEvent != static_cast<Uint32>(-1)) {
+        SDL_Event ev{};
+        ev.type = m_wakeEvent;
+        sent = SDL_PushEvent(&ev) > 0 || sent;
+    }
+    if (!sent) m_wakePending = false;
+}
+
+SdlBackend::Slept SdlBackend::SleepOnDescriptors(int timeoutMs) {
+    if (m_waitKind == WaitKind::Sdl || m_wakeFd < 0) return Slept::NotHere;
+    pollfd fds[2] = {{m_wakeFd, POLLIN, 0}, {m_displayFd, POLLIN, 0}};
+    const nfds_t count = m_displayFd >= 0 && m_waitKind == WaitKind::Descriptors ? 2 : 1;
+    int ready = poll(fds, count, timeoutMs);
+    if (ready < 0) return errno == EINTR ? Slept::Woken : Slept::NotHere;
+    if (ready == 0) return Slept::TimedOut;
+    if (fds[0].revents) {
+        // Taken before the count is read, so a Wake() from now on writes it again.
+        m_wakePending = false;
+        std::uint64_t count = 0;
+        while (read(m_wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
+        }
+        return Slept::Woken;
+    }
+    return Slept::DisplayInput;
 }
 
 void SdlBackend::Present(HWND hwnd, SDL_Window* window, bool whole) {
@@ -407,18 +468,34 @@ void SdlBackend::Wait(int timeoutMs) {
         int left = timeoutMs < 0 ? -1 : std::max(0, timeoutMs - elapsed);
         int wait = left;
         if (presentIn >= 0) wait = wait < 0 ? presentIn : std::min(wait, presentIn);
+        // SDL keeps the screen saver off by poking the server at least every 30 s from its event
+        // pump; an idle wait lets it do so.
+        if (!SDL_IsScreenSaverEnabled() && (wait < 0 || wait > kScreenSaverPokeMs)) wait = kScreenSaverPokeMs;
         SDL_Event ev;
-        // An unlimited wait still wakes now and then, so a present never waits for an event.
-        int got = SDL_WaitEventTimeout(&ev, wait < 0 ? 1000 : wait);
-        if (got) {
+        // What the display sent, also what a present's round trip read on the way, is taken now:
+        // the sleep below wakes only for input still unread on the connection.
+        SDL_PumpEvents();
+        int got = SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+        if (got <= 0 && wait != 0) {
+            // Asleep until the display has input, Wake() is called (an arrival for the queue, a
+            // changed surface from another thread) or the wait or the next present is due.
+            Slept slept = SleepOnDescriptors(wait);
+            if (slept == Slept::NotHere) got = SDL_WaitEventTimeout(&ev, wait);
+            else if (slept == Slept::Woken) got = 0, left = 0;  // the caller looks at its queue
+            else if (slept == Slept::DisplayInput) continue;
+        }
+        if (got > 0) {
             HandleEvent(ev);
             while (SDL_PollEvent(&ev)) HandleEvent(ev);
             ApplyCursor();
             PresentDue();
             return;  // something may have arrived for the message queue
         }
-        if (left == 0) return;
-        if (timeoutMs < 0 && presentIn < 0) continue;
+        if (left == 0) {
+            ApplyCursor();
+            PresentDue();
+            return;
+        }
     }
 }
 

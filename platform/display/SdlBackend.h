@@ -78,11 +78,24 @@ private:
     void SyncMinimumSize(HWND hwnd, SDL_Window* window);
 
     void ApplyCursor();
+    // The display connection's file descriptor, once a window shows what driver SDL uses: the X
+    // connection's descriptor for X11, none for drivers that have no events (offscreen, dummy).
+    void FindDisplayFd(SDL_Window* window);
+    // Sleeps until the display connection has input, Wake() is called or timeoutMs (-1: no limit)
+    // passes. False when the driver's events can only be waited for through SDL.
+    enum class Slept { Woken, DisplayInput, TimedOut, NotHere };
+    Slept SleepOnDescriptors(int timeoutMs);
 
     std::thread::id m_uiThread;
     std::atomic<bool> m_haveUiThread{false};
     Uint32 m_wakeEvent = 0;
     std::atomic<bool> m_wakePending{false};
+    int m_wakeFd = -1;  // an eventfd that Wake() writes and the UI thread's wait polls
+    // How the UI thread sleeps: not known until a window exists; then on the descriptors (X11, or
+    // the wake descriptor alone for drivers without events), or in SDL's own wait.
+    enum class WaitKind { Unknown, Descriptors, Sdl };
+    std::atomic<WaitKind> m_waitKind{WaitKind::Unknown};
+    int m_displayFd = -1;  // UI thread only
     int m_refreshMs = 16;
     SIZE m_screen{1920, 1080};
 

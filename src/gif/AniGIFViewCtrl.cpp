@@ -364,6 +364,8 @@ UINT CAniGIFViewCtrl::PlayThreadProc(LPVOID pParam)
     CGifFrameScaler scaler;         // the fitted frame, kept up to date between frames
     CGifFrameCache cache;           // the frames as drawn at the fitted size
     std::vector<RECT> rgChanged;    // the canvas rectangles the last frame painted
+    std::vector<RECT> rgCopied;     // the parts of the fitted frame the last copy from the cache wrote
+    int nOnCanvas = 0;              // the kept frame the canvas's fit rectangle holds (0: none known)
     int nFrames = 0;
     ikGetFrameCount(p.hFrameList, &nFrames);
 
@@ -424,12 +426,14 @@ UINT CAniGIFViewCtrl::PlayThreadProc(LPVOID pParam)
                     nPaintedGeneration = *p.pnCanvasGeneration;
                     bShow = nFrame > 0;
                     bFull = TRUE;
+                    nOnCanvas = 0;
                 }
                 rcFit = *p.prcFit;
                 const int nFitWidth = rcFit.right - rcFit.left, nFitHeight = rcFit.bottom - rcFit.top;
                 if (!cache.Matches(nFitWidth, nFitHeight)) {
                     // Another fitted size: the kept frames are of no use, the frames are composed again.
                     cache.Reset(nFrames, nFitWidth, nFitHeight);
+                    nOnCanvas = 0;
                     if (!bComposing)
                         bComposing = ikSetPlaybackCompose(hPlay, TRUE) == IK_OK;
                     scaler.Reset();
@@ -442,18 +446,30 @@ UINT CAniGIFViewCtrl::PlayThreadProc(LPVOID pParam)
                 if (bShow) {
                     if (pFit && cache.Has(nFrame)) {
                         ::GdiFlush();
-                        bCached = cache.Draw(nFrame, pFit, static_cast<LONG>(canvas.stride));
+                        // Over the frame before it only what differs is copied, and shown again.
+                        bCached = cache.Draw(nFrame, pFit, static_cast<LONG>(canvas.stride), nOnCanvas, &rgCopied);
                         scaler.Reset();  // the scaler's target no longer holds the frame it made
                     }
                     if (!bCached) {
                         if (!bComposing)
                             bComposing = ikSetPlaybackCompose(hPlay, TRUE) == IK_OK;
+                        const int nUnder = nOnCanvas;  // the frame the paint draws over
                         bPartial = PaintFrame(p, working, scaler, bFull, rgChanged);
                         if (pFit) {
                             ::GdiFlush();
-                            cache.Store(nFrame, pFit, static_cast<LONG>(canvas.stride));
+                            // Drawn over the frame before it, a partial paint tells the cache
+                            // where the two differ: outside the rectangles it painted.
+                            std::vector<RECT> rgFrame;
+                            const bool bKnown = bPartial && nUnder > 0 && nUnder == (nFrame > 1 ? nFrame - 1 : nFrames);
+                            if (bKnown)
+                                for (RECT rc : rgChanged) {
+                                    ::OffsetRect(&rc, -rcFit.left, -rcFit.top);
+                                    rgFrame.push_back(rc);
+                                }
+                            cache.Store(nFrame, pFit, static_cast<LONG>(canvas.stride), bKnown ? &rgFrame : nullptr);
                         }
                     }
+                    nOnCanvas = pFit ? nFrame : 0;
                     if (pCtrl->m_pfnFramePainted)
                         pCtrl->m_pfnFramePainted(pCtrl, nFrame, bCached, pCtrl->m_pFramePaintedContext);
                 }
@@ -462,7 +478,13 @@ UINT CAniGIFViewCtrl::PlayThreadProc(LPVOID pParam)
                     bComposing = ikSetPlaybackCompose(hPlay, FALSE) != IK_OK;
             }
             if (bShow && bCached && !bFull) {
-                pCtrl->InvalidateRect(&rcFit, FALSE);
+                RECT rcBox{0, 0, 0, 0};
+                for (const RECT& rc : rgCopied)
+                    ::UnionRect(&rcBox, &rcBox, &rc);
+                if (!::IsRectEmpty(&rcBox)) {
+                    ::OffsetRect(&rcBox, rcFit.left, rcFit.top);
+                    pCtrl->InvalidateRect(&rcBox, FALSE);
+                }
             } else if (bShow && bPartial) {
                 // Only the part of the canvas that the frame changed is shown again.
                 RECT rcBox{0, 0, 0, 0};

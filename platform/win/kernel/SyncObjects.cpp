@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "ObjectWait.h"
 #include "SyncObjects.h"
 #include "winbase.h"
 
@@ -52,10 +53,55 @@ DWORD Fail(DWORD error) {
     return WAIT_FAILED;
 }
 
+// The functions called after each change of an object's state (ObjectChangeWatch).
+struct Watches {
+    std::mutex lock;
+    std::vector<const std::function<void()>*> list;
+};
+
+Watches& TheWatches() {
+    static Watches* watches = new Watches;
+    return *watches;
+}
+
 }  // namespace
 
-DWORD WaitForObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
-    if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) return Fail(ERROR_INVALID_PARAMETER);
+std::uint64_t WaitAlert::Count() const {
+    std::lock_guard guard(WaitLock());
+    return m_raised;
+}
+
+void WaitAlert::Raise() {
+    {
+        std::lock_guard guard(WaitLock());
+        ++m_raised;
+    }
+    WaitCondition().notify_all();
+}
+
+void NotifyWaiters() {
+    WaitCondition().notify_all();
+    Watches& watches = TheWatches();
+    std::lock_guard guard(watches.lock);
+    for (const auto* onChange : watches.list) (*onChange)();
+}
+
+ObjectChangeWatch::ObjectChangeWatch(std::function<void()> onChange) : m_onChange(std::move(onChange)) {
+    Watches& watches = TheWatches();
+    std::lock_guard guard(watches.lock);
+    watches.list.push_back(&m_onChange);
+}
+
+ObjectChangeWatch::~ObjectChangeWatch() {
+    Watches& watches = TheWatches();
+    std::lock_guard guard(watches.lock);
+    std::erase(watches.list, &m_onChange);
+}
+
+DWORD WaitForObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, const WaitAlert* alert,
+                     std::uint64_t seen) {
+    if (count > MAXIMUM_WAIT_OBJECTS || (count == 0 && !alert) || (count && !handles))
+        return Fail(ERROR_INVALID_PARAMETER);
     std::vector<std::shared_ptr<Waitable>> objects;
     objects.reserve(count);
     for (DWORD i = 0; i < count; ++i) {
@@ -84,7 +130,7 @@ DWORD WaitForObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD mil
         return result;
     };
     for (;;) {
-        if (waitAll) {
+        if (count && waitAll) {
             bool all = true;
             for (DWORD i = 0; i < count && all; ++i) all = objects[i]->IsSignalled(self, snapshots[i]);
             if (all) {
@@ -99,6 +145,7 @@ DWORD WaitForObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD mil
                 }
             }
         }
+        if (alert && alert->m_raised != seen) return done(kWaitAlerted);
         if (milliseconds == 0) return done(WAIT_TIMEOUT);
         if (milliseconds == INFINITE) {
             WaitCondition().wait(lock);
@@ -159,7 +206,7 @@ static BOOL ChangeEvent(HANDLE hEvent, int action) {
             }
         }
     }
-    if (action != 1) WaitCondition().notify_all();
+    if (action != 1) NotifyWaiters();
     return TRUE;
 }
 
@@ -193,7 +240,7 @@ BOOL WINAPI ReleaseMutex(HANDLE hMutex) {
         }
         if (--mutex->count == 0) mutex->owner = 0;
     }
-    WaitCondition().notify_all();
+    NotifyWaiters();
     return TRUE;
 }
 
@@ -226,7 +273,7 @@ BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPre
         if (lpPreviousCount) *lpPreviousCount = semaphore->count;
         semaphore->count += lReleaseCount;
     }
-    WaitCondition().notify_all();
+    NotifyWaiters();
     return TRUE;
 }
 

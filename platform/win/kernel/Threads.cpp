@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <unistd.h>
 #include <thread>
+#include "ObjectWait.h"
 #include "SyncObjects.h"
 #include "winbase.h"
 
@@ -39,7 +40,7 @@ void FinishThread(ThreadObject& thread, DWORD exitCode) {
         thread.exitCode = exitCode;
         thread.finished = true;
     }
-    WaitCondition().notify_all();
+    NotifyWaiters();
 }
 
 std::shared_ptr<KernelObject> CurrentThreadObject() {

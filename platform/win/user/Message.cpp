@@ -151,6 +151,7 @@ int NextTimerWaitLocked(const ThreadQueue& q) {
 void WaitQueue(std::unique_lock<std::mutex>& lock, ThreadQueue& q, int timeoutMs) {
     DisplayBackend* backend = S().backend;
     if (backend && backend->WaitsOnThisThread()) {
+        q.waitsInDisplay = true;  // from now on arrivals wake the display's wait
         lock.unlock();
         backend->Wait(timeoutMs);
         lock.lock();
@@ -536,30 +537,66 @@ DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD nCount, const HANDLE* pHandles, D
                                          DWORD dwWakeMask, DWORD dwFlags) {
     if (nCount > 63 || (nCount && !pHandles)) {
         SetError(ERROR_INVALID_PARAMETER);
-        return 0xFFFFFFFF;  // WAIT_FAILED
+        return WAIT_FAILED;
     }
     auto q = CurrentQueue();
-    BOOL waitAll = (dwFlags & MWMO_WAITALL) ? TRUE : FALSE;
-    auto start = std::chrono::steady_clock::now();
+    const BOOL waitAll = (dwFlags & MWMO_WAITALL) ? TRUE : FALSE;
+    const auto start = std::chrono::steady_clock::now();
+    // The queue's state counts as it is, not as it changed since the last look: input already
+    // queued ends the wait (as MWMO_INPUTAVAILABLE asks), so a caller never sleeps past it.
     for (;;) {
         PumpDisplay();
-        {
-            std::lock_guard lock(S().mutex);
-            if (QueueStatusLocked(*q) & dwWakeMask) return WAIT_OBJECT_0 + nCount;
-        }
-        DWORD elapsed = static_cast<DWORD>(
+        DisplayBackend* backend = S().backend;
+        const bool inDisplay = backend && backend->WaitsOnThisThread();
+        const DWORD elapsed = static_cast<DWORD>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-        DWORD left = dwMilliseconds == INFINITE ? INFINITE : (elapsed >= dwMilliseconds ? 0 : dwMilliseconds - elapsed);
-        // Kernel objects are checked in short slices so a message arriving meanwhile is seen soon.
-        DWORD slice = std::min<DWORD>(left, 2);
-        if (nCount) {
-            DWORD r = WaitForMultipleObjects(nCount, pHandles, waitAll, slice);
-            if (r != WAIT_TIMEOUT) return r;
-        } else {
+        const DWORD left =
+            dwMilliseconds == INFINITE ? INFINITE : (elapsed >= dwMilliseconds ? 0 : dwMilliseconds - elapsed);
+        DWORD wait = left;
+        std::uint64_t seen = 0;
+        {
             std::unique_lock lock(S().mutex);
-            std::uint64_t seen = q->wakeups;
-            q->cv.wait_for(lock, std::chrono::milliseconds(slice), [&] { return q->wakeups != seen; });
+            if (QueueStatusLocked(*q) & dwWakeMask) return WAIT_OBJECT_0 + nCount;
+            if (inDisplay) q->waitsInDisplay = true;  // arrivals from now on wake the display's wait
+            // A window timer that falls due makes QS_TIMER: the wait lasts until then at most.
+            if (dwWakeMask & QS_TIMER)
+                if (int timerMs = NextTimerWaitLocked(*q); timerMs >= 0) wait = std::min<DWORD>(wait, timerMs);
+            if (!nCount && left != 0) {
+                if (inDisplay) {
+                    lock.unlock();
+                    backend->Wait(wait == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(wait, 0x7FFFFFFF)));
+                } else {
+                    // Asleep until something arrives (WakeQueueLocked) or the wait's time is up.
+                    const std::uint64_t arrivals = q->wakeups;
+                    auto arrived = [&] { return q->wakeups != arrivals; };
+                    if (wait == INFINITE) q->cv.wait(lock, arrived);
+                    else q->cv.wait_for(lock, std::chrono::milliseconds(wait), arrived);
+                }
+                continue;
+            }
+            if (nCount && !inDisplay) {
+                // Arrivals from now on end the wait on the objects below.
+                seen = q->objectWaitAlert.Count();
+                q->objectWaitArmed = true;
+            }
         }
+        if (nCount == 0) return WAIT_TIMEOUT;  // left == 0 and nothing queued
+        DWORD r = WAIT_TIMEOUT;
+        if (inDisplay) {
+            // The display's wait ends for its own events and for arrivals; while it lasts a change
+            // of any kernel object wakes it too, so the objects are looked at again without a poll.
+            zp::kernel::ObjectChangeWatch watch([backend] { backend->Wake(); });
+            r = zp::kernel::WaitForObjects(nCount, pHandles, waitAll, 0);
+            if (r == WAIT_TIMEOUT && wait != 0) {
+                backend->Wait(wait == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(wait, 0x7FFFFFFF)));
+                r = zp::kernel::WaitForObjects(nCount, pHandles, waitAll, 0);
+            }
+        } else {
+            r = zp::kernel::WaitForObjects(nCount, pHandles, waitAll, wait, &q->objectWaitAlert, seen);
+            std::lock_guard lock(S().mutex);
+            q->objectWaitArmed = false;
+        }
+        if (r == WAIT_FAILED || (r != WAIT_TIMEOUT && r != zp::kernel::kWaitAlerted)) return r;
         if (left == 0) return WAIT_TIMEOUT;
     }
 }

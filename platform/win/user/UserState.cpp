@@ -151,7 +151,9 @@ std::shared_ptr<ThreadQueue> CurrentQueue() {
 void WakeQueueLocked(ThreadQueue& q) {
     ++q.wakeups;
     q.cv.notify_all();
-    if (DisplayBackend* b = S().backend) b->Wake();
+    if (q.objectWaitArmed) q.objectWaitAlert.Raise();
+    if (q.waitsInDisplay)
+        if (DisplayBackend* b = S().backend) b->Wake();
 }
 
 Window* RootLocked(Window* w) {

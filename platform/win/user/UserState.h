@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "../kernel/ObjectWait.h"
 #include "windef.h"
 #include "winuser.h"
 #include "zp/DisplayBackend.h"
@@ -123,6 +124,13 @@ struct ThreadQueue {
     int quitCode = 0;
     bool alive = true;
     std::uint64_t wakeups = 0;  // bumped whenever something arrives
+    // Raised when something arrives while the thread waits on kernel objects and its queue at once
+    // (MsgWaitForMultipleObjectsEx with handles); armed only during such a wait.
+    zp::kernel::WaitAlert objectWaitAlert;
+    bool objectWaitArmed = false;
+    // The thread waits for its queue in the display's event wait (set on its first such wait), so
+    // an arrival wakes the display; other threads' arrivals leave the display asleep.
+    bool waitsInDisplay = false;
 
     // State seen by the owner thread only.
     std::vector<std::shared_ptr<SentMessage>> handling;  // sends being handled, innermost last

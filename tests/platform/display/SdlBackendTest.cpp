@@ -2,11 +2,14 @@
 // is skipped when Xvfb is not installed.
 #include <gtest/gtest.h>
 #include <SDL.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,6 +17,7 @@
 #include "shellapi.h"
 #include "windows.h"
 #include "PresentedPixels.h"
+#include "TimeScale.h"
 #include "XvfbServer.h"
 #include "zp/Automation.h"
 #include "zp/crt.h"
@@ -328,4 +332,120 @@ TEST_F(SdlBackendTest, PresentsCopyWhatChangedAndTheScreenEndsEqualToTheSurface)
     EXPECT_TRUE(PumpUntilPresented([&](const Presented& p) {
         return p.width == 260 && p.height == 170 && p.At(250, 160) == kFrame && sameAsSurface(p);
     }));
+}
+
+namespace {
+
+// How many times the calling thread has gone to sleep since it started.
+long SleepsOfThisThread() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
+}  // namespace
+
+// The thread that owns real windows waits in the display's event wait: while nothing comes it
+// sleeps (its voluntary context switches show how often it woke), also with every window hidden
+// or gone, and it wakes at once for a message posted by another thread, a handle signalled and a timer due.
+TEST_F(SdlBackendTest, TheWindowThreadSleepsInItsWaitAndWakesForWhatComes) {
+    zp::automation::PumpFor(300);  // the mapping's events and presents are over
+    const double slack = 400 * zp::test::TimeScale();
+    constexpr long kIdleSleeps = 8;
+    constexpr UINT kPosted = WM_APP + 9;
+    struct Outcome {
+        DWORD result;
+        double ms;
+        long sleeps;
+    };
+    auto wait = [](DWORD count, HANDLE* handles, DWORD timeoutMs, DWORD mask) {
+        const long sleeps = SleepsOfThisThread();
+        const auto start = std::chrono::steady_clock::now();
+        Outcome o{MsgWaitForMultipleObjectsEx(count, handles, timeoutMs, mask, 0), 0, 0};
+        o.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        o.sleeps = SleepsOfThisThread() - sleeps;
+        return o;
+    };
+    auto later = [](std::function<void()> act) {
+        return std::async(std::launch::async, [act] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            act();
+        });
+    };
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    {
+        SCOPED_TRACE("nothing comes");
+        Outcome o = wait(0, nullptr, 500, QS_ALLINPUT);
+        EXPECT_EQ(o.result, static_cast<DWORD>(WAIT_TIMEOUT));
+        EXPECT_GE(o.ms, 495.0);
+        EXPECT_LE(o.sleeps, kIdleSleeps) << "woke " << o.sleeps << " times in " << o.ms << " ms";
+        o = wait(1, &event, 500, QS_ALLINPUT);
+        EXPECT_EQ(o.result, static_cast<DWORD>(WAIT_TIMEOUT));
+        EXPECT_LE(o.sleeps, kIdleSleeps) << "woke " << o.sleeps << " times in " << o.ms << " ms, with a handle";
+    }
+    {
+        SCOPED_TRACE("a message posted by another thread");
+        HWND frame = m_frame;
+        auto post = later([frame] { PostMessageW(frame, kPosted, 0, 0); });
+        Outcome o = wait(1, &event, 10000, QS_ALLINPUT);
+        post.get();
+        EXPECT_EQ(o.result, static_cast<DWORD>(WAIT_OBJECT_0 + 1));
+        EXPECT_LE(o.ms, 100 + slack);
+        EXPECT_LE(o.sleeps, kIdleSleeps);
+        zp::automation::PumpUntilIdle();
+    }
+    {
+        SCOPED_TRACE("the handle signalled by another thread");
+        auto signal = later([event] { SetEvent(event); });
+        Outcome o = wait(1, &event, 10000, QS_ALLINPUT);
+        signal.get();
+        EXPECT_EQ(o.result, static_cast<DWORD>(WAIT_OBJECT_0));
+        EXPECT_LE(o.ms, 100 + slack);
+        EXPECT_LE(o.sleeps, kIdleSleeps);
+    }
+    {
+        SCOPED_TRACE("a timer due");
+        ASSERT_EQ(SetTimer(m_frame, 9, 100, nullptr), 9u);
+        Outcome o = wait(0, nullptr, 10000, QS_TIMER);
+        KillTimer(m_frame, 9);
+        EXPECT_EQ(o.result, static_cast<DWORD>(WAIT_OBJECT_0));
+        EXPECT_GE(o.ms, 90.0);
+        EXPECT_LE(o.ms, 100 + slack);
+        EXPECT_LE(o.sleeps, kIdleSleeps);
+    }
+    {
+        // With no window shown, SDL's own wait would look for events every millisecond.
+        SCOPED_TRACE("every window hidden");
+        ShowWindow(m_frame, SW_HIDE);
+        zp::automation::PumpFor(200);
+        ASSERT_FALSE(SDL_GetWindowFlags(RealFrame()) & SDL_WINDOW_SHOWN);
+        Outcome o = wait(0, nullptr, 500, QS_ALLINPUT);
+        EXPECT_EQ(o.result, static_cast<DWORD>(WAIT_TIMEOUT));
+        EXPECT_LE(o.sleeps, kIdleSleeps) << "woke " << o.sleeps << " times in " << o.ms << " ms";
+        HWND frame = m_frame;
+        auto post = later([frame] { PostMessageW(frame, kPosted, 0, 0); });
+        o = wait(0, nullptr, 10000, QS_POSTMESSAGE);
+        post.get();
+        EXPECT_EQ(o.result, static_cast<DWORD>(WAIT_OBJECT_0));
+        EXPECT_LE(o.ms, 100 + slack);
+        EXPECT_LE(o.sleeps, kIdleSleeps);
+    }
+    {
+        // Without any window SDL's own wait would look for events every millisecond.
+        SCOPED_TRACE("every window destroyed");
+        DestroyWindow(m_frame);
+        zp::automation::PumpFor(100);
+        ASSERT_EQ(RealFrame(), nullptr);
+        Outcome o = wait(0, nullptr, 500, QS_ALLINPUT);
+        EXPECT_EQ(o.result, static_cast<DWORD>(WAIT_TIMEOUT));
+        EXPECT_LE(o.sleeps, kIdleSleeps) << "woke " << o.sleeps << " times in " << o.ms << " ms";
+        const DWORD self = GetCurrentThreadId();
+        auto post = later([self] { PostThreadMessageW(self, kPosted, 0, 0); });
+        o = wait(0, nullptr, 10000, QS_POSTMESSAGE);
+        post.get();
+        EXPECT_EQ(o.result, static_cast<DWORD>(WAIT_OBJECT_0));
+        EXPECT_LE(o.ms, 100 + slack);
+        zp::automation::PumpUntilIdle();
+    }
+    CloseHandle(event);
 }

@@ -573,3 +573,45 @@ TEST_F(GifCtrlTest, APartialFrameReachesTheWindowAtTheFittedOffset)
             differ += shown(x, y) != CanvasAt(ctrl, x, y);
     EXPECT_EQ(differ, 0) << "pixels of the window that are not the canvas's";
 }
+
+// Later passes copy from the cache only what each frame changed and show only that part again:
+// the window still shows, pixel for pixel, what the canvas holds, the fitted offset included.
+TEST_F(GifCtrlTest, CachedPassesShowOnlyTheChangedPartsAndTheWindowEqualsTheCanvas)
+{
+    GifPlan s{100, 50, {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, 0, 0, {}};
+    s.frames.push_back(SolidFrame(0, 0, 100, 50, 1));
+    s.frames.push_back(SolidFrame(70, 30, 10, 10, 2));
+    s.frames.push_back(SolidFrame(5, 2, 6, 4, 3));
+    s.frames.push_back(SolidFrame(40, 10, 3, 3, 2));
+    for (GifFramePlan& f : s.frames) {
+        f.delayCs = 2;
+        f.disposal = 1;
+    }
+    ASSERT_TRUE(WriteGif(m_dir.Path("loop.gif"), s));
+    CAniGIFViewCtrl ctrl;
+    ASSERT_TRUE(ctrl.Create(&m_parent, 1, RGB(0, 0, 0)));
+    constexpr int kLeft = 30, kTop = 20;
+    ctrl.MoveWindow(kLeft, kTop, 300, 250, TRUE);
+    ASSERT_EQ(ctrl.Load(CString(m_dir.WidePath("loop.gif"))), 1);
+    ASSERT_EQ(Str(ctrl.m_rcFit), Str({0, 50, 300, 200}));
+    PaintedFrames seen;
+    ctrl.m_pfnFramePainted = RecordFrame;
+    ctrl.m_pFramePaintedContext = &seen;
+    ctrl.Play();
+    // A pass composes; three more come from the cache.
+    for (int i = 0; i < 300 && seen.cachedCount < 12; ++i)
+        PumpFor(10);
+    ctrl.Stop();
+    PumpFor(50);
+    EXPECT_GE(seen.cachedCount.load(), 12);
+    std::vector<std::uint32_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(zp::automation::ReadPixels(m_parent.GetSafeHwnd(), pixels, width, height));
+    int differ = 0;
+    for (int y = 0; y < 250; ++y)
+        for (int x = 0; x < 300; ++x) {
+            const std::uint32_t p = pixels[static_cast<std::size_t>(kTop + y) * width + kLeft + x];
+            differ += RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF) != CanvasAt(ctrl, x, y);
+        }
+    EXPECT_EQ(differ, 0) << "pixels of the window that are not the canvas's";
+}
