@@ -65,16 +65,18 @@ TEST(EmulatorLanes, SoundAsOneSynthesizer) {
     EXPECT_GT(SnrDb(one, four), 35.0);
 }
 
-// A dense score spreads over most of the lanes, so notes land on lanes other than the first and
-// the lanes are summed in every order they can finish in; the sum is still one synthesizer's
-// output. Chords on four channels and drums, two a second, short notes so that one synthesizer
-// never runs out of voices (that would make it steal voices that the lanes keep).
-TEST(EmulatorLanes, DenseScoreOnManyLanesSoundsAsOneSynthesizer) {
+namespace {
+
+// Chords on four channels and drums, two a second, for `beats` beats; with `programChanges`, two
+// channels switch programs while it plays, so that every lane makes each selection.
+std::vector<std::uint8_t> DenseScore(int beats, bool programChanges) {
     std::vector<MidiTrack> tracks(1);
     const int programs[4] = {0, 4, 11, 24};
     for (int ch = 0; ch < 4; ++ch) tracks[0].Program(0, ch, programs[ch]);
     tracks[0].Tempo(0, 500000);
-    for (int beat = 0; beat < 8; ++beat) {
+    for (int beat = 0; beat < beats; ++beat) {
+        if (programChanges && beat == 4) tracks[0].Program(0, 1, 48);
+        if (programChanges && beat == 7) tracks[0].Program(0, 0, 19).PitchBend(0, 2, 9000);
         const int drum = beat % 2 ? 38 : 36;
         tracks[0].NoteOn(beat ? 240 : 0, 9, drum, 110);
         for (int ch = 0; ch < 4; ++ch)
@@ -84,7 +86,17 @@ TEST(EmulatorLanes, DenseScoreOnManyLanesSoundsAsOneSynthesizer) {
             for (int k = 0; k < 3; ++k) tracks[0].NoteOff(0, ch, 48 + 5 * ch + 4 * k + beat % 4);
     }
     tracks[0].End(960);
-    const auto file = zp::test::WriteMidiFile(0, 480, tracks);
+    return zp::test::WriteMidiFile(0, 480, tracks);
+}
+
+}  // namespace
+
+// A dense score spreads over most of the lanes, so notes land on lanes other than the first and
+// the lanes are summed in every order they can finish in; the sum is still one synthesizer's
+// output. Chords on four channels and drums, two a second, short notes so that one synthesizer
+// never runs out of voices (that would make it steal voices that the lanes keep).
+TEST(EmulatorLanes, DenseScoreOnManyLanesSoundsAsOneSynthesizer) {
+    const auto file = DenseScore(8, false);
 
     auto render = [&](const char* lanes, int& used) {
         setenv("ZP_EMU_LANES", lanes, 1);
@@ -109,27 +121,6 @@ TEST(EmulatorLanes, DenseScoreOnManyLanesSoundsAsOneSynthesizer) {
 }
 
 namespace {
-
-// A dense score that switches programs while it plays: every lane makes each selection.
-std::vector<std::uint8_t> DenseScoreWithProgramChanges() {
-    std::vector<MidiTrack> tracks(1);
-    const int programs[4] = {0, 4, 11, 24};
-    for (int ch = 0; ch < 4; ++ch) tracks[0].Program(0, ch, programs[ch]);
-    tracks[0].Tempo(0, 500000);
-    for (int beat = 0; beat < 12; ++beat) {
-        if (beat == 4) tracks[0].Program(0, 1, 48);
-        if (beat == 7) tracks[0].Program(0, 0, 19).PitchBend(0, 2, 9000);
-        const int drum = beat % 2 ? 38 : 36;
-        tracks[0].NoteOn(beat ? 240 : 0, 9, drum, 110);
-        for (int ch = 0; ch < 4; ++ch)
-            for (int k = 0; k < 3; ++k) tracks[0].NoteOn(0, ch, 48 + 5 * ch + 4 * k + beat % 4, 80 + 8 * k);
-        tracks[0].NoteOff(240, 9, drum);
-        for (int ch = 0; ch < 4; ++ch)
-            for (int k = 0; k < 3; ++k) tracks[0].NoteOff(0, ch, 48 + 5 * ch + 4 * k + beat % 4);
-    }
-    tracks[0].End(960);
-    return zp::test::WriteMidiFile(0, 480, tracks);
-}
 
 // Renders `file` on up to `lanes` lanes in a child process (a process's lanes keep the voice slots of
 // what they played, so two renderings in one process differ slightly); with `oneCore`, the child
@@ -204,7 +195,7 @@ TEST(EmulatorLanes, WhicheverThreadRendersALaneTheOutputIsTheSame) {
     // The children must start from a process without synthesizers: their threads do not survive
     // the fork.
     if (Mapi_EmuGetInfo(MAPI_INFO_SOUNDFONT_LOADS) > 0) GTEST_SKIP() << "needs a process of its own (ctest runs it so)";
-    const auto file = DenseScoreWithProgramChanges();
+    const auto file = DenseScore(12, true);
     const auto spread = RenderInChild(file, "12", false);
     const auto oneCore = RenderInChild(file, "12", true);
     const auto oneLane = RenderInChild(file, "1", false);

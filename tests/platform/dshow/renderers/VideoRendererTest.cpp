@@ -78,6 +78,14 @@ protected:
         m_chain = {m_source, m_renderer};
         RunChain(m_chain);
     }
+    // A filter graph holding the source and the renderer, connected in `mt`.
+    void InGraph(CComPtr<IGraphBuilder>& graph, const dshow::MediaType& mt) {
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                         reinterpret_cast<void**>(&graph)));
+        ASSERT_EQ(S_OK, graph->AddFilter(m_source, u"Source"));
+        ASSERT_EQ(S_OK, graph->AddFilter(m_renderer, u"Renderer"));
+        ASSERT_EQ(S_OK, graph->ConnectDirect(m_source->Output(), PinOf(m_renderer, PINDIR_INPUT), &mt));
+    }
     void Own(int left, int top, int width, int height) {
         ASSERT_EQ(S_OK, m_window->put_Owner(reinterpret_cast<OAHWND>(m_owner.Handle())));
         ASSERT_EQ(S_OK, m_window->SetWindowPosition(left, top, width, height));
@@ -281,11 +289,7 @@ TEST_F(VideoRendererTest, TheGraphRunsOnceTheFirstFrameIsIn) {
         return size;
     }, 3);
     CComPtr<IGraphBuilder> graph;
-    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                     reinterpret_cast<void**>(&graph)));
-    ASSERT_EQ(S_OK, graph->AddFilter(m_source, u"Source"));
-    ASSERT_EQ(S_OK, graph->AddFilter(m_renderer, u"Renderer"));
-    ASSERT_EQ(S_OK, graph->ConnectDirect(m_source->Output(), PinOf(m_renderer, PINDIR_INPUT), &mt));
+    ASSERT_NO_FATAL_FAILURE(InGraph(graph, mt));
     CComQIPtr<IMediaControl> control(graph);
     CComQIPtr<IQualProp> quality(m_renderer);
     ASSERT_TRUE(control && quality);
@@ -322,11 +326,7 @@ TEST_F(VideoRendererTest, TheStillOfAPauseIsCountedOnceWhenTheGraphRuns) {
     const dshow::MediaType mt = dshow::MakeVideoType(MEDIASUBTYPE_RGB32, kVideoWidth, kVideoHeight, 400000);
     m_source = FrameSource(mt, std::vector<BYTE>(size_t(kVideoWidth) * kVideoHeight * 4, 0x80), kFrames, 3);
     CComPtr<IGraphBuilder> graph;
-    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                     reinterpret_cast<void**>(&graph)));
-    ASSERT_EQ(S_OK, graph->AddFilter(m_source, u"Source"));
-    ASSERT_EQ(S_OK, graph->AddFilter(m_renderer, u"Renderer"));
-    ASSERT_EQ(S_OK, graph->ConnectDirect(m_source->Output(), PinOf(m_renderer, PINDIR_INPUT), &mt));
+    ASSERT_NO_FATAL_FAILURE(InGraph(graph, mt));
     CComQIPtr<IMediaControl> control(graph);
     CComQIPtr<IMediaEvent> events(graph);
     CComQIPtr<IQualProp> quality(m_renderer);
