@@ -17,6 +17,7 @@ extern "C" {
 #include "zp/ProcessCores.h"
 #include "filters/FileSourceTimes.h"
 #include "filters/LocalMediaInput.h"
+#include "filters/StreamLength.h"
 #include "mmreg.h"
 
 namespace zp::dshow {
@@ -144,6 +145,18 @@ HRESULT FileSourcePin::Open(const std::string& utf8Path, int index, AVFormatCont
         duration = av_rescale_q(st->duration, st->time_base, kTimeBase100ns);
     else if (m_fmt->duration != AV_NOPTS_VALUE && m_fmt->duration > 0)
         duration = av_rescale(m_fmt->duration, kUnits, AV_TIME_BASE);
+    // A length the demuxer estimated from the bit rate changes as the stream plays (a 30 s MP3
+    // of variable bit rate shows 0:30, then 0:31): the packets' time stamps to the end give the
+    // real one. The scan has a time budget; a file too long for it keeps the estimate.
+    m_lengthRead = false;
+    if (LengthIsEstimated(m_fmt)) {
+        const int64_t end = StreamEndFromPackets(m_fmt, m_stream, kLengthScanBudget);
+        if (end != AV_NOPTS_VALUE && ToMediaTime(end) > 0) {
+            duration = ToMediaTime(end);
+            m_lengthRead = true;
+        }
+        SeekToStart();
+    }
     m_duration = duration;
     m_estimate = duration;
     m_streamStart = st->start_time != AV_NOPTS_VALUE ? std::max<LONGLONG>(0, ToMediaTime(st->start_time)) : 0;
@@ -221,7 +234,10 @@ HRESULT FileSourcePin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROP
 
 void FileSourcePin::ReachedTime(LONGLONG end) {
     // Only this pin's streaming thread writes it; the graph reads it at any time.
-    if (end <= m_duration.load(std::memory_order_relaxed)) return;
+    // A length read from every packet's time stamp is the stream's: a picture whose time stamp
+    // the decoder had to guess may end up to a frame past it without moving it.
+    const LONGLONG slack = m_lengthRead && m_video ? m_frameTime : 0;
+    if (end <= m_duration.load(std::memory_order_relaxed) + slack) return;
     m_duration.store(end, std::memory_order_relaxed);
     // Past the length the demuxer gave, whoever shows that length hears that it changed.
     if (end > m_estimate) m_filter->NotifyEvent(EC_LENGTH_CHANGED, 0, 0);

@@ -156,6 +156,7 @@ private:
     // The demuxer's estimate of the length, which grows when the stream plays on past it.
     std::atomic<LONGLONG> m_duration{0};
     LONGLONG m_estimate = 0;             // the duration as first reported
+    bool m_lengthRead = false;           // it was read from the packets, not estimated
 
     std::mutex m_seekLock;     // guards the positions against the graph thread
     LONGLONG m_start = 0;      // segment start (media time)
