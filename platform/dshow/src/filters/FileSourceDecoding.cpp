@@ -89,7 +89,7 @@ HRESULT FileSourcePin::DecodeNext() {
     // packets behind and catches up within about one picture's decoding time.
     if (m_shadow && m_quickServed) EndQuickStart();
     int errors = 0;
-    while (!StopRequested()) {
+    while (!StopRequested() && !m_catchUpCancel.load(std::memory_order_relaxed)) {
         if (m_spareHeld) {
             m_spareHeld = false;
             av_frame_move_ref(m_frame, m_spare);
@@ -110,6 +110,13 @@ HRESULT FileSourcePin::DecodeNext() {
             return S_OK;
         }
         if (ret == AVERROR_EOF) {
+            if (m_drainedForStill && !m_drained) {
+                // Drained for a picture that never came out (it would not decode): decoding
+                // starts again from the key frame, this time without draining.
+                SeekDemuxer(m_seekBackoff);
+                m_stillDrainSpent = true;
+                continue;
+            }
             if (!m_shadow) return S_FALSE;
             EndQuickStart();  // the quick decoder was drained for the first picture: on with the other
             continue;
@@ -138,9 +145,15 @@ HRESULT FileSourcePin::DecodeNext() {
             }
             if (m_chooseStart) ChooseStartDecoder(m_packet);
             if (m_video) SkipUnreferencedBeforeStart(m_packet);
+            if (m_video) NoteSent(m_packet);
+            const bool still = DrainsForStill(m_packet);
             if (avcodec_send_packet(m_active, m_packet) < 0 && ++errors > 64) {
                 av_packet_unref(m_packet);
                 return S_FALSE;
+            }
+            if (still) {
+                avcodec_send_packet(m_active, nullptr);
+                m_drainedForStill = true;
             }
             if (m_shadow) {
                 bool last = HoldsStart(m_packet);
@@ -153,6 +166,49 @@ HRESULT FileSourcePin::DecodeNext() {
         av_packet_unref(m_packet);
     }
     return S_FALSE;
+}
+
+bool FileSourcePin::DrainsForStill(const AVPacket* packet) {
+    // Only for the first picture after a seek of the paused graph, decoded by the main decoder
+    // (the quick decoder drains itself), and once a seek: a graph that runs wants the pictures
+    // after it at once, and draining would make the decoder start again from the key frame.
+    return m_video && m_discardBefore && !m_drainedForStill && !m_stillDrainSpent && !m_shadow &&
+           m_filter->State() == State_Paused && HoldsStart(packet);
+}
+
+void FileSourcePin::StartCatchUp(LONGLONG shownPts) {
+    m_drainedForStill = false;
+    m_stillDrainSpent = true;
+    m_catchUpCancel = false;
+    m_catchUp = std::thread([this, shownPts] { CatchUp(shownPts); });
+}
+
+void FileSourcePin::CatchUp(LONGLONG shownPts) {
+    // The same demuxer seek as the one the picture was decoded from lands on the same key frame
+    // (the drained decoder cannot decode on).
+    m_sentAny = false;
+    SeekDemuxer(m_seekBackoff);
+    m_stillDrainSpent = true;
+    while (DecodeNext() == S_OK) {
+        const LONGLONG pts = FramePts100ns();
+        if (pts >= 0 && pts <= shownPts + kSeekSlack) {
+            av_frame_unref(m_frame);
+            continue;  // shown already, or before it
+        }
+        av_frame_move_ref(m_spare, m_frame);
+        m_spareHeld = true;
+        break;
+    }
+    // Decoding goes on from the held picture as from any other.
+    m_discardBefore = false;
+    m_firstAfterSeek = false;
+}
+
+void FileSourcePin::JoinCatchUp(bool cancel) {
+    if (!m_catchUp.joinable()) return;
+    if (cancel) m_catchUpCancel = true;
+    m_catchUp.join();
+    m_catchUpCancel = false;
 }
 
 void FileSourcePin::SkipUnreferencedBeforeStart(const AVPacket* packet) {

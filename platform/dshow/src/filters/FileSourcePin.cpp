@@ -47,6 +47,7 @@ FileSourcePin::~FileSourcePin() {
 }
 
 void FileSourcePin::Close() {
+    JoinCatchUp(true);
     if (m_opener.joinable()) m_opener.join();
     m_active = m_shadow = nullptr;
     m_spareHeld = false;
@@ -98,10 +99,10 @@ HRESULT FileSourcePin::Open(const std::string& utf8Path, int index, AVFormatCont
     m_packet = av_packet_alloc();
     m_frame = av_frame_alloc();
     if (!m_packet || !m_frame) return E_OUTOFMEMORY;
+    if (m_video && !(m_spare = av_frame_alloc())) return E_OUTOFMEMORY;
     if (m_video && cores > 1 && (codec->capabilities & AV_CODEC_CAP_FRAME_THREADS)) {
         m_quick = NewDecoder(codec, st);
-        m_spare = av_frame_alloc();
-        if (!m_quick || !m_spare) return E_OUTOFMEMORY;
+        if (!m_quick) return E_OUTOFMEMORY;
         m_quick->thread_count = 1;
         if (avcodec_open2(m_quick, codec, nullptr) < 0) return VFW_E_UNSUPPORTED_STREAM;
         // Starting the decoder's threads takes a while: it happens while the graph is built.

@@ -84,6 +84,13 @@ private:
     void SeekDemuxer(LONGLONG backoff = 0);
     // Seeks to the first packet of the stream.
     void SeekToStart();
+    // Whether the segment start lies ahead of every picture sent to the decoder, with no key frame
+    // between: then decoding on from where the decoder is reaches it sooner than the demuxer's
+    // seek back to the key frame and decoding from there, which would decode the same pictures
+    // again. The decoder must hold all it was sent (not drained, no decoder change under way).
+    bool DecodesOnToStart();
+    // What the demuxer gave the decoder since its last seek, for DecodesOnToStart.
+    void NoteSent(const AVPacket* packet);
     // Media time (100 ns from the file's origin) of a time stamp of this stream.
     LONGLONG ToMediaTime(int64_t ts) const;
     // After a seek that landed on a packet that is not a key frame (demuxers without an index of
@@ -113,6 +120,17 @@ private:
     // Stops decoding with the quick decoder; the main decoder carries on alone, its pictures
     // up to the quick decoder's last one dropped.
     void EndQuickStart();
+    // Whether the decoder is drained after this packet: a seek of the paused graph wants the one
+    // picture it holds now, not after the packets that follow it (frame reordering and the frame
+    // threads hold a picture back until they have those).
+    bool DrainsForStill(const AVPacket* packet);
+    // A decoder drained for a still picture has lost its references: m_catchUp decodes again from
+    // the key frame, while the graph stays paused, up to the picture after the one shown (held in
+    // m_spare), and the streaming thread takes over from there once the graph runs.
+    void StartCatchUp(LONGLONG shownPts);
+    void CatchUp(LONGLONG shownPts);
+    // Waits for the catch-up to end, told to stop first when `cancel` (the pin seeks or closes).
+    void JoinCatchUp(bool cancel);
 
     bool m_video;
     AVFormatContext* m_fmt = nullptr;
@@ -135,6 +153,18 @@ private:
     bool m_chooseStart = false;          // the next packet of the stream is the first after a seek
     int64_t m_quickFrames = 0, m_shadowFrames = 0;  // pictures of each since the seek
     int64_t m_quickLastPts = 0;          // best-effort time stamp of the quick decoder's last one
+    // The catch-up after a still picture owns the demuxer, the decoders and the decoding state
+    // while it runs: the streaming thread joins it before it decodes or seeks again.
+    std::thread m_catchUp;
+    std::atomic<bool> m_catchUpCancel{false};
+    bool m_drainedForStill = false;      // m_dec was drained after the packet of the picture to show
+    bool m_stillDrainSpent = false;      // no drain for a still until the next seek from outside
+    // The packets sent to the decoder since the demuxer's last seek: whether any was, whether all
+    // told their times, the latest decoding time (stream time base) and the latest end (media time).
+    bool m_sentAny = false;
+    bool m_sentUntimed = false;
+    int64_t m_sentLastDts = 0;
+    LONGLONG m_sentEnd = 0;
     AVPacket* m_packet = nullptr;
     AVFrame* m_frame = nullptr;
     SwsContext* m_sws = nullptr;

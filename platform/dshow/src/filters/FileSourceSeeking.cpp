@@ -37,7 +37,50 @@ void FileSourcePin::SeekToStart() {
     av_seek_frame(m_fmt, -1, m_fmt->start_time != AV_NOPTS_VALUE ? m_fmt->start_time : 0, AVSEEK_FLAG_BACKWARD);
 }
 
+bool FileSourcePin::DecodesOnToStart() {
+    if (!m_video || !m_sentAny || m_sentUntimed || m_drained || m_drainedForStill || m_opener.joinable() ||
+        m_active != m_dec || m_shadow || m_spareHeld || m_skipOld || m_keySearch)
+        return false;
+    // Every picture sent ends before the start, so none at or after it came out or was dropped.
+    if (m_sentEnd > m_start) return false;
+    // The key frame a seek would land on is one the decoder has read already (or one before it).
+    AVStream* st = m_fmt->streams[m_stream];
+    int64_t ts = av_rescale_q(m_start, kTimeBase100ns, st->time_base);
+    if (m_origin != AV_NOPTS_VALUE) ts += av_rescale_q(m_origin, AVRational{1, AV_TIME_BASE}, st->time_base);
+    const int key = av_index_search_timestamp(st, ts, AVSEEK_FLAG_BACKWARD);
+    const AVIndexEntry* entry = key >= 0 ? avformat_index_get_entry(st, key) : nullptr;
+    return entry && entry->timestamp <= m_sentLastDts;
+}
+
+void FileSourcePin::NoteSent(const AVPacket* packet) {
+    const int64_t dts = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+    if (packet->pts == AV_NOPTS_VALUE || dts == AV_NOPTS_VALUE) {
+        m_sentUntimed = true;
+        return;
+    }
+    const AVStream* st = m_fmt->streams[m_stream];
+    const LONGLONG dur =
+        packet->duration > 0 ? av_rescale_q(packet->duration, st->time_base, kTimeBase100ns) : m_frameTime;
+    const LONGLONG end = ToMediaTime(packet->pts) + dur;
+    m_sentLastDts = m_sentAny ? std::max(m_sentLastDts, dts) : dts;
+    m_sentEnd = m_sentAny ? std::max(m_sentEnd, end) : end;
+    m_sentAny = true;
+}
+
 void FileSourcePin::SeekDemuxer(LONGLONG backoff) {
+    if (backoff == 0 && DecodesOnToStart()) {
+        // The decoder goes on as it is: its pictures before the start are dropped (FillVideo),
+        // and those not yet sent that no other picture needs are not decoded.
+        m_chooseStart = false;
+        m_drainedForStill = false;
+        m_stillDrainSpent = false;
+        m_discardBefore = true;
+        m_firstAfterSeek = false;
+        m_seekBackoff = 0;
+        return;
+    }
+    m_sentAny = false;
+    m_sentUntimed = false;
     AVStream* st = m_fmt->streams[m_stream];
     const LONGLONG target = m_start - backoff;
     // Up to the stream's first picture the demuxer goes back to its first packet; further on to
@@ -59,6 +102,8 @@ void FileSourcePin::SeekDemuxer(LONGLONG backoff) {
     m_spareHeld = false;
     m_skipOld = false;
     m_chooseStart = m_quick != nullptr;
+    m_drainedForStill = false;
+    m_stillDrainSpent = false;
     if (m_swr) swr_init(m_swr);
     m_drained = false;
     m_discardBefore = true;
@@ -74,6 +119,7 @@ void FileSourcePin::OnThreadStart() {
     {
         std::lock_guard<std::mutex> guard(m_seekLock);
         if (m_seekPending) {
+            JoinCatchUp(true);  // a catch-up after the last still picture is of no use now
             SeekDemuxer();
             m_seekPending = false;
         }
@@ -187,6 +233,8 @@ STDMETHODIMP FileSourcePin::SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlag
         StopThread();
         DeliverEndFlush();
     }
+    // A catch-up after a still picture reads the segment start: it ends before the start moves.
+    JoinCatchUp(true);
     {
         std::lock_guard<std::mutex> guard(m_seekLock);
         m_start = newStart;
