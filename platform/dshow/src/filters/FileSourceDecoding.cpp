@@ -1,5 +1,6 @@
 // Decoding of the file source pin's stream: packets in, pictures or sound out, with a quick
-// single-threaded start for the first picture after a seek.
+// single-threaded start for the first picture after a seek, the first picture of the stream
+// decoded while the graph is built, and the decoder drained for the still picture of a paused seek.
 #include "filters/FileSourcePin.h"
 
 #include <utility>
@@ -84,7 +85,21 @@ void FileSourcePin::EndQuickStart() {
 }
 
 HRESULT FileSourcePin::DecodeNext() {
+    // The first picture decoded while the graph was built goes out before anything waits.
+    if (m_prefetchedToSend && m_spareHeld) {
+        m_spareHeld = false;
+        av_frame_move_ref(m_frame, m_spare);
+        return S_OK;
+    }
     JoinMainDecoder();
+    if (m_prefetchedToSend) {
+        // Its packet to the main decoder (or to the quick one, flushed, should the main one not
+        // have opened): its picture comes again and is dropped as one delivered already.
+        m_prefetchedToSend = false;
+        SkipUnreferencedBeforeStart(m_prefetchedPacket);
+        avcodec_send_packet(m_active, m_prefetchedPacket);
+        av_packet_unref(m_prefetchedPacket);
+    }
     // Once the first picture to show is out, the frame-threaded decoder goes on: it is a few
     // packets behind and catches up within about one picture's decoding time.
     if (m_shadow && m_quickServed) EndQuickStart();
@@ -202,6 +217,69 @@ void FileSourcePin::CatchUp(LONGLONG shownPts) {
     // Decoding goes on from the held picture as from any other.
     m_discardBefore = false;
     m_firstAfterSeek = false;
+}
+
+void FileSourcePin::Prefetch() {
+    // The demuxer stands at the start of the file after the analysis (or the length's scan).
+    AVPacket* packet = m_prefetchedPacket;
+    for (int read = 0; read < kMaxKeySearchPackets; ++read) {
+        if (av_read_frame(m_fmt, packet) < 0) return;
+        if (packet->stream_index == m_stream) break;
+        av_packet_unref(packet);
+    }
+    if (packet->stream_index != m_stream || !(packet->flags & AV_PKT_FLAG_KEY) || packet->pts == AV_NOPTS_VALUE)
+        return;
+    // The packet must hold the picture shown first, as HoldsStart tells it for a start at 0.
+    const AVStream* st = m_fmt->streams[m_stream];
+    const LONGLONG t = ToMediaTime(packet->pts);
+    const LONGLONG dur = packet->duration > 0 ? av_rescale_q(packet->duration, st->time_base, kTimeBase100ns) : m_frameTime;
+    const LONGLONG from = m_streamStart + kSeekSlack;
+    if (t > from || t + dur <= from) return;
+    if (avcodec_send_packet(m_quick, packet) < 0) return;
+    avcodec_send_packet(m_quick, nullptr);
+    m_prefetchDone = avcodec_receive_frame(m_quick, m_prefetched) == 0;
+}
+
+void FileSourcePin::JoinPrefetch() {
+    if (m_prefetch.joinable()) m_prefetch.join();
+}
+
+bool FileSourcePin::UsePrefetched() {
+    JoinPrefetch();
+    const bool ready = m_prefetchDone && m_start <= m_streamStart;
+    m_prefetchDone = false;
+    if (!ready) {
+        if (m_prefetched) av_frame_unref(m_prefetched);
+        if (m_prefetchedPacket) av_packet_unref(m_prefetchedPacket);
+        return false;  // the demuxer seeks and the quick decoder is flushed as after any seek
+    }
+    // As after a seek to the start whose first picture the quick decoder delivered: the main
+    // decoder carries on alone from the first packet, its pictures up to that one dropped. The
+    // packet goes to it once the picture is out (DecodeNext), the main decoder may still be opening.
+    avcodec_flush_buffers(m_quick);
+    m_active = m_dec;
+    m_shadow = nullptr;
+    m_chooseStart = false;
+    m_keySearch = false;
+    m_keySearchSkipped = 0;
+    m_drained = false;
+    m_discardBefore = true;
+    m_firstAfterSeek = true;
+    m_seekBackoff = 0;
+    m_drainedForStill = false;
+    m_stillDrainSpent = false;
+    m_sentAny = false;
+    m_sentUntimed = false;
+    NoteSent(m_prefetchedPacket);
+    m_prefetchedToSend = true;
+    m_quickFrames = 1;
+    m_shadowFrames = 0;
+    m_quickLastPts = m_prefetched->best_effort_timestamp;
+    m_skipOld = true;
+    av_frame_unref(m_spare);
+    av_frame_move_ref(m_spare, m_prefetched);
+    m_spareHeld = true;
+    return true;
 }
 
 void FileSourcePin::JoinCatchUp(bool cancel) {

@@ -47,6 +47,11 @@ FileSourcePin::~FileSourcePin() {
 }
 
 void FileSourcePin::Close() {
+    JoinPrefetch();
+    av_frame_free(&m_prefetched);
+    av_packet_free(&m_prefetchedPacket);
+    m_prefetchDone = false;
+    m_prefetchedToSend = false;
     JoinCatchUp(true);
     if (m_opener.joinable()) m_opener.join();
     m_active = m_shadow = nullptr;
@@ -162,6 +167,12 @@ HRESULT FileSourcePin::Open(const std::string& utf8Path, int index, AVFormatCont
     m_estimate = duration;
     m_streamStart = st->start_time != AV_NOPTS_VALUE ? std::max<LONGLONG>(0, ToMediaTime(st->start_time)) : 0;
     m_seekPending = true;
+    if (m_quick) {
+        m_prefetched = av_frame_alloc();
+        m_prefetchedPacket = av_packet_alloc();
+        if (!m_prefetched || !m_prefetchedPacket) return E_OUTOFMEMORY;
+        m_prefetch = std::thread([this] { Prefetch(); });
+    }
     return S_OK;
 }
 

@@ -131,6 +131,13 @@ private:
     void CatchUp(LONGLONG shownPts);
     // Waits for the catch-up to end, told to stop first when `cancel` (the pin seeks or closes).
     void JoinCatchUp(bool cancel);
+    // The first picture of the stream decoded while the graph is built (m_prefetch): the quick
+    // decoder takes the stream's first packet, a key frame, and is drained. The streaming thread
+    // starting at the beginning delivers that picture at once and hands the packet to the main
+    // decoder (UsePrefetched); started anywhere else, it drops both.
+    void Prefetch();
+    bool UsePrefetched();
+    void JoinPrefetch();
 
     bool m_video;
     AVFormatContext* m_fmt = nullptr;
@@ -159,6 +166,12 @@ private:
     std::atomic<bool> m_catchUpCancel{false};
     bool m_drainedForStill = false;      // m_dec was drained after the packet of the picture to show
     bool m_stillDrainSpent = false;      // no drain for a still until the next seek from outside
+    // The prefetch owns the demuxer and the quick decoder until it is joined.
+    std::thread m_prefetch;
+    AVFrame* m_prefetched = nullptr;     // the first picture, when the prefetch got it
+    AVPacket* m_prefetchedPacket = nullptr;  // the packet it was decoded from
+    bool m_prefetchDone = false;         // both hold what the prefetch got
+    bool m_prefetchedToSend = false;     // the main decoder is yet to get m_prefetchedPacket
     // The packets sent to the decoder since the demuxer's last seek: whether any was, whether all
     // told their times, the latest decoding time (stream time base) and the latest end (media time).
     bool m_sentAny = false;

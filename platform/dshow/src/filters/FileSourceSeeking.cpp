@@ -102,6 +102,8 @@ void FileSourcePin::SeekDemuxer(LONGLONG backoff) {
     m_spareHeld = false;
     m_skipOld = false;
     m_chooseStart = m_quick != nullptr;
+    m_prefetchedToSend = false;
+    if (m_prefetchedPacket) av_packet_unref(m_prefetchedPacket);
     m_drainedForStill = false;
     m_stillDrainSpent = false;
     if (m_swr) swr_init(m_swr);
@@ -120,7 +122,7 @@ void FileSourcePin::OnThreadStart() {
         std::lock_guard<std::mutex> guard(m_seekLock);
         if (m_seekPending) {
             JoinCatchUp(true);  // a catch-up after the last still picture is of no use now
-            SeekDemuxer();
+            if (!UsePrefetched()) SeekDemuxer();
             m_seekPending = false;
         }
         start = m_start;
