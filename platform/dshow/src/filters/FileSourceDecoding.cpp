@@ -219,40 +219,35 @@ void FileSourcePin::CatchUp(LONGLONG shownPts) {
     m_firstAfterSeek = false;
 }
 
-void FileSourcePin::Prefetch() {
-    // The demuxer stands at the start of the file after the analysis (or the length's scan).
-    AVPacket* packet = m_prefetchedPacket;
-    for (int read = 0; read < kMaxKeySearchPackets; ++read) {
-        if (av_read_frame(m_fmt, packet) < 0) return;
-        if (packet->stream_index == m_stream) break;
-        av_packet_unref(packet);
-    }
-    if (packet->stream_index != m_stream || !(packet->flags & AV_PKT_FLAG_KEY) || packet->pts == AV_NOPTS_VALUE)
-        return;
-    // The packet must hold the picture shown first, as HoldsStart tells it for a start at 0.
+bool FileSourcePin::UsePrefetched() {
+    // Taken once; dropped (its thread joined) when of no use.
+    const std::unique_ptr<FirstPicture> first = std::move(m_firstPicture);
+    if (!first || !m_quick || m_start > m_streamStart) return false;
     const AVStream* st = m_fmt->streams[m_stream];
+    if (!first->Take(m_stream, st->time_base, m_prefetched, m_prefetchedPacket)) return false;
+    auto drop = [this] {
+        av_frame_unref(m_prefetched);
+        av_packet_unref(m_prefetchedPacket);
+        return false;  // the demuxer seeks and the decoders start as after any seek
+    };
+    // The packet must hold the picture shown first, as HoldsStart tells it for a start at 0.
+    const AVPacket* packet = m_prefetchedPacket;
+    if (packet->pts == AV_NOPTS_VALUE) return drop();
     const LONGLONG t = ToMediaTime(packet->pts);
     const LONGLONG dur = packet->duration > 0 ? av_rescale_q(packet->duration, st->time_base, kTimeBase100ns) : m_frameTime;
     const LONGLONG from = m_streamStart + kSeekSlack;
-    if (t > from || t + dur <= from) return;
-    if (avcodec_send_packet(m_quick, packet) < 0) return;
-    avcodec_send_packet(m_quick, nullptr);
-    m_prefetchDone = avcodec_receive_frame(m_quick, m_prefetched) == 0;
-}
-
-void FileSourcePin::JoinPrefetch() {
-    if (m_prefetch.joinable()) m_prefetch.join();
-}
-
-bool FileSourcePin::UsePrefetched() {
-    JoinPrefetch();
-    const bool ready = m_prefetchDone && m_start <= m_streamStart;
-    m_prefetchDone = false;
-    if (!ready) {
-        if (m_prefetched) av_frame_unref(m_prefetched);
-        if (m_prefetchedPacket) av_packet_unref(m_prefetchedPacket);
-        return false;  // the demuxer seeks and the quick decoder is flushed as after any seek
+    if (t > from || t + dur <= from) return drop();
+    // This pin's demuxer from the start: its first packet of the stream must be that one, which
+    // the main decoder gets from the prefetch instead.
+    SeekToStart();
+    bool same = false;
+    for (int n = 0; n < kMaxKeySearchPackets && av_read_frame(m_fmt, m_packet) >= 0; ++n) {
+        const bool ours = m_packet->stream_index == m_stream;
+        same = ours && m_packet->pts == packet->pts && m_packet->dts == packet->dts && m_packet->size == packet->size;
+        av_packet_unref(m_packet);
+        if (ours) break;
     }
+    if (!same) return drop();
     // As after a seek to the start whose first picture the quick decoder delivered: the main
     // decoder carries on alone from the first packet, its pictures up to that one dropped. The
     // packet goes to it once the picture is out (DecodeNext), the main decoder may still be opening.

@@ -47,10 +47,9 @@ FileSourcePin::~FileSourcePin() {
 }
 
 void FileSourcePin::Close() {
-    JoinPrefetch();
+    m_firstPicture.reset();
     av_frame_free(&m_prefetched);
     av_packet_free(&m_prefetchedPacket);
-    m_prefetchDone = false;
     m_prefetchedToSend = false;
     JoinCatchUp(true);
     if (m_opener.joinable()) m_opener.join();
@@ -70,7 +69,8 @@ void FileSourcePin::Close() {
     CloseLocalMedia(&m_fmt);
 }
 
-HRESULT FileSourcePin::Open(const std::string& utf8Path, int index, AVFormatContext* analysed, int64_t origin) {
+HRESULT FileSourcePin::Open(const std::string& utf8Path, int index, AVFormatContext* analysed, int64_t origin,
+                            std::unique_ptr<FirstPicture> first) {
     Close();
     if (analysed) {
         m_fmt = analysed;
@@ -167,11 +167,11 @@ HRESULT FileSourcePin::Open(const std::string& utf8Path, int index, AVFormatCont
     m_estimate = duration;
     m_streamStart = st->start_time != AV_NOPTS_VALUE ? std::max<LONGLONG>(0, ToMediaTime(st->start_time)) : 0;
     m_seekPending = true;
-    if (m_quick) {
+    if (m_quick && first) {
         m_prefetched = av_frame_alloc();
         m_prefetchedPacket = av_packet_alloc();
         if (!m_prefetched || !m_prefetchedPacket) return E_OUTOFMEMORY;
-        m_prefetch = std::thread([this] { Prefetch(); });
+        m_firstPicture = std::move(first);
     }
     return S_OK;
 }

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "filters/FirstPicture.h"
 #include "filters/FrameOrientation.h"
 #include "filters/SliceWorkers.h"
 #include "zp/dshow/SourceStream.h"
@@ -33,8 +34,9 @@ public:
     // the pin takes it over instead of opening and analysing the file again. `origin` is the
     // file's start time (AV_TIME_BASE units, AV_NOPTS_VALUE when unknown) that every pin of the
     // file counts its media times from, so that its streams keep in step.
+    // `first`, when given, is decoding the file's first picture (FirstPicture) for a video pin.
     HRESULT Open(const std::string& utf8Path, int index, AVFormatContext* analysed = nullptr,
-                 int64_t origin = INT64_MIN);
+                 int64_t origin = INT64_MIN, std::unique_ptr<FirstPicture> first = nullptr);
 
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return SourceStream::QueryInterface(riid, ppv); }
     STDMETHODIMP_(ULONG) AddRef() override { return SourceStream::AddRef(); }
@@ -131,13 +133,11 @@ private:
     void CatchUp(LONGLONG shownPts);
     // Waits for the catch-up to end, told to stop first when `cancel` (the pin seeks or closes).
     void JoinCatchUp(bool cancel);
-    // The first picture of the stream decoded while the graph is built (m_prefetch): the quick
-    // decoder takes the stream's first packet, a key frame, and is drained. The streaming thread
-    // starting at the beginning delivers that picture at once and hands the packet to the main
-    // decoder (UsePrefetched); started anywhere else, it drops both.
-    void Prefetch();
+    // The first picture of the stream, decoded while the file was analysed and the graph built
+    // (m_firstPicture): the streaming thread starting at the beginning delivers it at once and
+    // hands its packet to the main decoder, once it made sure the packet is the first this pin's
+    // demuxer reads. Started anywhere else, it drops both.
     bool UsePrefetched();
-    void JoinPrefetch();
 
     bool m_video;
     AVFormatContext* m_fmt = nullptr;
@@ -166,11 +166,9 @@ private:
     std::atomic<bool> m_catchUpCancel{false};
     bool m_drainedForStill = false;      // m_dec was drained after the packet of the picture to show
     bool m_stillDrainSpent = false;      // no drain for a still until the next seek from outside
-    // The prefetch owns the demuxer and the quick decoder until it is joined.
-    std::thread m_prefetch;
-    AVFrame* m_prefetched = nullptr;     // the first picture, when the prefetch got it
+    std::unique_ptr<FirstPicture> m_firstPicture;  // until the streaming thread first starts
+    AVFrame* m_prefetched = nullptr;     // the first picture taken from it
     AVPacket* m_prefetchedPacket = nullptr;  // the packet it was decoded from
-    bool m_prefetchDone = false;         // both hold what the prefetch got
     bool m_prefetchedToSend = false;     // the main decoder is yet to get m_prefetchedPacket
     // The packets sent to the decoder since the demuxer's last seek: whether any was, whether all
     // told their times, the latest decoding time (stream time base) and the latest end (media time).
