@@ -167,7 +167,8 @@ HRESULT FileSourcePin::Open(const std::string& utf8Path, int index, AVFormatCont
     m_estimate = duration;
     m_streamStart = st->start_time != AV_NOPTS_VALUE ? std::max<LONGLONG>(0, ToMediaTime(st->start_time)) : 0;
     m_seekPending = true;
-    if (m_quick && first) {
+    // Kept even where it is of no use (no quick decoder), so that the open does not wait for it.
+    if (m_video && first) {
         m_prefetched = av_frame_alloc();
         m_prefetchedPacket = av_packet_alloc();
         if (!m_prefetched || !m_prefetchedPacket) return E_OUTOFMEMORY;
