@@ -92,14 +92,7 @@ HRESULT FileSourcePin::DecodeNext() {
         return S_OK;
     }
     JoinMainDecoder();
-    if (m_prefetchedToSend) {
-        // Its packet to the main decoder (or to the quick one, flushed, should the main one not
-        // have opened): its picture comes again and is dropped as one delivered already.
-        m_prefetchedToSend = false;
-        SkipUnreferencedBeforeStart(m_prefetchedPacket);
-        avcodec_send_packet(m_active, m_prefetchedPacket);
-        av_packet_unref(m_prefetchedPacket);
-    }
+    if (m_prefetchedToSend) SendPrefetchedPacket();
     // Once the first picture to show is out, the frame-threaded decoder goes on: it is a few
     // packets behind and catches up within about one picture's decoding time.
     if (m_shadow && m_quickServed) EndQuickStart();
@@ -219,6 +212,16 @@ void FileSourcePin::CatchUp(LONGLONG shownPts) {
     m_firstAfterSeek = false;
 }
 
+void FileSourcePin::SendPrefetchedPacket() {
+    // To the main decoder (or to the quick one, flushed, should the main one not have opened):
+    // its picture comes again and is dropped as one delivered already.
+    JoinMainDecoder();
+    m_prefetchedToSend = false;
+    SkipUnreferencedBeforeStart(m_prefetchedPacket);
+    avcodec_send_packet(m_active, m_prefetchedPacket);
+    av_packet_unref(m_prefetchedPacket);
+}
+
 bool FileSourcePin::UsePrefetched() {
     // Taken once; dropped (its thread joined) when of no use.
     const std::unique_ptr<FirstPicture> first = std::move(m_firstPicture);
@@ -267,6 +270,9 @@ bool FileSourcePin::UsePrefetched() {
     m_sentUntimed = false;
     NoteSent(m_prefetchedPacket);
     m_prefetchedToSend = true;
+    // A main decoder opened already starts on the packet now, a picture's decoding ahead of the
+    // graph's next one; one still opening gets it once the first picture is out (DecodeNext).
+    if (m_openerDone) SendPrefetchedPacket();
     m_quickFrames = 1;
     m_shadowFrames = 0;
     m_quickLastPts = m_prefetched->best_effort_timestamp;

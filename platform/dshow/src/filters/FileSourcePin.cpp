@@ -111,7 +111,10 @@ HRESULT FileSourcePin::Open(const std::string& utf8Path, int index, AVFormatCont
         m_quick->thread_count = 1;
         if (avcodec_open2(m_quick, codec, nullptr) < 0) return VFW_E_UNSUPPORTED_STREAM;
         // Starting the decoder's threads takes a while: it happens while the graph is built.
-        m_opener = std::thread([this, codec] { m_openResult = avcodec_open2(m_dec, codec, nullptr); });
+        m_opener = std::thread([this, codec] {
+            m_openResult = avcodec_open2(m_dec, codec, nullptr);
+            m_openerDone = true;
+        });
     } else if (avcodec_open2(m_dec, codec, nullptr) < 0) {
         return VFW_E_UNSUPPORTED_STREAM;
     }

@@ -138,6 +138,7 @@ private:
     // hands its packet to the main decoder, once it made sure the packet is the first this pin's
     // demuxer reads. Started anywhere else, it drops both.
     bool UsePrefetched();
+    void SendPrefetchedPacket();
 
     bool m_video;
     AVFormatContext* m_fmt = nullptr;
@@ -153,6 +154,7 @@ private:
     AVCodecContext* m_shadow = nullptr;  // m_dec while it runs behind m_quick, else null
     std::thread m_opener;                // opens m_dec off the first-frame path
     int m_openResult = 0;
+    std::atomic<bool> m_openerDone{false};  // m_opener has nothing left to do but be joined
     AVFrame* m_spare = nullptr;          // m_dec's first picture at the takeover, not yet delivered
     bool m_spareHeld = false;
     bool m_quickServed = false;          // the quick decoder's picture to show went out
