@@ -117,12 +117,13 @@ TEST_F(DecoderStartTest, SeeksOntoAndBetweenKeyFramesPlayOnConsecutively) {
 
 TEST_F(DecoderStartTest, SeekAheadWithinAGroupDecodesOnAndEveryFrameComesOnce) {
     // One key frame for 48 frames. Played on the clock for a while and paused, the decoder stands
-    // a few frames on; a seek further into the same group decodes on from there, and one back
-    // within it (behind what was decoded) goes back to the key frame.
+    // a few frames on; a seek further into the same group decodes on from there, one to the frame
+    // after the last shown (-1: sent to the decoder already, or out of it and on its way) too, and
+    // one back within the group (behind what was decoded) goes back to the key frame.
     for (auto codec : {zp::test::VideoCodec::H264, zp::test::VideoCodec::Mpeg4}) {
-        for (int target : {30, 40, 2}) {
+        for (int wanted : {30, 40, 2, -1}) {
             SCOPED_TRACE(CodecName(codec));
-            SCOPED_TRACE(target);
+            SCOPED_TRACE(wanted);
             TearDown();
             SetUp();
             Build(codec, zp::test::AudioCodec::None, 50, 48);
@@ -137,6 +138,7 @@ TEST_F(DecoderStartTest, SeekAheadWithinAGroupDecodesOnAndEveryFrameComesOnce) {
             ASSERT_EQ(m_control->Pause(), S_OK);
             const size_t played = m_video->Records().size(), stills = m_video->Stills().size();
             ASSERT_LT(played, 20u) << "paused in the first half of the group";
+            const int target = wanted >= 0 ? wanted : int(played);
             LONGLONG pos = LONGLONG(target) * 400000;
             ASSERT_EQ(m_seeking->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
                       S_OK);

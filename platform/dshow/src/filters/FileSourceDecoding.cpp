@@ -85,6 +85,12 @@ void FileSourcePin::EndQuickStart() {
 }
 
 HRESULT FileSourcePin::DecodeNext() {
+    const HRESULT hr = DecodeNextFrame();
+    if (hr == S_OK && m_video) NoteOut(m_frame);
+    return hr;
+}
+
+HRESULT FileSourcePin::DecodeNextFrame() {
     // The first picture decoded while the graph was built goes out before anything waits.
     if (m_prefetchedToSend && m_spareHeld) {
         m_spareHeld = false;
@@ -195,6 +201,7 @@ void FileSourcePin::CatchUp(LONGLONG shownPts) {
     // The same demuxer seek as the one the picture was decoded from lands on the same key frame
     // (the drained decoder cannot decode on).
     m_sentAny = false;
+    m_outAny = false;
     SeekDemuxer(m_seekBackoff);
     m_stillDrainSpent = true;
     while (DecodeNext() == S_OK) {
@@ -268,6 +275,8 @@ bool FileSourcePin::UsePrefetched() {
     m_stillDrainSpent = false;
     m_sentAny = false;
     m_sentUntimed = false;
+    m_outAny = m_outUntimed = false;
+    m_skippedEnd = INT64_MIN;
     NoteSent(m_prefetchedPacket);
     m_prefetchedToSend = true;
     // A main decoder opened already starts on the packet now, a picture's decoding ahead of the

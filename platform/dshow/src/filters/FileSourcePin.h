@@ -86,13 +86,17 @@ private:
     void SeekDemuxer(LONGLONG backoff = 0);
     // Seeks to the first packet of the stream.
     void SeekToStart();
-    // Whether the segment start lies ahead of every picture sent to the decoder, with no key frame
-    // between: then decoding on from where the decoder is reaches it sooner than the demuxer's
-    // seek back to the key frame and decoding from there, which would decode the same pictures
-    // again. The decoder must hold all it was sent (not drained, no decoder change under way).
+    // Whether the segment start lies ahead of every picture that came out of the decoder, with no
+    // key frame between it and the packets sent: then decoding on from where the decoder is (the
+    // pictures it holds included) reaches it sooner than the demuxer's seek back to the key frame
+    // and decoding from there, which would decode the same pictures again. The decoder must hold
+    // all it was sent (not drained, no decoder change under way).
     bool DecodesOnToStart();
-    // What the demuxer gave the decoder since its last seek, for DecodesOnToStart.
+    // What the demuxer gave the decoder, and what came out of it, since its last seek.
     void NoteSent(const AVPacket* packet);
+    void NoteOut(const AVFrame* frame);
+    // DecodeNext without the note of what came out.
+    HRESULT DecodeNextFrame();
     // Media time (100 ns from the file's origin) of a time stamp of this stream.
     LONGLONG ToMediaTime(int64_t ts) const;
     // After a seek that landed on a packet that is not a key frame (demuxers without an index of
@@ -173,11 +177,15 @@ private:
     AVPacket* m_prefetchedPacket = nullptr;  // the packet it was decoded from
     bool m_prefetchedToSend = false;     // the main decoder is yet to get m_prefetchedPacket
     // The packets sent to the decoder since the demuxer's last seek: whether any was, whether all
-    // told their times, the latest decoding time (stream time base) and the latest end (media time).
+    // told their times, the first and latest decoding times (stream time base) and the latest end
+    // (media time).
     bool m_sentAny = false;
     bool m_sentUntimed = false;
-    int64_t m_sentLastDts = 0;
+    int64_t m_sentFirstDts = 0, m_sentLastDts = 0;
+    LONGLONG m_skippedEnd = INT64_MIN;   // latest end of a picture sent to be skipped (not needed)
     LONGLONG m_sentEnd = 0;
+    bool m_outAny = false, m_outUntimed = false;  // pictures that came out since, and their latest end
+    LONGLONG m_outEnd = 0;
     AVPacket* m_packet = nullptr;
     AVFrame* m_frame = nullptr;
     SwsContext* m_sws = nullptr;

@@ -41,15 +41,17 @@ bool FileSourcePin::DecodesOnToStart() {
     if (!m_video || !m_sentAny || m_sentUntimed || m_drained || m_drainedForStill || m_opener.joinable() ||
         m_active != m_dec || m_shadow || m_spareHeld || m_skipOld || m_keySearch)
         return false;
-    // Every picture sent ends before the start, so none at or after it came out or was dropped.
-    if (m_sentEnd > m_start) return false;
+    // Every picture that came out ends before the start, and every one sent to be skipped: the
+    // picture the start is in is still to come.
+    if (m_outUntimed || (m_outAny && m_outEnd > m_start) || m_skippedEnd > m_start) return false;
     // The key frame a seek would land on is one the decoder has read already (or one before it).
     AVStream* st = m_fmt->streams[m_stream];
     int64_t ts = av_rescale_q(m_start, kTimeBase100ns, st->time_base);
     if (m_origin != AV_NOPTS_VALUE) ts += av_rescale_q(m_origin, AVRational{1, AV_TIME_BASE}, st->time_base);
     const int key = av_index_search_timestamp(st, ts, AVSEEK_FLAG_BACKWARD);
     const AVIndexEntry* entry = key >= 0 ? avformat_index_get_entry(st, key) : nullptr;
-    return entry && entry->timestamp <= m_sentLastDts;
+    // ... and not before the one the decoder started from.
+    return entry && entry->timestamp <= m_sentLastDts && entry->timestamp >= m_sentFirstDts;
 }
 
 void FileSourcePin::NoteSent(const AVPacket* packet) {
@@ -62,9 +64,28 @@ void FileSourcePin::NoteSent(const AVPacket* packet) {
     const LONGLONG dur =
         packet->duration > 0 ? av_rescale_q(packet->duration, st->time_base, kTimeBase100ns) : m_frameTime;
     const LONGLONG end = ToMediaTime(packet->pts) + dur;
+    // As SkipUnreferencedBeforeStart decides it: a picture before the start is not decoded when
+    // no other needs it, so it never comes out.
+    if (m_discardBefore && end <= m_start + kSeekSlack) m_skippedEnd = std::max(m_skippedEnd, end);
+    if (!m_sentAny) m_sentFirstDts = dts;
     m_sentLastDts = m_sentAny ? std::max(m_sentLastDts, dts) : dts;
     m_sentEnd = m_sentAny ? std::max(m_sentEnd, end) : end;
     m_sentAny = true;
+}
+
+void FileSourcePin::NoteOut(const AVFrame* frame) {
+    int64_t ts = frame->best_effort_timestamp;
+    if (ts == AV_NOPTS_VALUE) ts = frame->pts;
+    if (ts == AV_NOPTS_VALUE) {
+        m_outUntimed = true;
+        return;
+    }
+    const LONGLONG dur = frame->pkt_duration > 0
+                             ? av_rescale_q(frame->pkt_duration, m_fmt->streams[m_stream]->time_base, kTimeBase100ns)
+                             : m_frameTime;
+    const LONGLONG end = ToMediaTime(ts) + dur;
+    m_outEnd = m_outAny ? std::max(m_outEnd, end) : end;
+    m_outAny = true;
 }
 
 void FileSourcePin::SeekDemuxer(LONGLONG backoff) {
@@ -81,6 +102,8 @@ void FileSourcePin::SeekDemuxer(LONGLONG backoff) {
     }
     m_sentAny = false;
     m_sentUntimed = false;
+    m_outAny = m_outUntimed = false;
+    m_skippedEnd = INT64_MIN;
     AVStream* st = m_fmt->streams[m_stream];
     const LONGLONG target = m_start - backoff;
     // Up to the stream's first picture the demuxer goes back to its first packet; further on to
