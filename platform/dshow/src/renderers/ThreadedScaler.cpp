@@ -37,12 +37,6 @@ ThreadedScaler::~ThreadedScaler() {
 
 namespace {
 
-// Slice threads of one context at most. Each is a context of its own to set up, and the set-up
-// grows faster than the scaling gains: past four, a 1080p or 4K frame scales at most a few tenths
-// of a millisecond sooner, while the contexts of 15 threads take 15-30 ms to make, on the way to
-// an open's first picture.
-constexpr int kMaxSliceThreads = 4;
-
 // A threaded context from one size and format to another, bilinear; null when it cannot be made.
 SwsContext* NewContext(int sw, int sh, AVPixelFormat from, int dw, int dh, AVPixelFormat to) {
     SwsContext* ctx = sws_alloc_context();
@@ -54,7 +48,7 @@ SwsContext* NewContext(int sw, int sh, AVPixelFormat from, int dw, int dh, AVPix
     av_opt_set_int(ctx, "dsth", dh, 0);
     av_opt_set_int(ctx, "dst_format", to, 0);
     av_opt_set_int(ctx, "sws_flags", SWS_BILINEAR, 0);
-    av_opt_set_int(ctx, "threads", std::min(zp::ProcessCores(), kMaxSliceThreads), 0);
+    av_opt_set_int(ctx, "threads", zp::ProcessCores(), 0);
     if (sws_init_context(ctx, nullptr, nullptr) < 0) sws_freeContext(std::exchange(ctx, nullptr));
     return ctx;
 }
