@@ -168,10 +168,15 @@ for codec in h264 hevc; do
     "$(RUNS=3 median "${PIN[@]}" "$BIN" playback-drops "$file" 960 540 10)"
 done
 # The first picture after a seek of the paused player, on two cores (from the call to the frame on
-# the surface): 0.9 s is 27 frames past a key frame.
+# the surface): 0.9 s is 27 frames past a key frame, ahead in the group the player paused in (at
+# about 0.3 s), so the decoder goes on from where it is; 2.9 s is as far into the next group, which
+# is decoded from its key frame.
 absolute "seek-first-picture-1080p-2-cores" "<= 0.050 s" "s" "$(median "${PIN[@]}" "$BIN" seek "$DATA/clip1080-30.mp4" 0.9)"
 absolute "seek-first-picture-4k-h264-2-cores" "<= 0.150 s" "s" "$(median "${PIN[@]}" "$BIN" seek "$DATA/clip4k.mp4" 0.9)"
 absolute "seek-first-picture-4k-hevc-2-cores" "<= 0.150 s" "s" "$(median "${PIN[@]}" "$BIN" seek "$DATA/clip4k-hevc.mp4" 0.9)"
+absolute "seek-first-picture-1080p-2-cores-next-group" "<= 0.050 s" "s" "$(median "${PIN[@]}" "$BIN" seek "$DATA/clip1080-30.mp4" 2.9)"
+absolute "seek-first-picture-4k-h264-2-cores-next-group" "<= 0.150 s" "s" "$(median "${PIN[@]}" "$BIN" seek "$DATA/clip4k.mp4" 2.9)"
+absolute "seek-first-picture-4k-hevc-2-cores-next-group" "<= 0.150 s" "s" "$(median "${PIN[@]}" "$BIN" seek "$DATA/clip4k-hevc.mp4" 2.9)"
 absolute "ringtone-duration-50KB-midi" "<= 0.005 s" "s" "$(median "$BIN" duration "$DATA/song.mid" again)"
 absolute "ringtone-duration-50KB-midi-first-call" "<= 0.005 s" "s" "$(median "$BIN" duration "$DATA/song.mid")"
 ours_photo="$(median "$BIN" photo-open "$DATA/photo.jpg" 1280 720)"

@@ -389,6 +389,21 @@ std::string CorruptedCopy(const std::string& path, std::size_t offset) {
     return WriteFile(out, data) ? out.string() : std::string();
 }
 
+std::string ClaimingLength(const std::string& mkvPath, double seconds) {
+    std::vector<char> data = ReadFile(mkvPath);
+    // The Duration element: its ID 0x4489, the size byte of 8, a big-endian double in units of
+    // the segment's time code scale (milliseconds as FFmpeg writes it).
+    static const char kDuration[] = {'\x44', '\x89', '\x88'};
+    auto at = std::search(data.begin(), data.end(), std::begin(kDuration), std::end(kDuration));
+    if (at == data.end() || data.end() - at < 11) return {};
+    std::uint64_t bits = 0;
+    const double ms = seconds * 1000.0;
+    std::memcpy(&bits, &ms, sizeof bits);
+    for (int i = 0; i < 8; ++i) at[3 + i] = char(bits >> (56 - 8 * i));
+    fs::path out = CacheDir() / (fs::path(mkvPath).stem().string() + "-claims" + std::to_string(int(ms)) + "ms.mkv");
+    return WriteFile(out, data) ? out.string() : std::string();
+}
+
 }  // namespace zp::test
 
 namespace zp::test {

@@ -74,4 +74,9 @@ std::string JoinedFiles(const std::string& name, const std::vector<std::string>&
 std::string TruncatedCopy(const std::string& path, std::size_t keepBytes);
 std::string CorruptedCopy(const std::string& path, std::size_t offset);
 
+// A copy of a Matroska file whose header claims a length of `seconds` (its segment's Duration
+// rewritten), as a recording whose header was never brought up to date leaves it; empty when the
+// file has no 8-byte Duration to rewrite.
+std::string ClaimingLength(const std::string& mkvPath, double seconds);
+
 }  // namespace zp::test

@@ -13,11 +13,12 @@ const char* CodecName(zp::test::VideoCodec c) { return c == zp::test::VideoCodec
 
 class DecoderStartTest : public FreeRunningGraphTest {
 protected:
-    void Build(zp::test::VideoCodec codec, zp::test::AudioCodec audio = zp::test::AudioCodec::None, int frames = 50) {
+    void Build(zp::test::VideoCodec codec, zp::test::AudioCodec audio = zp::test::AudioCodec::None, int frames = 50,
+               int keyInterval = kKeyInterval) {
         m_frames = frames;
         zp::test::ClipSpec spec;
         spec.video = codec;
-        spec.keyInterval = kKeyInterval;
+        spec.keyInterval = keyInterval;
         spec.seconds = frames / 25.0;
         spec.audio = audio;
         spec.sampleRate = 44100;
@@ -38,9 +39,12 @@ protected:
         }
         TakeInterfaces();
     }
-    // The frames received are `first`, first + 1, ... up to the clip's last, each with its picture.
-    void ExpectFramesFrom(int first) {
+    // The frames received (from the `skip`-th record on) are `first`, first + 1, ... up to the
+    // clip's last, each with its picture.
+    void ExpectFramesFrom(int first, size_t skip = 0) {
         auto records = m_video->Records();
+        ASSERT_GE(records.size(), skip);
+        records.erase(records.begin(), records.begin() + std::ptrdiff_t(skip));
         ASSERT_EQ(records.size(), size_t(m_frames - first));
         for (size_t i = 0; i < records.size(); ++i) {
             int frame = first + int(i);
@@ -107,6 +111,43 @@ TEST_F(DecoderStartTest, SeeksOntoAndBetweenKeyFramesPlayOnConsecutively) {
             EXPECT_EQ(m_video->Stills()[1], target);
             RunToTheEnd();
             ExpectFramesFrom(target);
+        }
+    }
+}
+
+TEST_F(DecoderStartTest, SeekAheadWithinAGroupDecodesOnAndEveryFrameComesOnce) {
+    // One key frame for 48 frames. Played on the clock for a while and paused, the decoder stands
+    // a few frames on; a seek further into the same group decodes on from there, one to the frame
+    // after the last shown (-1: sent to the decoder already, or out of it and on its way) too, and
+    // one back within the group (behind what was decoded) goes back to the key frame.
+    for (auto codec : {zp::test::VideoCodec::H264, zp::test::VideoCodec::Mpeg4}) {
+        for (int wanted : {30, 40, 2, -1}) {
+            SCOPED_TRACE(CodecName(codec));
+            SCOPED_TRACE(wanted);
+            TearDown();
+            SetUp();
+            Build(codec, zp::test::AudioCodec::None, 50, 48);
+            CComQIPtr<IMediaFilter> filter(m_graph.p);
+            CComPtr<IReferenceClock> clock;
+            ASSERT_EQ(CoCreateInstance(CLSID_SystemClock, nullptr, CLSCTX_INPROC_SERVER, IID_IReferenceClock,
+                                       reinterpret_cast<void**>(&clock)),
+                      S_OK);
+            ASSERT_EQ(filter->SetSyncSource(clock), S_OK);
+            ASSERT_EQ(m_control->Run(), S_OK);
+            ASSERT_TRUE(WaitFor([&] { return m_video->Records().size() >= 4; }));
+            ASSERT_EQ(m_control->Pause(), S_OK);
+            const size_t played = m_video->Records().size(), stills = m_video->Stills().size();
+            ASSERT_LT(played, 20u) << "paused in the first half of the group";
+            const int target = wanted >= 0 ? wanted : int(played);
+            LONGLONG pos = LONGLONG(target) * 400000;
+            ASSERT_EQ(m_seeking->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
+                      S_OK);
+            ASSERT_TRUE(WaitFor([&] { return m_video->Stills().size() > stills; }));
+            ASSERT_EQ(m_video->Stills().size(), stills + 1);
+            EXPECT_EQ(m_video->Stills().back(), target) << "the still picture is the one sought";
+            EXPECT_EQ(m_video->Records().size(), played) << "nothing more was shown while paused";
+            RunToTheEnd();
+            ExpectFramesFrom(target, played);
         }
     }
 }

@@ -1,8 +1,13 @@
 // The file source on real media into recording sinks: pictures leave it turned by the display
-// matrix and with square pixels in every format it offers, a stream whose file gives too short a
-// length plays all its frames and the length grows to the real one, and frames that change size
+// matrix and with square pixels in every format it offers, a stream whose file claims too short a
+// length plays all its frames and the length grows to the real one, a length the demuxer could only
+// estimate from the bit rate is the real one from the open and stays so, and frames that change size
 // keep coming at the size the pin was connected with. The graphs run without a clock.
 #include <cmath>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 #include "GraphTestSupport.h"
 
@@ -118,15 +123,30 @@ TEST_F(RealMediaSourceTest, PicturesLeaveTurnedAndSquareInEveryFormat) {
     }
 }
 
-TEST_F(RealMediaSourceTest, ElementaryStreamPlaysPastItsShortLengthToTheEnd) {
-    // FFmpeg estimates this stream's length from the bit rate of its first picture.
-    const std::string clip = zp::test::FfmpegFixture(
-        "source-short-length.m1v", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2", "-c:v",
-                                    "mpeg1video", "-q:v", "2", "-f", "mpeg1video"});
+// The number of EC_LENGTH_CHANGED events waiting in the graph's queue (the others are taken too).
+int LengthChanges(IMediaEventEx* events) {
+    int changes = 0;
+    LONG ev = 0;
+    LONG_PTR p1 = 0, p2 = 0;
+    while (events->GetEvent(&ev, &p1, &p2, 0) == S_OK) {
+        changes += ev == EC_LENGTH_CHANGED;
+        events->FreeEventParams(ev, p1, p2);
+    }
+    return changes;
+}
+
+TEST_F(RealMediaSourceTest, HeaderClaimingTooShortALengthPlaysToTheEnd) {
+    // Two seconds whose header claims 0.3 s, as a recording whose header was never brought up to
+    // date leaves it: the demuxer believes the header.
+    const std::string whole = zp::test::FfmpegFixture(
+        "source-two-seconds.mkv",
+        {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2", "-c:v", "mpeg4", "-q:v", "2"});
+    ASSERT_FALSE(whole.empty());
+    const std::string clip = zp::test::ClaimingLength(whole, 0.3);
     Build(clip, MEDIASUBTYPE_I420);
     LONGLONG estimate = 0;
     ASSERT_EQ(m_seeking->GetDuration(&estimate), S_OK);
-    ASSERT_LT(estimate, kSecond / 2);
+    ASSERT_EQ(estimate, 3 * kSecond / 10) << "the length the header claims";
     // As a player starts: from the start to the length it was told.
     LONGLONG start = 0, stop = estimate;
     ASSERT_EQ(m_seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_AbsolutePositioning),
@@ -135,25 +155,14 @@ TEST_F(RealMediaSourceTest, ElementaryStreamPlaysPastItsShortLengthToTheEnd) {
     auto frames = m_video->Records();
     ASSERT_EQ(int(frames.size()), zp::test::DecodedPictureCount(clip)) << "every picture of the two seconds";
     ASSERT_EQ(frames.size(), 50u);
-    // The stream's own time stamps (FFmpeg's parser gives the second picture 80 ms and
-    // leaves the last without one) put the last picture at 1.96 or 2.0 s.
-    EXPECT_GE(frames.back().mediaStart, 49);
-    EXPECT_LE(frames.back().mediaStart, 50);
+    EXPECT_EQ(frames.back().mediaStart, 49);
     LONGLONG duration = 0, position = 0;
     ASSERT_EQ(m_seeking->GetDuration(&duration), S_OK);
     EXPECT_EQ(duration, frames.back().stop) << "the length grew to the end of the last picture";
     EXPECT_NEAR(double(duration), 2.0 * kSecond, 0.05 * kSecond);
     ASSERT_EQ(m_seeking->GetCurrentPosition(&position), S_OK);
     EXPECT_EQ(position, duration);
-    // Whoever shows the length was told it changed.
-    int changes = 0;
-    LONG ev = 0;
-    LONG_PTR p1 = 0, p2 = 0;
-    while (m_events->GetEvent(&ev, &p1, &p2, 0) == S_OK) {
-        changes += ev == EC_LENGTH_CHANGED;
-        m_events->FreeEventParams(ev, p1, p2);
-    }
-    EXPECT_GT(changes, 0);
+    EXPECT_GT(LengthChanges(m_events), 0) << "whoever shows the length was told it changed";
 
     // A stop before the end still ends playback there.
     ASSERT_EQ(m_control->Stop(), S_OK);
@@ -165,6 +174,92 @@ TEST_F(RealMediaSourceTest, ElementaryStreamPlaysPastItsShortLengthToTheEnd) {
     RunToTheEnd();
     EXPECT_NEAR(double(m_video->Records().size() - before), 25.0, 1.0);
     EXPECT_LT(m_video->Records().back().start, kSecond);
+}
+
+// A file whose demuxer can only estimate its length from the bit rate.
+struct EstimatedLength {
+    const char* name;
+    std::vector<std::string> args;  // ffmpeg's, making it
+    bool video;
+    double seconds;                 // what was encoded
+    double frameSeconds;            // one frame of its stream
+};
+
+// The demuxer's length of a file and whether it is the bit rate's estimate.
+double DemuxerLength(const std::string& path, bool& fromBitRate) {
+    AVFormatContext* fmt = nullptr;
+    fromBitRate = false;
+    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return -1;
+    double seconds = -1;
+    if (avformat_find_stream_info(fmt, nullptr) >= 0 && fmt->duration != AV_NOPTS_VALUE) {
+        seconds = double(fmt->duration) / AV_TIME_BASE;
+        fromBitRate = fmt->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+    }
+    avformat_close_input(&fmt);
+    return seconds;
+}
+
+TEST_F(RealMediaSourceTest, LengthsEstimatedFromTheBitRateAreRightFromTheOpen) {
+    // MP3 of variable bit rate without a Xing header: the estimate takes the bit rate of the first
+    // frames, far too low for quiet sound before noise, far too high the other way round.
+    const std::vector<std::string> quietThenNoise = {
+        "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=10", "-f", "lavfi", "-i",
+        "anoisesrc=color=white:sample_rate=44100:amplitude=0.8:duration=20", "-filter_complex",
+        "[0][1]concat=n=2:v=0:a=1", "-c:a", "libmp3lame", "-q:a", "4", "-write_xing", "0"};
+    const std::vector<std::string> noiseThenQuiet = {
+        "-f", "lavfi", "-i", "anoisesrc=color=white:sample_rate=44100:amplitude=0.8:duration=20", "-f", "lavfi",
+        "-i", "sine=frequency=440:sample_rate=44100:duration=10", "-filter_complex", "[0][1]concat=n=2:v=0:a=1",
+        "-c:a", "libmp3lame", "-q:a", "4", "-write_xing", "0"};
+    const EstimatedLength kFiles[] = {
+        {"source-vbr-quiet-first.mp3", quietThenNoise, false, 30.0, 1152.0 / 44100},
+        {"source-vbr-noise-first.mp3", noiseThenQuiet, false, 30.0, 1152.0 / 44100},
+        // The bit rate of its first picture gives this one a few hundredths of a second.
+        {"source-elementary.m1v",
+         {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2", "-c:v", "mpeg1video", "-q:v", "2", "-f",
+          "mpeg1video"},
+         true, 2.0, 0.04},
+    };
+    for (const EstimatedLength& f : kFiles) {
+        SCOPED_TRACE(f.name);
+        TearDown();
+        SetUp();
+        const std::string clip = zp::test::FfmpegFixture(f.name, f.args);
+        ASSERT_FALSE(clip.empty()) << "the fixture could not be made";
+        bool fromBitRate = false;
+        const double estimate = DemuxerLength(clip, fromBitRate);
+        ASSERT_TRUE(fromBitRate) << "the demuxer estimates this file's length";
+        ASSERT_GT(std::fabs(estimate - f.seconds), 5 * f.frameSeconds) << "and the estimate is off";
+
+        CComPtr<TestSink> sink;
+        if (f.video) {
+            Build(clip, MEDIASUBTYPE_I420);
+            sink = m_video;
+        } else {
+            m_source = AddSource(clip);
+            ASSERT_TRUE(m_source);
+            sink = MakeSink(CLSID_TestAudioSink, [](const AM_MEDIA_TYPE& mt) { return IsPcm(mt, 44100, 1); });
+            ASSERT_EQ(m_graph->AddFilter(sink, u"Audio Sink"), S_OK);
+            ASSERT_EQ(m_graph->ConnectDirect(SourcePin(m_source, MEDIATYPE_Audio), PinOf(sink, PINDIR_INPUT), nullptr),
+                      S_OK);
+            TakeInterfaces();
+        }
+        LONGLONG atOpen = 0;
+        ASSERT_EQ(m_seeking->GetDuration(&atOpen), S_OK);
+        // An encoder's delay and its last frame's padding come on top of what was encoded.
+        EXPECT_NEAR(double(atOpen) / kSecond, f.seconds, 2 * f.frameSeconds) << "the length right after the open";
+
+        RunToTheEnd();
+        const auto records = sink->Records();
+        ASSERT_FALSE(records.empty());
+        const double played = f.video ? double(records.back().stop) / kSecond : double(sink->Audio().size()) / 44100;
+        // Pictures of an elementary stream carry only their decoding time: the decoder's guess
+        // may put the last a frame later.
+        EXPECT_LE(std::fabs(double(atOpen) / kSecond - played), f.frameSeconds + 1e-6) << "the length is what plays";
+        LONGLONG atEnd = 0;
+        ASSERT_EQ(m_seeking->GetDuration(&atEnd), S_OK);
+        EXPECT_EQ(atEnd, atOpen) << "the length stays as it was";
+        EXPECT_EQ(LengthChanges(m_events), 0);
+    }
 }
 
 TEST_F(RealMediaSourceTest, FramesThatChangeSizeKeepComingAtTheConnectedSize) {

@@ -426,12 +426,14 @@ TEST_F(RealVideoTest, MpegTransportStreamsShowTheFirstFrameAndTheFrameAfterASeek
     }
 }
 
-TEST_F(RealVideoTest, ElementaryStreamWithTooShortALengthPlaysToItsEnd) {
-    // FFmpeg takes the length of an MPEG-1 elementary stream from the bit rate of its first
-    // picture: a few hundredths of a second for these two seconds.
-    const std::string path = zp::test::FfmpegFixture(
-        "real-short-length.m1v", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2", "-c:v",
-                                  "mpeg1video", "-q:v", "2", "-f", "mpeg1video"});
+TEST_F(RealVideoTest, HeaderClaimingTooShortALengthPlaysToItsEnd) {
+    // Two seconds whose Matroska header claims 0.3 s, as a recording whose header was never
+    // brought up to date leaves it.
+    const std::string whole = zp::test::FfmpegFixture(
+        "real-two-seconds.mkv",
+        {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2", "-c:v", "mpeg4", "-q:v", "2"});
+    ASSERT_FALSE(whole.empty());
+    const std::string path = zp::test::ClaimingLength(whole, 0.3);
     ASSERT_FALSE(path.empty());
     for (bool vmr9 : {false, true}) {
         SCOPED_TRACE(vmr9 ? "VMR-9" : "Overlay Mixer");

@@ -12,6 +12,7 @@ extern "C" {
 
 #include "filters/FileSourcePin.h"
 #include "filters/LocalMediaInput.h"
+#include "zp/ProcessCores.h"
 #include "zp/crt.h"
 #include "zp/dshow/Framework.h"
 
@@ -51,6 +52,8 @@ STDMETHODIMP FileSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*) {
     if (st.st_size == 0) return VFW_E_FILE_TOO_SHORT;
 
     av_log_set_level(AV_LOG_QUIET);
+    // The first picture is decoded beside the analysis, on another core (FileSourcePin).
+    std::unique_ptr<FirstPicture> first = zp::ProcessCores() > 1 ? FirstPicture::Start(utf8) : nullptr;
     AVFormatContext* probe = nullptr;
     if (OpenLocalMedia(&probe, utf8) < 0) return VFW_E_INVALID_FILE_FORMAT;
     int videoIndex = -1, audioIndex = -1;
@@ -72,7 +75,7 @@ STDMETHODIMP FileSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*) {
     const int64_t origin = probe->start_time;
     if (videoIndex >= 0) {
         auto pin = std::make_unique<FileSourcePin>(this, u"Video", true);
-        HRESULT hr = pin->Open(utf8, videoIndex, std::exchange(probe, nullptr), origin);
+        HRESULT hr = pin->Open(utf8, videoIndex, std::exchange(probe, nullptr), origin, std::move(first));
         if (SUCCEEDED(hr)) pins.push_back(std::move(pin));
         else firstError = hr;
     }

@@ -1,5 +1,6 @@
 // Decoding of the file source pin's stream: packets in, pictures or sound out, with a quick
-// single-threaded start for the first picture after a seek.
+// single-threaded start for the first picture after a seek, the first picture of the stream
+// decoded while the graph is built, and the decoder drained for the still picture of a paused seek.
 #include "filters/FileSourcePin.h"
 
 #include <utility>
@@ -84,12 +85,25 @@ void FileSourcePin::EndQuickStart() {
 }
 
 HRESULT FileSourcePin::DecodeNext() {
+    const HRESULT hr = DecodeNextFrame();
+    if (hr == S_OK && m_video) NoteOut(m_frame);
+    return hr;
+}
+
+HRESULT FileSourcePin::DecodeNextFrame() {
+    // The first picture decoded while the graph was built goes out before anything waits.
+    if (m_prefetchedToSend && m_spareHeld) {
+        m_spareHeld = false;
+        av_frame_move_ref(m_frame, m_spare);
+        return S_OK;
+    }
     JoinMainDecoder();
+    if (m_prefetchedToSend) SendPrefetchedPacket();
     // Once the first picture to show is out, the frame-threaded decoder goes on: it is a few
     // packets behind and catches up within about one picture's decoding time.
     if (m_shadow && m_quickServed) EndQuickStart();
     int errors = 0;
-    while (!StopRequested()) {
+    while (!StopRequested() && !m_catchUpCancel.load(std::memory_order_relaxed)) {
         if (m_spareHeld) {
             m_spareHeld = false;
             av_frame_move_ref(m_frame, m_spare);
@@ -110,6 +124,13 @@ HRESULT FileSourcePin::DecodeNext() {
             return S_OK;
         }
         if (ret == AVERROR_EOF) {
+            if (m_drainedForStill && !m_drained) {
+                // Drained for a picture that never came out (it would not decode): decoding
+                // starts again from the key frame, this time without draining.
+                SeekDemuxer(m_seekBackoff);
+                m_stillDrainSpent = true;
+                continue;
+            }
             if (!m_shadow) return S_FALSE;
             EndQuickStart();  // the quick decoder was drained for the first picture: on with the other
             continue;
@@ -138,9 +159,15 @@ HRESULT FileSourcePin::DecodeNext() {
             }
             if (m_chooseStart) ChooseStartDecoder(m_packet);
             if (m_video) SkipUnreferencedBeforeStart(m_packet);
+            if (m_video) NoteSent(m_packet);
+            const bool still = DrainsForStill(m_packet);
             if (avcodec_send_packet(m_active, m_packet) < 0 && ++errors > 64) {
                 av_packet_unref(m_packet);
                 return S_FALSE;
+            }
+            if (still) {
+                avcodec_send_packet(m_active, nullptr);
+                m_drainedForStill = true;
             }
             if (m_shadow) {
                 bool last = HoldsStart(m_packet);
@@ -153,6 +180,123 @@ HRESULT FileSourcePin::DecodeNext() {
         av_packet_unref(m_packet);
     }
     return S_FALSE;
+}
+
+bool FileSourcePin::DrainsForStill(const AVPacket* packet) {
+    // Only for the first picture after a seek of the paused graph, decoded by the main decoder
+    // (the quick decoder drains itself), and once a seek: a graph that runs wants the pictures
+    // after it at once, and draining would make the decoder start again from the key frame.
+    return m_video && m_discardBefore && !m_drainedForStill && !m_stillDrainSpent && !m_shadow &&
+           m_filter->State() == State_Paused && HoldsStart(packet);
+}
+
+void FileSourcePin::StartCatchUp(LONGLONG shownPts) {
+    m_drainedForStill = false;
+    m_stillDrainSpent = true;
+    m_catchUpCancel = false;
+    m_catchUp = std::thread([this, shownPts] { CatchUp(shownPts); });
+}
+
+void FileSourcePin::CatchUp(LONGLONG shownPts) {
+    // The same demuxer seek as the one the picture was decoded from lands on the same key frame
+    // (the drained decoder cannot decode on).
+    m_sentAny = false;
+    m_outAny = false;
+    SeekDemuxer(m_seekBackoff);
+    m_stillDrainSpent = true;
+    while (DecodeNext() == S_OK) {
+        const LONGLONG pts = FramePts100ns();
+        if (pts >= 0 && pts <= shownPts + kSeekSlack) {
+            av_frame_unref(m_frame);
+            continue;  // shown already, or before it
+        }
+        av_frame_move_ref(m_spare, m_frame);
+        m_spareHeld = true;
+        break;
+    }
+    // Decoding goes on from the held picture as from any other.
+    m_discardBefore = false;
+    m_firstAfterSeek = false;
+}
+
+void FileSourcePin::SendPrefetchedPacket() {
+    // To the main decoder (or to the quick one, flushed, should the main one not have opened):
+    // its picture comes again and is dropped as one delivered already.
+    JoinMainDecoder();
+    m_prefetchedToSend = false;
+    SkipUnreferencedBeforeStart(m_prefetchedPacket);
+    avcodec_send_packet(m_active, m_prefetchedPacket);
+    av_packet_unref(m_prefetchedPacket);
+}
+
+bool FileSourcePin::UsePrefetched() {
+    // Taken once; dropped (its thread joined) when of no use.
+    const std::unique_ptr<FirstPicture> first = std::move(m_firstPicture);
+    if (!first || !m_quick || m_start > m_streamStart) return false;
+    const AVStream* st = m_fmt->streams[m_stream];
+    if (!first->Take(m_stream, st->time_base, m_prefetched, m_prefetchedPacket)) return false;
+    auto drop = [this] {
+        av_frame_unref(m_prefetched);
+        av_packet_unref(m_prefetchedPacket);
+        return false;  // the demuxer seeks and the decoders start as after any seek
+    };
+    // The packet must hold the picture shown first, as HoldsStart tells it for a start at 0.
+    const AVPacket* packet = m_prefetchedPacket;
+    if (packet->pts == AV_NOPTS_VALUE) return drop();
+    const LONGLONG t = ToMediaTime(packet->pts);
+    const LONGLONG dur = packet->duration > 0 ? av_rescale_q(packet->duration, st->time_base, kTimeBase100ns) : m_frameTime;
+    const LONGLONG from = m_streamStart + kSeekSlack;
+    if (t > from || t + dur <= from) return drop();
+    // This pin's demuxer from the start: its first packet of the stream must be that one, which
+    // the main decoder gets from the prefetch instead.
+    SeekToStart();
+    bool same = false;
+    for (int n = 0; n < kMaxKeySearchPackets && av_read_frame(m_fmt, m_packet) >= 0; ++n) {
+        const bool ours = m_packet->stream_index == m_stream;
+        same = ours && m_packet->pts == packet->pts && m_packet->dts == packet->dts && m_packet->size == packet->size;
+        av_packet_unref(m_packet);
+        if (ours) break;
+    }
+    if (!same) return drop();
+    // As after a seek to the start whose first picture the quick decoder delivered: the main
+    // decoder carries on alone from the first packet, its pictures up to that one dropped. The
+    // packet goes to it once the picture is out (DecodeNext), the main decoder may still be opening.
+    avcodec_flush_buffers(m_quick);
+    m_active = m_dec;
+    m_shadow = nullptr;
+    m_chooseStart = false;
+    m_keySearch = false;
+    m_keySearchSkipped = 0;
+    m_drained = false;
+    m_discardBefore = true;
+    m_firstAfterSeek = true;
+    m_seekBackoff = 0;
+    m_drainedForStill = false;
+    m_stillDrainSpent = false;
+    m_sentAny = false;
+    m_sentUntimed = false;
+    m_outAny = m_outUntimed = false;
+    m_skippedEnd = INT64_MIN;
+    NoteSent(m_prefetchedPacket);
+    m_prefetchedToSend = true;
+    // A main decoder opened already starts on the packet now, a picture's decoding ahead of the
+    // graph's next one; one still opening gets it once the first picture is out (DecodeNext).
+    if (m_openerDone) SendPrefetchedPacket();
+    m_quickFrames = 1;
+    m_shadowFrames = 0;
+    m_quickLastPts = m_prefetched->best_effort_timestamp;
+    m_skipOld = true;
+    av_frame_unref(m_spare);
+    av_frame_move_ref(m_spare, m_prefetched);
+    m_spareHeld = true;
+    return true;
+}
+
+void FileSourcePin::JoinCatchUp(bool cancel) {
+    if (!m_catchUp.joinable()) return;
+    if (cancel) m_catchUpCancel = true;
+    m_catchUp.join();
+    m_catchUpCancel = false;
 }
 
 void FileSourcePin::SkipUnreferencedBeforeStart(const AVPacket* packet) {

@@ -27,6 +27,7 @@ HRESULT FileSourcePin::FillVideo(IMediaSample* sample) {
         start = m_start;
         stop = m_stopPos;
     }
+    JoinCatchUp(false);
     for (;;) {
         HRESULT hr = DecodeNext();
         if (hr != S_OK) return hr;
@@ -106,6 +107,9 @@ HRESULT FileSourcePin::FillVideo(IMediaSample* sample) {
         sample->SetDiscontinuity(first);
         av_frame_unref(m_frame);
         ReachedTime(pts + dur);
+        // The still picture of a paused seek came from a drained decoder: it decodes its way to
+        // the next picture while this one is shown.
+        if (m_drainedForStill) StartCatchUp(pts);
         return S_OK;
     }
 }

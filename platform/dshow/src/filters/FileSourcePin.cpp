@@ -17,6 +17,7 @@ extern "C" {
 #include "zp/ProcessCores.h"
 #include "filters/FileSourceTimes.h"
 #include "filters/LocalMediaInput.h"
+#include "filters/StreamLength.h"
 #include "mmreg.h"
 
 namespace zp::dshow {
@@ -46,6 +47,11 @@ FileSourcePin::~FileSourcePin() {
 }
 
 void FileSourcePin::Close() {
+    m_firstPicture.reset();
+    av_frame_free(&m_prefetched);
+    av_packet_free(&m_prefetchedPacket);
+    m_prefetchedToSend = false;
+    JoinCatchUp(true);
     if (m_opener.joinable()) m_opener.join();
     m_active = m_shadow = nullptr;
     m_spareHeld = false;
@@ -63,7 +69,8 @@ void FileSourcePin::Close() {
     CloseLocalMedia(&m_fmt);
 }
 
-HRESULT FileSourcePin::Open(const std::string& utf8Path, int index, AVFormatContext* analysed, int64_t origin) {
+HRESULT FileSourcePin::Open(const std::string& utf8Path, int index, AVFormatContext* analysed, int64_t origin,
+                            std::unique_ptr<FirstPicture> first) {
     Close();
     if (analysed) {
         m_fmt = analysed;
@@ -97,14 +104,17 @@ HRESULT FileSourcePin::Open(const std::string& utf8Path, int index, AVFormatCont
     m_packet = av_packet_alloc();
     m_frame = av_frame_alloc();
     if (!m_packet || !m_frame) return E_OUTOFMEMORY;
+    if (m_video && !(m_spare = av_frame_alloc())) return E_OUTOFMEMORY;
     if (m_video && cores > 1 && (codec->capabilities & AV_CODEC_CAP_FRAME_THREADS)) {
         m_quick = NewDecoder(codec, st);
-        m_spare = av_frame_alloc();
-        if (!m_quick || !m_spare) return E_OUTOFMEMORY;
+        if (!m_quick) return E_OUTOFMEMORY;
         m_quick->thread_count = 1;
         if (avcodec_open2(m_quick, codec, nullptr) < 0) return VFW_E_UNSUPPORTED_STREAM;
         // Starting the decoder's threads takes a while: it happens while the graph is built.
-        m_opener = std::thread([this, codec] { m_openResult = avcodec_open2(m_dec, codec, nullptr); });
+        m_opener = std::thread([this, codec] {
+            m_openResult = avcodec_open2(m_dec, codec, nullptr);
+            m_openerDone = true;
+        });
     } else if (avcodec_open2(m_dec, codec, nullptr) < 0) {
         return VFW_E_UNSUPPORTED_STREAM;
     }
@@ -144,10 +154,29 @@ HRESULT FileSourcePin::Open(const std::string& utf8Path, int index, AVFormatCont
         duration = av_rescale_q(st->duration, st->time_base, kTimeBase100ns);
     else if (m_fmt->duration != AV_NOPTS_VALUE && m_fmt->duration > 0)
         duration = av_rescale(m_fmt->duration, kUnits, AV_TIME_BASE);
+    // A length the demuxer estimated from the bit rate changes as the stream plays (a 30 s MP3
+    // of variable bit rate shows 0:30, then 0:31): the packets' time stamps to the end give the
+    // real one. The scan has a time budget; a file too long for it keeps the estimate.
+    m_lengthRead = false;
+    if (LengthIsEstimated(m_fmt)) {
+        const int64_t end = StreamEndFromPackets(m_fmt, m_stream, kLengthScanBudget);
+        if (end != AV_NOPTS_VALUE && ToMediaTime(end) > 0) {
+            duration = ToMediaTime(end);
+            m_lengthRead = true;
+        }
+        SeekToStart();
+    }
     m_duration = duration;
     m_estimate = duration;
     m_streamStart = st->start_time != AV_NOPTS_VALUE ? std::max<LONGLONG>(0, ToMediaTime(st->start_time)) : 0;
     m_seekPending = true;
+    // Kept even where it is of no use (no quick decoder), so that the open does not wait for it.
+    if (m_video && first) {
+        m_prefetched = av_frame_alloc();
+        m_prefetchedPacket = av_packet_alloc();
+        if (!m_prefetched || !m_prefetchedPacket) return E_OUTOFMEMORY;
+        m_firstPicture = std::move(first);
+    }
     return S_OK;
 }
 
@@ -221,7 +250,10 @@ HRESULT FileSourcePin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROP
 
 void FileSourcePin::ReachedTime(LONGLONG end) {
     // Only this pin's streaming thread writes it; the graph reads it at any time.
-    if (end <= m_duration.load(std::memory_order_relaxed)) return;
+    // A length read from every packet's time stamp is the stream's: a picture whose time stamp
+    // the decoder had to guess may end up to a frame past it without moving it.
+    const LONGLONG slack = m_lengthRead && m_video ? m_frameTime : 0;
+    if (end <= m_duration.load(std::memory_order_relaxed) + slack) return;
     m_duration.store(end, std::memory_order_relaxed);
     // Past the length the demuxer gave, whoever shows that length hears that it changed.
     if (end > m_estimate) m_filter->NotifyEvent(EC_LENGTH_CHANGED, 0, 0);

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "filters/FirstPicture.h"
 #include "filters/FrameOrientation.h"
 #include "filters/SliceWorkers.h"
 #include "zp/dshow/SourceStream.h"
@@ -33,8 +34,9 @@ public:
     // the pin takes it over instead of opening and analysing the file again. `origin` is the
     // file's start time (AV_TIME_BASE units, AV_NOPTS_VALUE when unknown) that every pin of the
     // file counts its media times from, so that its streams keep in step.
+    // `first`, when given, is decoding the file's first picture (FirstPicture) for a video pin.
     HRESULT Open(const std::string& utf8Path, int index, AVFormatContext* analysed = nullptr,
-                 int64_t origin = INT64_MIN);
+                 int64_t origin = INT64_MIN, std::unique_ptr<FirstPicture> first = nullptr);
 
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return SourceStream::QueryInterface(riid, ppv); }
     STDMETHODIMP_(ULONG) AddRef() override { return SourceStream::AddRef(); }
@@ -84,6 +86,17 @@ private:
     void SeekDemuxer(LONGLONG backoff = 0);
     // Seeks to the first packet of the stream.
     void SeekToStart();
+    // Whether the segment start lies ahead of every picture that came out of the decoder, with no
+    // key frame between it and the packets sent: then decoding on from where the decoder is (the
+    // pictures it holds included) reaches it sooner than the demuxer's seek back to the key frame
+    // and decoding from there, which would decode the same pictures again. The decoder must hold
+    // all it was sent (not drained, no decoder change under way).
+    bool DecodesOnToStart();
+    // What the demuxer gave the decoder, and what came out of it, since its last seek.
+    void NoteSent(const AVPacket* packet);
+    void NoteOut(const AVFrame* frame);
+    // DecodeNext without the note of what came out.
+    HRESULT DecodeNextFrame();
     // Media time (100 ns from the file's origin) of a time stamp of this stream.
     LONGLONG ToMediaTime(int64_t ts) const;
     // After a seek that landed on a packet that is not a key frame (demuxers without an index of
@@ -113,6 +126,23 @@ private:
     // Stops decoding with the quick decoder; the main decoder carries on alone, its pictures
     // up to the quick decoder's last one dropped.
     void EndQuickStart();
+    // Whether the decoder is drained after this packet: a seek of the paused graph wants the one
+    // picture it holds now, not after the packets that follow it (frame reordering and the frame
+    // threads hold a picture back until they have those).
+    bool DrainsForStill(const AVPacket* packet);
+    // A decoder drained for a still picture has lost its references: m_catchUp decodes again from
+    // the key frame, while the graph stays paused, up to the picture after the one shown (held in
+    // m_spare), and the streaming thread takes over from there once the graph runs.
+    void StartCatchUp(LONGLONG shownPts);
+    void CatchUp(LONGLONG shownPts);
+    // Waits for the catch-up to end, told to stop first when `cancel` (the pin seeks or closes).
+    void JoinCatchUp(bool cancel);
+    // The first picture of the stream, decoded while the file was analysed and the graph built
+    // (m_firstPicture): the streaming thread starting at the beginning delivers it at once and
+    // hands its packet to the main decoder, once it made sure the packet is the first this pin's
+    // demuxer reads. Started anywhere else, it drops both.
+    bool UsePrefetched();
+    void SendPrefetchedPacket();
 
     bool m_video;
     AVFormatContext* m_fmt = nullptr;
@@ -128,6 +158,7 @@ private:
     AVCodecContext* m_shadow = nullptr;  // m_dec while it runs behind m_quick, else null
     std::thread m_opener;                // opens m_dec off the first-frame path
     int m_openResult = 0;
+    std::atomic<bool> m_openerDone{false};  // m_opener has nothing left to do but be joined
     AVFrame* m_spare = nullptr;          // m_dec's first picture at the takeover, not yet delivered
     bool m_spareHeld = false;
     bool m_quickServed = false;          // the quick decoder's picture to show went out
@@ -135,6 +166,26 @@ private:
     bool m_chooseStart = false;          // the next packet of the stream is the first after a seek
     int64_t m_quickFrames = 0, m_shadowFrames = 0;  // pictures of each since the seek
     int64_t m_quickLastPts = 0;          // best-effort time stamp of the quick decoder's last one
+    // The catch-up after a still picture owns the demuxer, the decoders and the decoding state
+    // while it runs: the streaming thread joins it before it decodes or seeks again.
+    std::thread m_catchUp;
+    std::atomic<bool> m_catchUpCancel{false};
+    bool m_drainedForStill = false;      // m_dec was drained after the packet of the picture to show
+    bool m_stillDrainSpent = false;      // no drain for a still until the next seek from outside
+    std::unique_ptr<FirstPicture> m_firstPicture;  // until the streaming thread first starts
+    AVFrame* m_prefetched = nullptr;     // the first picture taken from it
+    AVPacket* m_prefetchedPacket = nullptr;  // the packet it was decoded from
+    bool m_prefetchedToSend = false;     // the main decoder is yet to get m_prefetchedPacket
+    // The packets sent to the decoder since the demuxer's last seek: whether any was, whether all
+    // told their times, the first and latest decoding times (stream time base) and the latest end
+    // (media time).
+    bool m_sentAny = false;
+    bool m_sentUntimed = false;
+    int64_t m_sentFirstDts = 0, m_sentLastDts = 0;
+    LONGLONG m_skippedEnd = INT64_MIN;   // latest end of a picture sent to be skipped (not needed)
+    LONGLONG m_sentEnd = 0;
+    bool m_outAny = false, m_outUntimed = false;  // pictures that came out since, and their latest end
+    LONGLONG m_outEnd = 0;
     AVPacket* m_packet = nullptr;
     AVFrame* m_frame = nullptr;
     SwsContext* m_sws = nullptr;
@@ -156,6 +207,7 @@ private:
     // The demuxer's estimate of the length, which grows when the stream plays on past it.
     std::atomic<LONGLONG> m_duration{0};
     LONGLONG m_estimate = 0;             // the duration as first reported
+    bool m_lengthRead = false;           // it was read from the packets, not estimated
 
     std::mutex m_seekLock;     // guards the positions against the graph thread
     LONGLONG m_start = 0;      // segment start (media time)

@@ -37,7 +37,73 @@ void FileSourcePin::SeekToStart() {
     av_seek_frame(m_fmt, -1, m_fmt->start_time != AV_NOPTS_VALUE ? m_fmt->start_time : 0, AVSEEK_FLAG_BACKWARD);
 }
 
+bool FileSourcePin::DecodesOnToStart() {
+    if (!m_video || !m_sentAny || m_sentUntimed || m_drained || m_drainedForStill || m_opener.joinable() ||
+        m_active != m_dec || m_shadow || m_spareHeld || m_skipOld || m_keySearch)
+        return false;
+    // Every picture that came out ends before the start, and every one sent to be skipped: the
+    // picture the start is in is still to come.
+    if (m_outUntimed || (m_outAny && m_outEnd > m_start) || m_skippedEnd > m_start) return false;
+    // The key frame a seek would land on is one the decoder has read already (or one before it).
+    AVStream* st = m_fmt->streams[m_stream];
+    int64_t ts = av_rescale_q(m_start, kTimeBase100ns, st->time_base);
+    if (m_origin != AV_NOPTS_VALUE) ts += av_rescale_q(m_origin, AVRational{1, AV_TIME_BASE}, st->time_base);
+    const int key = av_index_search_timestamp(st, ts, AVSEEK_FLAG_BACKWARD);
+    const AVIndexEntry* entry = key >= 0 ? avformat_index_get_entry(st, key) : nullptr;
+    // ... and not before the one the decoder started from.
+    return entry && entry->timestamp <= m_sentLastDts && entry->timestamp >= m_sentFirstDts;
+}
+
+void FileSourcePin::NoteSent(const AVPacket* packet) {
+    const int64_t dts = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+    if (packet->pts == AV_NOPTS_VALUE || dts == AV_NOPTS_VALUE) {
+        m_sentUntimed = true;
+        return;
+    }
+    const AVStream* st = m_fmt->streams[m_stream];
+    const LONGLONG dur =
+        packet->duration > 0 ? av_rescale_q(packet->duration, st->time_base, kTimeBase100ns) : m_frameTime;
+    const LONGLONG end = ToMediaTime(packet->pts) + dur;
+    // As SkipUnreferencedBeforeStart decides it: a picture before the start is not decoded when
+    // no other needs it, so it never comes out.
+    if (m_discardBefore && end <= m_start + kSeekSlack) m_skippedEnd = std::max(m_skippedEnd, end);
+    if (!m_sentAny) m_sentFirstDts = dts;
+    m_sentLastDts = m_sentAny ? std::max(m_sentLastDts, dts) : dts;
+    m_sentEnd = m_sentAny ? std::max(m_sentEnd, end) : end;
+    m_sentAny = true;
+}
+
+void FileSourcePin::NoteOut(const AVFrame* frame) {
+    int64_t ts = frame->best_effort_timestamp;
+    if (ts == AV_NOPTS_VALUE) ts = frame->pts;
+    if (ts == AV_NOPTS_VALUE) {
+        m_outUntimed = true;
+        return;
+    }
+    const LONGLONG dur = frame->pkt_duration > 0
+                             ? av_rescale_q(frame->pkt_duration, m_fmt->streams[m_stream]->time_base, kTimeBase100ns)
+                             : m_frameTime;
+    const LONGLONG end = ToMediaTime(ts) + dur;
+    m_outEnd = m_outAny ? std::max(m_outEnd, end) : end;
+    m_outAny = true;
+}
+
 void FileSourcePin::SeekDemuxer(LONGLONG backoff) {
+    if (backoff == 0 && DecodesOnToStart()) {
+        // The decoder goes on as it is: its pictures before the start are dropped (FillVideo),
+        // and those not yet sent that no other picture needs are not decoded.
+        m_chooseStart = false;
+        m_drainedForStill = false;
+        m_stillDrainSpent = false;
+        m_discardBefore = true;
+        m_firstAfterSeek = false;
+        m_seekBackoff = 0;
+        return;
+    }
+    m_sentAny = false;
+    m_sentUntimed = false;
+    m_outAny = m_outUntimed = false;
+    m_skippedEnd = INT64_MIN;
     AVStream* st = m_fmt->streams[m_stream];
     const LONGLONG target = m_start - backoff;
     // Up to the stream's first picture the demuxer goes back to its first packet; further on to
@@ -59,6 +125,10 @@ void FileSourcePin::SeekDemuxer(LONGLONG backoff) {
     m_spareHeld = false;
     m_skipOld = false;
     m_chooseStart = m_quick != nullptr;
+    m_prefetchedToSend = false;
+    if (m_prefetchedPacket) av_packet_unref(m_prefetchedPacket);
+    m_drainedForStill = false;
+    m_stillDrainSpent = false;
     if (m_swr) swr_init(m_swr);
     m_drained = false;
     m_discardBefore = true;
@@ -74,7 +144,8 @@ void FileSourcePin::OnThreadStart() {
     {
         std::lock_guard<std::mutex> guard(m_seekLock);
         if (m_seekPending) {
-            SeekDemuxer();
+            JoinCatchUp(true);  // a catch-up after the last still picture is of no use now
+            if (!UsePrefetched()) SeekDemuxer();
             m_seekPending = false;
         }
         start = m_start;
@@ -187,6 +258,8 @@ STDMETHODIMP FileSourcePin::SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlag
         StopThread();
         DeliverEndFlush();
     }
+    // A catch-up after a still picture reads the segment start: it ends before the start moves.
+    JoinCatchUp(true);
     {
         std::lock_guard<std::mutex> guard(m_seekLock);
         m_start = newStart;

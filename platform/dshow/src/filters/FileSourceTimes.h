@@ -1,6 +1,8 @@
 // Time units and seeking limits that the parts of the file source's pin share.
 #pragma once
 
+#include <chrono>
+
 extern "C" {
 #include <libavutil/rational.h>
 }
@@ -17,5 +19,8 @@ inline constexpr LONGLONG kSeekSlack = 50;
 inline constexpr LONGLONG kMaxSeekBackoff = 64 * kUnits;
 // Packets passed over at most after one demuxer seek, looking for a key frame.
 inline constexpr int kMaxKeySearchPackets = 4000;
+// How long the open reads packets at most to find the real length of a stream whose demuxer
+// estimated it from the bit rate: an hour of MP3 demuxes in a fraction of it.
+inline constexpr std::chrono::milliseconds kLengthScanBudget{400};
 
 }  // namespace zp::dshow::source
