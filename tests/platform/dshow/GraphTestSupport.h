@@ -66,11 +66,12 @@ public:
         }
         return S_OK;
     }
-    void OnReceiveFirstSample(IMediaSample* sample) override {
+    bool OnReceiveFirstSample(IMediaSample* sample, HRESULT&) override {
         LONGLONG ms = -1, me = -1;
         if (sample->GetMediaTime(&ms, &me) != S_OK) ms = -1;
         std::lock_guard<std::mutex> guard(m_recordLock);
         m_stills.push_back(ms);
+        return false;  // rendered, and recorded, when its time comes
     }
     // Media times of the samples shown as still pictures while paused.
     std::vector<LONGLONG> Stills() {

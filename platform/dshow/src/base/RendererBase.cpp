@@ -143,7 +143,8 @@ HRESULT RendererBase::ReceiveSample(IMediaSample* sample) {
         preroll = m_state == State_Paused && !m_prerolled;
         m_prerolled = true;  // a pause after samples flowed holds the picture it has
     }
-    if (preroll) OnReceiveFirstSample(sample);
+    HRESULT stillResult = S_OK;
+    const bool still = preroll && OnReceiveFirstSample(sample, stillResult);
     {
         // The pause is complete once the first sample is in (and drawn, for a picture).
         std::lock_guard<std::mutex> guard(m_waitLock);
@@ -163,11 +164,13 @@ HRESULT RendererBase::ReceiveSample(IMediaSample* sample) {
         if (!WaitUntil(0)) return S_FALSE;
     }
     if (m_pin->IsFlushing() || m_state == State_Stopped) return S_FALSE;
-    return DoRenderSample(sample);
+    return still ? stillResult : DoRenderSample(sample);
 }
 
-void RendererBase::OnReceiveFirstSample(IMediaSample* sample) {
-    if (m_waitForClock) DoRenderSample(sample);
+bool RendererBase::OnReceiveFirstSample(IMediaSample* sample, HRESULT& hr) {
+    if (!m_waitForClock) return false;
+    hr = DoRenderSample(sample);
+    return true;
 }
 
 void RendererBase::WaitForEndOfStreamPlayed() {

@@ -222,20 +222,13 @@ void VideoWindowRenderer::KeepCopyLocked() {
     m_heldSample = nullptr;
 }
 
-void VideoWindowRenderer::OnReceiveFirstSample(IMediaSample* sample) {
-    RendererBase::OnReceiveFirstSample(sample);
-    m_pStill = sample;
-}
-
 void VideoWindowRenderer::OnStopStreaming() {
-    m_pStill = nullptr;
     std::lock_guard<std::mutex> guard(m_frameLock);
     KeepCopyLocked();
     ForgetLateLocked();  // a stopped stream has no end to draw it at
 }
 
 void VideoWindowRenderer::OnFlush() {
-    m_pStill = nullptr;
     std::lock_guard<std::mutex> guard(m_frameLock);
     KeepCopyLocked();
     ForgetLateLocked();  // what comes after a flush (a seek) is another part of the stream
@@ -283,7 +276,6 @@ void VideoWindowRenderer::OnEndOfStream() {
 }
 
 HRESULT VideoWindowRenderer::DoRenderSample(IMediaSample* sample) {
-    if (m_pStill.load() == sample && m_pStill.exchange(nullptr) == sample) return S_OK;  // shown while paused
     BYTE* data = nullptr;
     HRESULT hr = sample->GetPointer(&data);
     if (FAILED(hr)) return hr;

@@ -134,7 +134,6 @@ public:
     void OnStartStreaming() override;
     void OnStopStreaming() override;
     void OnFlush() override;
-    void OnReceiveFirstSample(IMediaSample* sample) override;
     // Draws the last late frame that was dropped when nothing newer was drawn after it, so the
     // stream ends on its own last picture.
     void OnEndOfStream() override;
@@ -246,9 +245,6 @@ private:
     };
     std::mutex m_qualityLock;
     Quality m_quality;
-    // The sample drawn as the still picture of a pause, until it comes again when the graph runs:
-    // that second time it is on the window already, and is neither drawn nor counted again.
-    std::atomic<IMediaSample*> m_pStill{nullptr};
 };
 
 }  // namespace zp::dshow

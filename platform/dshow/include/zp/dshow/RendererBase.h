@@ -41,9 +41,10 @@ public:
     virtual void OnNewSegment(REFERENCE_TIME, REFERENCE_TIME, double) {}
     // The first sample that arrives while paused (after a stop, a flush or a seek), before the
     // sample waits for the graph to run. The default shows it at once through DoRenderSample in
-    // renderers that wait for the clock (video: the still picture of a paused or seeked graph);
-    // it is shown again when its time comes.
-    virtual void OnReceiveFirstSample(IMediaSample* sample);
+    // renderers that wait for the clock (video: the still picture of a paused or seeked graph).
+    // True when it rendered the sample, with DoRenderSample's result in `hr`: the sample then
+    // waits for its time and is not rendered again.
+    virtual bool OnReceiveFirstSample(IMediaSample* sample, HRESULT& hr);
     // Called on the streaming thread when end of stream arrives while streaming, before the wait
     // for the last sample's end: a renderer finishes here what its samples left undone.
     virtual void OnEndOfStream() {}
